@@ -1,0 +1,53 @@
+// installer.h: the installer's program-wide state and the routines its parts share.
+#pragma once
+#include "runtime/runtime.h"
+
+// ---- Configuration block ---------------------------------------------------------------------
+enum Field : uint8_t {
+    CompletionMessage,
+    DiskCount,
+    StuffText,
+    ExitInTarget,
+    ArchiveName,
+    SpaceNeeded,
+    ExecuteStuff,
+    ScreenColor,
+    HiliteColor,
+    DefaultPath,
+    FieldCount
+};
+
+constexpr uint16_t ConfigBlockSize = 157;
+constexpr uint16_t ConfigAreaOffset = 23;   // of the area's first byte within the block
+constexpr uint16_t ConfigAreaSize = 130;
+constexpr uint16_t ConfigTextSize = 120;    // what composition pads a shorter text to
+constexpr uint8_t FieldSeparator = 0xB3;
+
+// The block as the program image carries it. The byte behind it is the zero that ends the
+// initialiser, kept out of the block itself.
+extern uint8_t ConfigBlock[ConfigBlockSize + 1];
+
+struct InstallConfig {
+    Text field[FieldCount];
+    Text& operator[](Field f) { return field[f]; }
+};
+extern InstallConfig Config;
+extern int16_t ScreenAttribute;
+extern int16_t BoxAttribute;
+
+// Reads items from `size` bytes at `block` from the next read on; a read never goes past them.
+void UseItemSource(const uint8_t* block, uint16_t size);
+void ReadItem(Text& target);
+void LoadConfig();
+void SplitConfig(const Text& configText);
+Text ComposeConfig();
+
+// ---- Entry screen ----------------------------------------------------------------------------
+extern Text Answer;
+extern Text SourceDrive;
+void ShowStatus(const Text& status);
+Text WaitKey();
+
+// ---- The two runs ----------------------------------------------------------------------------
+[[noreturn]] void SetupRun();
+[[noreturn]] void InstallRun();

@@ -1,0 +1,38 @@
+// process.cpp: the simulated DOS's version, InDOS address, memory block, PSP and program end.
+#include "platform/sim/services.h"
+
+namespace sim {
+
+constexpr uint16_t InDosOffset = 0x0120;
+
+void Version(Registers& r) {
+    r.ax = uint16_t(Config().dosMinor << 8 | Config().dosMajor);
+    r.bx = 0;
+    r.cx = 0;
+}
+
+void InDosAddress(Registers& r) {
+    r.es = DosSegment;
+    r.bx = InDosOffset;
+}
+
+void ResizeMemory(Registers& r) {
+    uint16_t available = uint16_t(TopOfMemory - PspSegment);
+    if (r.es != PspSegment) return Fail(r, 9);   // not a block DOS handed out
+    if (r.bx > available) {
+        r.bx = available;
+        return Fail(r, 8);
+    }
+    Machine().memoryBlockParagraphs = r.bx;
+    Succeed(r);
+}
+
+void Terminate(Registers& r) {
+    Machine().ended = true;
+    Machine().exitCode = uint8_t(r.ax);
+    throw Ended{};
+}
+
+void CurrentPsp(Registers& r) { r.bx = PspSegment; }
+
+}  // namespace sim

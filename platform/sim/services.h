@@ -1,0 +1,62 @@
+// services.h: what the simulated BIOS and DOS services share: memory as DOS sees it (the program's
+// buffers included), the keyboard, and the ends of a run.
+#pragma once
+#include <string>
+
+#include "platform/sim/sim.h"
+
+namespace sim {
+
+struct Ended {};     // thrown by INT 21h 4Ch: the program is over
+struct Aborted {};   // thrown by Abort
+
+// Memory as a service sees it: an address in the program's data segment reaches the program's own
+// buffer that NearOffset handed out.
+uint8_t* At(uint16_t segment, uint16_t offset);
+uint8_t Read8(uint16_t segment, uint16_t offset);
+uint16_t Read16(uint16_t segment, uint16_t offset);
+void Write8(uint16_t segment, uint16_t offset, uint8_t value);
+void Write16(uint16_t segment, uint16_t offset, uint16_t value);
+std::string ReadZ(uint16_t segment, uint16_t offset, uint16_t limit = 128);   // up to a 00h
+
+// The next keystroke: the BIOS ring first, then the script of typed keys. False when neither has
+// one. `peek` leaves the key where it is.
+bool NextKey(uint16_t& key, bool peek = false);
+
+// A service's result in the carry flag and AX.
+void Fail(Registers& r, uint16_t code);
+void Succeed(Registers& r);
+
+void VideoService(Registers& r);   // INT 10h, video.cpp
+void DosService(Registers& r);     // INT 21h, dos.cpp
+uint8_t PortRead(uint16_t port);   // video.cpp
+
+// INT 21h functions, by the file that simulates them.
+void DirectConsole(Registers& r);     // 06h        console.cpp
+void BufferedInput(Registers& r);     // 0Ah        console.cpp
+void WriteHandle(Registers& r);       // 40h        console.cpp (standard output), files.cpp (files)
+void WriteFile(Registers& r);         //            files.cpp
+void ParseFileName(Registers& r);     // 29h        exec.cpp
+void Version(Registers& r);           // 30h        process.cpp
+void InDosAddress(Registers& r);      // 34h        process.cpp
+void FreeSpace(Registers& r);         // 36h        disks.cpp
+void MakeDirectory(Registers& r);     // 39h        disks.cpp
+void ChangeDirectory(Registers& r);   // 3Bh        disks.cpp
+void OpenFile(Registers& r);          // 3Dh        files.cpp
+void CloseFile(Registers& r);         // 3Eh        files.cpp
+void ReadFile(Registers& r);          // 3Fh        files.cpp
+void SeekFile(Registers& r);          // 42h        files.cpp
+void ResizeMemory(Registers& r);      // 4Ah        process.cpp
+void Execute(Registers& r);           // 4Bh        exec.cpp
+void Terminate(Registers& r);         // 4Ch        process.cpp
+void CurrentPsp(Registers& r);        // 51h        process.cpp
+
+// Called by the simulated DOS when a drive raises a critical error: enters the handler that the
+// INT 24h vector names, and returns what it answered in AL.
+uint8_t RaiseCriticalError(uint8_t driveIndex, uint8_t errorCode);
+
+// Host paths of the drives.
+std::string HostPath(const std::string& dosPath);   // "C:\QX\A.TXT" -> folder/QX/A.TXT
+std::string FullDosPath(const std::string& dosPath); // relative to the current drive and directory
+
+}  // namespace sim

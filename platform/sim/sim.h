@@ -1,0 +1,122 @@
+// sim.h: the simulated PC of the host build: memory with the vector table, the BIOS data area and
+// video memory; the BIOS and DOS services the program calls; drives backed by host folders; a
+// stand-in command interpreter. Tests set it up, start the program in a child process, and read
+// back what the run left in the machine.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+constexpr uint32_t MemorySize = 1u << 20;
+constexpr uint16_t EnvironmentSegment = 0x0600;
+constexpr uint16_t PspSegment = 0x0FF0;
+constexpr uint16_t ProgramSegment = 0x1000;   // the program's one data segment, behind its PSP
+constexpr uint16_t TopOfMemory = 0xA000;       // paragraph where conventional memory ends
+constexpr uint16_t DosSegment = 0x0070;        // where the simulated DOS keeps its own data
+
+enum class Adapter { Monochrome, Cga, Ega25, Vga50 };
+
+struct Drive {
+    std::string folder;          // host folder holding the drive's root directory
+    bool ready = true;           // false: no disk in the drive (a critical error on access)
+    uint16_t sectorsPerCluster = 4;
+    uint16_t bytesPerSector = 512;
+    uint16_t freeClusters = 1000;
+    uint16_t totalClusters = 2000;
+};
+
+// Faults a test can inject; each counts down and fires when it reaches zero, -1 means never.
+struct Faults {
+    int failConsoleWrite = -1;     // INT 21h 40h on handle 1 returns carry with code 5
+    bool fullDisk = false;         // writes to a redirected standard output store nothing
+    int refuseOpen = -1;           // INT 21h 3Dh returns code 5
+    int readError = -1;            // INT 21h 3Fh returns code 30 at the n-th read
+    int shortFileWrite = -1;       // INT 21h 40h on a file writes one byte less at the n-th write
+    int execError = 0;             // nonzero: INT 21h 4B00h returns this code
+};
+
+// A program a test registers on a simulated drive: run by EXEC of its path, or by the command
+// interpreter; gets the command tail.
+using Program = std::function<void(const std::string& tail)>;
+
+// What the test sets up before a run. The child process gets a copy.
+struct Setup {
+    Adapter adapter = Adapter::Ega25;
+    uint8_t dosMajor = 6, dosMinor = 22;
+    std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+    std::string programPath = "A:\\INSTALL.COM";  // recorded behind the environment; "" for none
+    std::map<char, Drive> drives;                 // by upper-case letter
+    char currentDrive = 'A';
+    std::vector<uint16_t> keys;                   // keystrokes the user types, in order
+    std::string redirectOutput;                   // host file taking standard output, "" for the console
+    Faults faults;
+    std::map<std::string, Program> programs;      // by upper-case DOS path
+};
+
+struct MemoryWrite {
+    uint32_t address;
+    uint8_t value;
+    bool interruptsEnabled;
+};
+
+struct CommandRun {
+    char path[80];
+    uint8_t tail[128];            // the tail as DOS received it: length byte, text, CR
+    uint8_t fcb1[16], fcb2[16];   // drive and name bytes of the two FCBs
+};
+
+// Everything a run changes, in memory shared with the parent process so that it survives the child.
+struct State {
+    uint8_t memory[MemorySize];
+    bool interruptsEnabled;
+    uint32_t dosCalls;
+    uint8_t output[1 << 16];     // bytes written to standard output
+    uint32_t outputLength;
+    MemoryWrite writes[1 << 16];
+    uint32_t writeCount;
+    uint32_t strayWrites;        // writes outside the areas the program may write
+    uint32_t firstStray;
+    uint32_t beeps;
+    uint32_t retraceWaits;       // reads of port 3DAh that found retrace starting
+    CommandRun commands[32];
+    uint32_t commandCount;
+    uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
+    uint8_t currentDrive;             // 0 = A
+    char currentDirectory[26][68];    // per drive, without drive and leading backslash
+    bool ended;                       // the program ended through INT 21h 4Ch
+    uint8_t exitCode;
+    char abort[160];                  // why the simulation stopped a run it could not go on with
+};
+
+Setup& Config();        // the setup for the next run
+State& Machine();       // the machine after (or during) a run
+
+// Puts the machine in its power-on state for Config(): vectors, BIOS data area, environment, PSP.
+void Reset();
+
+// Runs `body` in a child process on a fresh machine and waits for it. The child ends when the
+// program ends, when `body` returns, or when the simulation cannot go on (see State::abort).
+// Returns false when the child crashed or was killed.
+bool Run(const std::function<void()>& body);
+bool StartProgram();    // Run of the program's own entry
+
+// Reading the machine afterwards.
+uint8_t Byte(uint16_t segment, uint16_t offset);
+uint16_t Word(uint16_t segment, uint16_t offset);
+std::string Output();
+std::string ScreenRow(int row);              // the 80 characters of a text row, from 1
+uint8_t AttributeAt(int row, int column);    // from 1
+uint16_t VideoSegment();
+std::vector<uint16_t> TypeAhead();           // the keystrokes waiting in the BIOS ring
+std::string CurrentDirectory();              // e.g. "C:\QX"
+
+// For the services: stops the run with a reason (never returns).
+[[noreturn]] void Abort(const std::string& why);
+
+}  // namespace sim

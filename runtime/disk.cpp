@@ -1,0 +1,64 @@
+// disk.cpp: free space without DOS prompts, directory creation and change.
+#include "runtime/internal.h"
+
+namespace {
+
+constexpr uint16_t CriticalErrorVector = 0x24 * 4;
+constexpr uint16_t InvalidDrive = 0xFFFF;
+constexpr uint16_t DosNameLimit = 79;
+
+volatile uint8_t criticalErrorMark;
+
+struct DosName {
+    uint8_t bytes[DosNameLimit + 1];
+};
+
+// The first 79 bytes of the path, unchanged, and a 00h.
+void CopyDosName(const Text& path, DosName& name) {
+    uint16_t length = path.Length() < DosNameLimit ? path.Length() : DosNameLimit;
+    const uint8_t* from = path.Bytes();
+    for (uint16_t i = 0; i < length; ++i) name.bytes[i] = from[i];
+    name.bytes[length] = 0;
+}
+
+void DirectoryCall(uint8_t function, const Text& path) {
+    DosName name;
+    CopyDosName(path, name);
+    RunError = 0;
+    Registers r = DosRequest(function);
+    r.dx = NearOffset(name.bytes);
+    Interrupt(Dos, r);
+    if (r.carry) RecordError(int16_t(r.ax));
+}
+
+}  // namespace
+
+extern "C" void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
+
+void FreeBytes(const Text& drive, int32_t& result) {
+    uint16_t savedOffset = PeekWord(0, CriticalErrorVector);
+    uint16_t savedSegment = PeekWord(0, CriticalErrorVector + 2);
+    FarAddress handler = CriticalErrorEntry();
+    PokeWord(0, CriticalErrorVector, handler.offset);
+    PokeWord(0, CriticalErrorVector + 2, handler.segment);
+    criticalErrorMark = 0;
+
+    Registers r = DosRequest(0x36);
+    r.dx = drive.Length() ? uint8_t(drive[0] & 0x1F) : 0;
+    Interrupt(Dos, r);
+    bool failed = criticalErrorMark != 0 || r.carry || r.ax == InvalidDrive;
+
+    PokeWord(0, CriticalErrorVector, savedOffset);
+    PokeWord(0, CriticalErrorVector + 2, savedSegment);
+
+    // The cluster size is formed in 32 bits, so a cluster of 64 KB or more does not wrap; a count
+    // beyond the largest positive number is held there.
+    uint32_t clusterSize = uint32_t(r.ax) * r.cx;
+    uint32_t clusters = r.bx;
+    constexpr uint32_t Largest = 0x7FFFFFFF;
+    result = failed ? -1 : int32_t(clusters != 0 && clusterSize > Largest / clusters ? Largest : clusterSize * clusters);
+}
+
+void MakeDir(const Text& path) { DirectoryCall(0x39, path); }
+
+void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }

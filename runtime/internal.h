@@ -1,0 +1,13 @@
+// internal.h: what the run-time services share among themselves, and the DOS and BIOS numbers
+// they speak in.
+#pragma once
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+
+enum : uint8_t { VideoBios = 0x10, Dos = 0x21 };
+
+// The segment of the program segment prefix DOS passed at entry.
+uint16_t PspSegment();
+
+// Registers with AH set to a DOS function, AL to its subfunction, DS and ES to the program's data.
+Registers DosRequest(uint8_t function, uint8_t subfunction = 0);

@@ -1,0 +1,238 @@
+// text.cpp: the shared text space, with reclaiming, and the operations on texts and numbers.
+#include "runtime.h"
+
+int16_t RunError = 0;
+
+void RecordError(int16_t code) {
+    if ((RunError & 0xFF) == 0) RunError = code;
+}
+
+namespace {
+
+// Each held text is a block in the space: a 2-byte header, then its bytes. The header names the
+// text's slot, or marks a freed block with its length so that reclaiming can step over it.
+constexpr uint16_t SlotCount = 256;
+constexpr uint16_t FreedMark = 0x8000;
+constexpr uint16_t Header = 2;
+
+struct Slot {
+    uint16_t offset;   // of the first byte, behind the header
+    uint16_t length;
+    bool used;
+};
+
+uint8_t space[TextSpaceSize];
+Slot slots[SlotCount];
+uint16_t top;    // blocks are handed out from here; reclaiming moves it down
+uint16_t held;   // bytes of all held blocks, headers included
+
+void PutHeader(uint16_t at, uint16_t value) {
+    space[at] = uint8_t(value);
+    space[at + 1] = uint8_t(value >> 8);
+}
+
+uint16_t HeaderAt(uint16_t at) { return uint16_t(space[at] | space[at + 1] << 8); }
+
+void Reclaim() {
+    uint16_t to = 0;
+    for (uint32_t from = 0; from < top;) {
+        uint16_t header = HeaderAt(uint16_t(from));
+        if (header & FreedMark) {
+            from += Header + (header & ~FreedMark);
+            continue;
+        }
+        uint16_t size = Header + slots[header].length;
+        for (uint16_t i = 0; i < size; ++i) space[to + i] = space[from + i];
+        slots[header].offset = uint16_t(to + Header);
+        to = uint16_t(to + size);
+        from += size;
+    }
+    top = to;
+}
+
+int16_t FreeSlot() {
+    for (uint16_t i = 0; i < SlotCount; ++i)
+        if (!slots[i].used) return int16_t(i);
+    return -1;
+}
+
+// Hands out a block for up to `wanted` bytes, cut to what is free; -1 for nothing.
+int16_t Allocate(uint32_t wanted, uint16_t& granted) {
+    granted = 0;
+    if (wanted == 0) return -1;
+    uint16_t free = uint16_t(TextSpaceSize - held);
+    uint32_t length = wanted;
+    if (length + Header > free) {
+        RunError = ErrorTextSpace;
+        if (free <= Header) return -1;
+        length = free - Header;
+    }
+    int16_t slot = FreeSlot();
+    if (slot < 0) {
+        RunError = ErrorTextSpace;
+        return -1;
+    }
+    if (top + Header + length > TextSpaceSize) Reclaim();
+    PutHeader(top, uint16_t(slot));
+    slots[slot] = {uint16_t(top + Header), uint16_t(length), true};
+    top = uint16_t(top + Header + length);
+    held = uint16_t(held + Header + length);
+    granted = uint16_t(length);
+    return slot;
+}
+
+}  // namespace
+
+uint16_t TextSpaceFree() { return uint16_t(TextSpaceSize - held); }
+
+TextBuilder::TextBuilder(uint16_t wanted) { text_.slot_ = Allocate(wanted, capacity_); }
+
+uint8_t* TextBuilder::Bytes() { return space + (text_.slot_ < 0 ? 0 : slots[text_.slot_].offset); }
+
+Text TextBuilder::Finish() { return static_cast<Text&&>(text_); }
+
+void Text::Release() {
+    if (slot_ < 0) return;
+    Slot& s = slots[slot_];
+    PutHeader(uint16_t(s.offset - Header), uint16_t(FreedMark | s.length));
+    held = uint16_t(held - Header - s.length);
+    s.used = false;
+    slot_ = -1;
+}
+
+const uint8_t* Text::Bytes() const { return space + (slot_ < 0 ? 0 : slots[slot_].offset); }
+
+uint16_t Text::Length() const { return slot_ < 0 ? 0 : slots[slot_].length; }
+
+// Copies bytes that lie outside the text space, since making the text may move what is inside it.
+Text::Text(const void* bytes, uint16_t length) : slot_(-1) {
+    TextBuilder b(length);
+    const uint8_t* from = static_cast<const uint8_t*>(bytes);
+    uint8_t* to = b.Bytes();
+    for (uint16_t i = 0; i < b.Capacity(); ++i) to[i] = from[i];
+    *this = b.Finish();
+}
+
+static uint16_t ZeroTerminatedLength(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+Text::Text(const char* zeroTerminated) : Text(zeroTerminated, ZeroTerminatedLength(zeroTerminated)) {}
+
+Text::Text(const Text& other) : slot_(-1) { *this = other; }
+
+Text::~Text() { Release(); }
+
+Text& Text::operator=(const Text& other) {
+    if (this == &other) return *this;
+    if (other.Length() == 0) {
+        Release();
+        return *this;
+    }
+    TextBuilder b(other.Length());
+    if (b.Capacity() == 0) return *this;   // no room at all: the variable keeps its value
+    const uint8_t* from = other.Bytes();
+    uint8_t* to = b.Bytes();
+    for (uint16_t i = 0; i < b.Capacity(); ++i) to[i] = from[i];
+    return *this = b.Finish();
+}
+
+Text& Text::operator=(Text&& other) {
+    if (this == &other) return *this;
+    Release();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+    return *this;
+}
+
+Text Concat(const Text& a, const Text& b) {
+    uint32_t wanted = uint32_t(a.Length()) + b.Length();
+    TextBuilder built(wanted > 0xFFFF ? 0xFFFF : uint16_t(wanted));
+    uint16_t fromA = a.Length() < built.Capacity() ? a.Length() : built.Capacity();
+    uint8_t* to = built.Bytes();
+    const uint8_t* pa = a.Bytes();
+    const uint8_t* pb = b.Bytes();
+    for (uint16_t i = 0; i < fromA; ++i) to[i] = pa[i];
+    for (uint16_t i = fromA; i < built.Capacity(); ++i) to[i] = pb[i - fromA];
+    return built.Finish();
+}
+
+int CompareText(const Text& a, const Text& b) {
+    uint16_t la = a.Length(), lb = b.Length();
+    uint16_t n = la < lb ? la : lb;
+    const uint8_t* pa = a.Bytes();
+    const uint8_t* pb = b.Bytes();
+    for (uint16_t i = 0; i < n; ++i)
+        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+// The bytes of t from index `from` on, `count` of them, as a new text.
+static Text Slice(const Text& t, uint16_t from, uint16_t count) {
+    TextBuilder built(count);
+    const uint8_t* source = t.Bytes() + from;
+    uint8_t* to = built.Bytes();
+    for (uint16_t i = 0; i < built.Capacity(); ++i) to[i] = source[i];
+    return built.Finish();
+}
+
+Text LeftOf(const Text& t, int16_t n) {
+    uint16_t count = uint16_t(n);
+    return Slice(t, 0, count < t.Length() ? count : t.Length());
+}
+
+Text MidOf(const Text& t, int16_t start, int16_t count) {
+    uint16_t first = uint16_t(start), wanted = uint16_t(count);
+    if (first == 0 || first > t.Length()) return Text();
+    uint16_t rest = uint16_t(t.Length() - first + 1);
+    return Slice(t, uint16_t(first - 1), wanted < rest ? wanted : rest);
+}
+
+Text UpperOf(const Text& t) {
+    TextBuilder built(t.Length());
+    const uint8_t* from = t.Bytes();
+    uint8_t* to = built.Bytes();
+    for (uint16_t i = 0; i < built.Capacity(); ++i) {
+        uint8_t c = from[i];
+        to[i] = (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c;
+    }
+    return built.Finish();
+}
+
+Text CharOf(int16_t code) {
+    uint8_t byte = uint8_t(code);
+    return Text(&byte, 1);
+}
+
+uint16_t LengthOf(const Text& t) { return t.Length(); }
+
+int32_t ParseNumber(const Text& t) {
+    const uint8_t* p = t.Bytes();
+    uint16_t n = t.Length(), i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    bool negative = i < n && p[i] == '-';
+    if (negative) ++i;
+    uint32_t value = 0;
+    for (; i < n; ++i) {
+        if (p[i] == ' ') continue;
+        if (p[i] < '0' || p[i] > '9') break;
+        value = value * 10 + uint32_t(p[i] - '0');
+    }
+    return int32_t(negative ? 0u - value : value);
+}
+
+Text FormatNumber(int32_t n) {
+    char digits[11];
+    uint16_t at = sizeof digits;
+    uint32_t magnitude = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+    do {
+        digits[--at] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (n < 0) digits[--at] = '-';
+    return Text(digits + at, uint16_t(sizeof digits - at));
+}
+
+void ReleaseText(Text& v) { v = Text(); }

@@ -1,0 +1,87 @@
+// harness.cpp: the shared host-test helpers.
+#include "harness.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+Folder::Folder() {
+    char pattern[] = "/tmp/qxtest-XXXXXX";
+    path_ = mkdtemp(pattern);
+}
+
+Folder::~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void Folder::Write(const std::string& name, const std::string& bytes) const {
+    fs::path p = fs::path(path_) / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Folder::Read(const std::string& name) const { return ReadFile((fs::path(path_) / name).string()); }
+
+bool Folder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+std::vector<std::string> Folder::List(const std::string& directory) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path_) / directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string BuiltProgram() { return ReadFile(INSTALL_COM_PATH); }
+
+static std::string deliveredBlock;
+
+void LoadProgramImage(const std::string& programFile) {
+    if (deliveredBlock.empty()) deliveredBlock.assign(reinterpret_cast<char*>(ConfigBlock), sizeof ConfigBlock);
+    ASSERT_GE(programFile.size(), sizeof ConfigBlock);
+    std::memcpy(ConfigBlock, programFile.data() + programFile.size() - sizeof ConfigBlock, sizeof ConfigBlock);
+}
+
+void LoadDeliveredImage() {
+    if (!deliveredBlock.empty()) std::memcpy(ConfigBlock, deliveredBlock.data(), sizeof ConfigBlock);
+}
+
+void FreshSetup() {
+    sim::Config() = sim::Setup{};
+    LoadDeliveredImage();
+}
+
+uint16_t Key(uint8_t character, uint8_t scan) { return uint16_t(scan << 8 | character); }
+
+void Type(const std::string& keys) {
+    for (unsigned char c : keys) sim::Config().keys.push_back(Key(c, c == '\r' ? 0x1C : 0));
+}
+
+void SimTest::SetUp() {
+    FreshSetup();
+    sim::Reset();
+    RunError = 0;
+}
+
+void SimTest::TearDown() {
+    EXPECT_EQ(sim::Machine().strayWrites, 0u) << "a write outside the program's areas, first at "
+                                               << std::hex << sim::Machine().firstStray;
+}
+
+}  // namespace harness

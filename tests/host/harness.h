@@ -1,0 +1,53 @@
+// harness.h: what the host tests share: a fresh simulated PC, drives in temporary folders, typed
+// keys, and starting the program from the bytes of a built INSTALL.COM.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/installer.h"
+#include "platform/sim/sim.h"
+
+namespace harness {
+
+// A temporary host folder, removed with everything in it.
+class Folder {
+public:
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    const std::string& path() const { return path_; }
+    void Write(const std::string& name, const std::string& bytes) const;   // name relative, '/' separated
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    std::vector<std::string> List(const std::string& directory = "") const;  // sorted names
+
+private:
+    std::string path_;
+};
+
+// Resets sim::Config() to a default machine: the delivered configuration, drives given by the test.
+void FreshSetup();
+
+// Appends keystrokes the user types: each byte one key (character, scan code 0); "\r" is Enter.
+void Type(const std::string& keys);
+uint16_t Key(uint8_t character, uint8_t scan = 0);
+
+std::string ReadFile(const std::string& hostPath);
+std::string BuiltProgram();     // the bytes of the built INSTALL.COM
+
+// Makes the configuration block of `programFile` the one the next started program carries, as if
+// DOS had loaded that file. The default is the delivered block.
+void LoadProgramImage(const std::string& programFile);
+void LoadDeliveredImage();
+
+// A test fixture with a fresh machine and a clean text space.
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace harness
