@@ -7,7 +7,5 @@ void FreeSpace(Registers&) { Abort("INT 21h 36h is not simulated yet"); }
 void MakeDirectory(Registers&) { Abort("INT 21h 39h is not simulated yet"); }
 void ChangeDirectory(Registers&) { Abort("INT 21h 3Bh is not simulated yet"); }
 uint8_t RaiseCriticalError(uint8_t, uint8_t) { Abort("critical errors are not simulated yet"); }
-std::string HostPath(const std::string&) { Abort("drives are not simulated yet"); }
-std::string FullDosPath(const std::string&) { Abort("drives are not simulated yet"); }
 
 }  // namespace sim

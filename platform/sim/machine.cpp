@@ -243,7 +243,7 @@ uint16_t NearOffset(const void* buffer) {
     return uint16_t(w * sim::WindowSize);
 }
 
-// The simulated program keeps 4 KB of stack above its data, like the real one.
+// Where the data and stack of a program of the real one's size end.
 uint16_t ProgramEnd() { return 0xC000; }
 
 FarAddress CriticalErrorEntry() { return {0xF000, 0x0024}; }

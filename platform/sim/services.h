@@ -55,8 +55,9 @@ void CurrentPsp(Registers& r);        // 51h        process.cpp
 // INT 24h vector names, and returns what it answered in AL.
 uint8_t RaiseCriticalError(uint8_t driveIndex, uint8_t errorCode);
 
-// Host paths of the drives.
-std::string HostPath(const std::string& dosPath);   // "C:\QX\A.TXT" -> folder/QX/A.TXT
-std::string FullDosPath(const std::string& dosPath); // relative to the current drive and directory
+// DOS paths on the drives (drives.cpp). DOS names are upper case, and so are the host files that
+// stand for them. HostPath gives "" for a drive that does not exist.
+std::string FullDosPath(const std::string& dosPath);   // "QX" from C:\ -> "C:\QX", ".." resolved
+std::string HostPath(const std::string& dosPath);      // C:\QX\A.TXT -> folder + /QX/A.TXT
 
 }  // namespace sim
