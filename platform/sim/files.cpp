@@ -1,12 +1,177 @@
-// files.cpp: the simulated DOS's file handles on the drives' host folders.
+// files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that lets
+// a file opened for writing change nothing but its configuration area.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "platform/sim/services.h"
 
 namespace sim {
+namespace {
 
-void OpenFile(Registers&) { Abort("INT 21h 3Dh is not simulated yet"); }
-void CloseFile(Registers&) { Abort("INT 21h 3Eh is not simulated yet"); }
-void ReadFile(Registers&) { Abort("INT 21h 3Fh is not simulated yet"); }
-void WriteFile(Registers&) { Abort("INT 21h 40h on files is not simulated yet"); }
-void SeekFile(Registers&) { Abort("INT 21h 42h is not simulated yet"); }
+constexpr uint16_t FirstHandle = 5;
+constexpr uint16_t HandleCount = sizeof State::files / sizeof State::files[0];
+
+enum : uint16_t {
+    InvalidFunction = 1,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    InvalidAccess = 12,
+    ReadFault = 30,
+};
+
+enum : uint8_t { ReadAccess, WriteAccess, ReadWriteAccess };
+
+bool Reads(uint8_t access) { return (access & 7) != WriteAccess; }
+bool Writes(uint8_t access) { return (access & 7) != ReadAccess; }
+
+// What each sharing mode (bits 4 to 6 of the access byte) denies to every other open of the file.
+struct Sharing {
+    bool denyRead, denyWrite;
+};
+constexpr Sharing SharingModes[] = {
+    {false, false},   // compatibility
+    {true, true},     // deny read and write
+    {false, true},    // deny write
+    {true, false},    // deny read
+    {false, false},   // deny none
+};
+constexpr uint8_t SharingModeCount = sizeof SharingModes / sizeof SharingModes[0];
+
+uint8_t SharingOf(uint8_t access) { return uint8_t(access >> 4 & 7); }
+
+bool Conflicts(uint8_t held, uint8_t wanted) {
+    const Sharing& heldDenies = SharingModes[SharingOf(held)];
+    const Sharing& wantedDenies = SharingModes[SharingOf(wanted)];
+    return (heldDenies.denyRead && Reads(wanted)) || (heldDenies.denyWrite && Writes(wanted)) ||
+           (wantedDenies.denyRead && Reads(held)) || (wantedDenies.denyWrite && Writes(held));
+}
+
+// An injected fault: a positive count fires once, at the call that brings it to zero.
+bool Fires(int& countdown) { return countdown > 0 && --countdown == 0; }
+
+FileHandle* Handle(uint16_t number) {
+    if (number < FirstHandle || number >= FirstHandle + HandleCount) return nullptr;
+    FileHandle& f = Machine().files[number - FirstHandle];
+    return f.open ? &f : nullptr;
+}
+
+uint32_t SizeOf(const FileHandle& f) {
+    struct stat st {};
+    return stat(f.hostPath, &st) == 0 ? uint32_t(st.st_size) : 0;
+}
+
+// The area a program may rewrite: the 130 bytes six bytes behind the first whole marker in the
+// file's last 2000 bytes.
+constexpr char GuardMarker[] = "PatchLocation";
+constexpr uint32_t GuardWindow = 2000, MarkerToArea = 6, GuardAreaSize = 130;
+
+void FindConfigArea(FileHandle& f) {
+    std::string bytes;
+    int fd = open(f.hostPath, O_RDONLY);
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
+    if (fd >= 0) close(fd);
+    size_t from = bytes.size() > GuardWindow ? bytes.size() - GuardWindow : 0;
+    size_t at = bytes.find(GuardMarker, from);
+    f.hasConfigArea = at != std::string::npos;
+    f.configArea = f.hasConfigArea ? uint32_t(at + std::strlen(GuardMarker) + MarkerToArea) : 0;
+}
+
+bool InsideConfigArea(const FileHandle& f, uint16_t count) {
+    return f.hasConfigArea && count > 0 && f.position >= f.configArea &&
+           uint64_t(f.position) + count <= uint64_t(f.configArea) + GuardAreaSize;
+}
+
+}  // namespace
+
+// Buffers at DS:DX, the name included, are taken as one run of bytes, as DOS sees them.
+void OpenFile(Registers& r) {
+    uint8_t access = uint8_t(r.ax);
+    if ((access & 7) > ReadWriteAccess || SharingOf(access) >= SharingModeCount) return Fail(r, InvalidAccess);
+    const char* name = reinterpret_cast<const char*>(At(r.ds, r.dx));
+    std::string host = HostPath(std::string(name, strnlen(name, 128)));
+    if (host.empty()) return Fail(r, PathNotFound);
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) {
+        std::string folder = host.substr(0, host.rfind('/'));
+        return Fail(r, stat(folder.c_str(), &st) == 0 ? FileNotFound : PathNotFound);
+    }
+    bool readOnly = (st.st_mode & S_IWUSR) == 0;
+    if (S_ISDIR(st.st_mode) || (readOnly && Writes(access))) return Fail(r, AccessDenied);
+    if (Fires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
+    if (host.size() >= sizeof FileHandle::hostPath) Abort("host path too long: " + host);
+
+    FileHandle* free = nullptr;
+    for (FileHandle& f : Machine().files) {
+        if (f.open && host == f.hostPath && Conflicts(f.access, access)) return Fail(r, AccessDenied);
+        if (!f.open && !free) free = &f;
+    }
+    if (!free) return Fail(r, TooManyOpenFiles);
+    *free = FileHandle{};
+    free->open = true;
+    free->access = access;
+    std::snprintf(free->hostPath, sizeof free->hostPath, "%s", host.c_str());
+    if (Writes(access)) FindConfigArea(*free);
+    r.ax = uint16_t(FirstHandle + (free - Machine().files));
+    Succeed(r);
+}
+
+void CloseFile(Registers& r) {
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    f->open = false;
+    Succeed(r);
+}
+
+void ReadFile(Registers& r) {
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    if (!Reads(f->access)) return Fail(r, AccessDenied);
+    if (Fires(Config().faults.readError)) return Fail(r, ReadFault);
+    int fd = open(f->hostPath, O_RDONLY);
+    ssize_t n = fd >= 0 ? pread(fd, At(r.ds, r.dx), r.cx, off_t(f->position)) : -1;
+    if (fd >= 0) close(fd);
+    if (n < 0) return Fail(r, ReadFault);
+    f->position += uint32_t(n);
+    r.ax = uint16_t(n);
+    Succeed(r);
+}
+
+// A count of 0 cuts the file at the position, as DOS does.
+void WriteFile(Registers& r) {
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    if (!Writes(f->access)) return Fail(r, AccessDenied);
+    if (!InsideConfigArea(*f, r.cx)) ++Machine().strayFileWrites;
+    uint16_t count = r.cx;
+    if (count > 0 && Fires(Config().faults.shortFileWrite)) --count;
+    int fd = open(f->hostPath, O_WRONLY);
+    bool done = fd >= 0 && (r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
+                                      : pwrite(fd, At(r.ds, r.dx), count, off_t(f->position)) == ssize_t(count));
+    if (fd >= 0) close(fd);
+    if (!done) return Fail(r, AccessDenied);
+    f->position += count;
+    r.ax = count;
+    Succeed(r);
+}
+
+void SeekFile(Registers& r) {
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    uint8_t method = uint8_t(r.ax);
+    uint32_t offset = uint32_t(r.cx) << 16 | r.dx;
+    const uint32_t bases[] = {0, f->position, SizeOf(*f)};
+    if (method >= sizeof bases / sizeof bases[0]) return Fail(r, InvalidFunction);
+    f->position = bases[method] + offset;
+    r.dx = uint16_t(f->position >> 16);
+    r.ax = uint16_t(f->position);
+    Succeed(r);
+}
 
 }  // namespace sim

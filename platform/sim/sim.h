@@ -71,6 +71,16 @@ struct CommandRun {
     uint8_t fcb1[16], fcb2[16];   // drive and name bytes of the two FCBs
 };
 
+// A DOS file handle on a host file (files.cpp).
+struct FileHandle {
+    bool open;
+    uint8_t access;              // the access byte INT 21h 3Dh was given
+    char hostPath[256];
+    uint32_t position;
+    bool hasConfigArea;          // the file held a whole marker in its last 2000 bytes when opened
+    uint32_t configArea;         // offset of the 130 bytes that writes may change
+};
+
 // Everything a run changes, in memory shared with the parent process so that it survives the child.
 struct State {
     uint8_t memory[MemorySize];
@@ -89,6 +99,8 @@ struct State {
     uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
     uint8_t currentDrive;             // 0 = A
     char currentDirectory[26][68];    // per drive, without drive and leading backslash
+    FileHandle files[16];             // DOS handles 5 and up
+    uint32_t strayFileWrites;         // writes to a file outside its configuration area
     bool ended;                       // the program ended through INT 21h 4Ch
     uint8_t exitCode;
     char abort[160];                  // why the simulation stopped a run it could not go on with

@@ -82,6 +82,7 @@ void SimTest::SetUp() {
 void SimTest::TearDown() {
     EXPECT_EQ(sim::Machine().strayWrites, 0u) << "a write outside the program's areas, first at "
                                                << std::hex << sim::Machine().firstStray;
+    EXPECT_EQ(sim::Machine().strayFileWrites, 0u) << "a file write outside the file's configuration area";
 }
 
 }  // namespace harness
