@@ -1,0 +1,205 @@
+// patch_test.cpp: FindMarker, WritePatch and ClosePatch on files of a simulated drive, and the
+// simulated DOS's guard on file writes.
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace {
+
+using harness::Folder;
+
+const std::string Marker = std::string("Patch") + "Location";
+const std::string Behind = std::string("\"\0\x5E\x08 \"", 6);
+constexpr int MarkerToArea = 13 + 6;
+
+std::string Filler(size_t n) { return std::string(n, '.'); }
+
+// `before` filler bytes, `lead`, then a block of the delivered form: 153 bytes past the lead.
+std::string Marked(size_t before, const std::string& lead = "") {
+    return Filler(before) + lead + Marker + Behind + std::string(130, 'a') + std::string("\"\0\xFF\xFF", 4);
+}
+
+Text Name(const std::string& name) { return Text(name.data(), uint16_t(name.size())); }
+const std::string InstallCom("INSTALL.COM\0", 12);
+
+class PatchTest : public harness::SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim::Config().drives['C'].folder = drive.path();
+        sim::Config().currentDrive = 'C';
+        sim::Reset();
+    }
+
+    bool AnyHandleOpen() const {
+        for (const sim::FileHandle& f : sim::Machine().files)
+            if (f.open) return true;
+        return false;
+    }
+
+    Folder drive;
+};
+
+struct FindCase {
+    const char* label;
+    std::string file;           // INSTALL.COM's bytes
+    int position;               // where the area begins, -1 when FindMarker must fail
+    std::string name = InstallCom;
+    std::string search = Marker;
+    int readErrorAt = -1;
+};
+
+TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
+    const size_t bigFiller = 65536 - 153 - 100;
+    const FindCase cases[] = {
+        {"marker in the window", Marked(3000), 3000 + MarkerToArea},
+        {"behind a lone first piece", Marked(3000, "Patch.."), 3007 + MarkerToArea},
+        {"broken partial match is not retried", Marked(3000, "P"), -1},
+        {"marker starts at the window start", Marked(3000) + Filler(1847), 3000 + MarkerToArea},
+        {"marker starts one byte before it", Marked(3000) + Filler(1848), -1},
+        {"marker far before the window", Marked(100) + Filler(3000), -1},
+        {"file exactly the window", Marked(2000 - 153), 2000 - 153 + MarkerToArea},
+        {"file shorter than the window", Marked(100), -1},
+        {"end of file inside a match", Filler(3000) + "PatchLoc", -1},
+        {"area would begin at the end of the file", Filler(3000) + Marker + Behind, -1},
+        {"area would wrap past 64 KB", Filler(65535 - 13) + Marker, -1},
+        {"largest patchable file", Marked(bigFiller - 1) + Filler(100), int(bigFiller - 1 + MarkerToArea)},
+        {"file of 64 KB", Marked(bigFiller) + Filler(100), -1},
+        {"read error inside the match", Marked(3000), -1, InstallCom, Marker, 3000 - 1153 + 3},
+        {"empty name", Marked(3000), -1, ""},
+        {"name without its 00h", Marked(3000), -1, "INSTALL.COM"},
+        {"one-character search text", Marked(3000), -1, InstallCom, "P"},
+        {"two-character search text", Marked(3000), 3000 + MarkerToArea, InstallCom, "on"},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Reset();
+        sim::Config().faults.readError = c.readErrorAt;
+        drive.Write("INSTALL.COM", c.file);
+
+        int16_t result = FindMarker(Name(c.name), Name(c.search), MarkerWindow);
+        EXPECT_EQ(result, c.position < 0 ? -1 : 0);
+        std::string expected = c.file;
+        if (result == 0) {
+            EXPECT_TRUE(WritePatch(Text("AB")));
+            EXPECT_TRUE(WritePatch(Text("CD")));   // the position moved on by the length plus 6
+        }
+        if (c.position >= 0) {
+            expected.replace(size_t(c.position), 2, "AB");
+            expected.replace(size_t(c.position) + 8, 2, "CD");
+        }
+        ClosePatch();
+        EXPECT_FALSE(AnyHandleOpen());
+        EXPECT_TRUE(drive.Read("INSTALL.COM") == expected) << "the file changed outside the writes";
+    }
+}
+
+TEST_F(PatchTest, FilesThatCannotBeOpenedForWritingAreLeftAsTheyWere) {
+    struct Case {
+        const char* label;
+        bool present, readOnly;
+        int refuseOpen;
+    };
+    const Case cases[] = {
+        {"no INSTALL.COM here", false, false, -1},
+        {"read-only", true, true, -1},
+        {"open refused", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Folder folder;
+        sim::Config().drives['C'].folder = folder.path();
+        sim::Reset();
+        sim::Config().faults.refuseOpen = c.refuseOpen;
+        if (c.present) folder.Write("INSTALL.COM", Marked(3000));
+        if (c.readOnly) chmod((folder.path() + "/INSTALL.COM").c_str(), 0444);
+
+        EXPECT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), -1);
+        ClosePatch();
+        EXPECT_FALSE(AnyHandleOpen());
+        if (c.present)
+            EXPECT_TRUE(folder.Read("INSTALL.COM") == Marked(3000));
+        else
+            EXPECT_TRUE(folder.List().empty());
+    }
+}
+
+TEST_F(PatchTest, TheOpenFileIsDeniedToOthersUntilClosed) {
+    drive.Write("INSTALL.COM", Marked(3000));
+    ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
+    EXPECT_EQ(sim::Machine().files[0].access, 0x92);
+
+    static const char name[] = "INSTALL.COM";
+    auto openForReading = [] {
+        Registers r{};
+        r.ax = 0x3D00;
+        r.ds = DataSegment();
+        r.dx = NearOffset(name);
+        Interrupt(0x21, r);
+        return r;
+    };
+    EXPECT_TRUE(openForReading().carry);
+    ClosePatch();
+    Registers again = openForReading();
+    EXPECT_FALSE(again.carry);
+    Registers close{};
+    close.ax = 0x3E00;
+    close.bx = again.ax;
+    Interrupt(0x21, close);
+}
+
+TEST_F(PatchTest, AShortWriteIsReported) {
+    drive.Write("INSTALL.COM", Marked(3000));
+    sim::Config().faults.shortFileWrite = 1;
+    ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
+    EXPECT_FALSE(WritePatch(Text("ABC")));
+    ClosePatch();
+}
+
+// The guard itself must be able to catch a write that strays from the area.
+TEST_F(PatchTest, TheGuardCountsEveryFileWriteOutsideTheArea) {
+    struct Case {
+        const char* label;
+        uint32_t at;
+        uint16_t count;
+        bool stray;
+    };
+    const uint32_t area = 3000 + MarkerToArea;
+    const Case cases[] = {
+        {"whole area", area, 130, false},
+        {"one byte before it", area - 1, 1, true},
+        {"running past its end", area + 1, 130, true},
+        {"cutting the file", area, 0, true},
+    };
+    static const char name[] = "INSTALL.COM";
+    static const uint8_t bytes[130] = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Reset();
+        drive.Write("INSTALL.COM", Marked(3000));
+        Registers r{};
+        r.ax = 0x3D02;
+        r.ds = DataSegment();
+        r.dx = NearOffset(name);
+        Interrupt(0x21, r);
+        ASSERT_FALSE(r.carry);
+        uint16_t handle = r.ax;
+        r = Registers{};
+        r.ax = 0x4200;
+        r.bx = handle;
+        r.cx = uint16_t(c.at >> 16);
+        r.dx = uint16_t(c.at);
+        Interrupt(0x21, r);
+        r = Registers{};
+        r.ax = 0x4000;
+        r.bx = handle;
+        r.cx = c.count;
+        r.ds = DataSegment();
+        r.dx = NearOffset(bytes);
+        Interrupt(0x21, r);
+        EXPECT_EQ(sim::Machine().strayFileWrites, c.stray ? 1u : 0u);
+        sim::Machine().strayFileWrites = 0;
+    }
+}
+
+}  // namespace
