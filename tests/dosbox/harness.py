@@ -1,0 +1,283 @@
+"""harness.py: runs the built INSTALL.COM in headless DOSBox and reads back what the run left.
+
+Each Machine is a temporary folder with its own HOME and DOSBox configuration. Drive A: is a
+floppy image made with mtools (or a host folder mounted as a floppy, where a test swaps disks),
+C: is an empty folder, and D: holds our helper programs, the batch file RUN.BAT that the run
+executes, the key script and the dumps. Keys reach the program through the BIOS keyboard by way
+of the resident key feeder; the dumper records the screen, the cursor, the keyboard ring, the
+current directory and the last exit code into a file on D:.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+
+INSTALL_COM = os.environ.get("QX_INSTALL_COM", "")
+HELPERS = os.environ.get("QX_HELPERS", "")
+
+ENTER = 0x1C0D
+BACKSPACE = 0x0E08
+PAUSE = 0xFFFF          # the feeder waits here until the test has swapped the disk
+FLAG = "WAIT.FLG"       # the feeder's "I am waiting" file in the floppy folder
+
+FIELDS = ("CompletionMessage", "DiskCount", "StuffText", "ExitInTarget", "ArchiveName",
+          "SpaceNeeded", "ExecuteStuff", "ScreenColor", "HiliteColor", "DefaultPath")
+DELIVERED = dict(zip(FIELDS, ("Type GO (and press ENTER) to start...", "1", "", "Y",
+                              "QXPACKS.EXE", "500000", "", "31", "14", "C:\\QX")))
+
+BLOCK_SIZE = 158        # the configuration block and the 00h behind it end the file
+AREA_OFFSET = 23
+AREA_SIZE = 130
+SEPARATOR = 0xB3
+
+CONF = """[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+"""
+
+
+def keys(*parts):
+    """Keystroke words from texts (one key per character, scan code 0) and words."""
+    words = []
+    for part in parts:
+        if isinstance(part, str):
+            words.extend(ord(c) for c in part.encode("cp437").decode("latin-1"))
+        else:
+            words.append(part)
+    return words
+
+
+def program():
+    with open(INSTALL_COM, "rb") as f:
+        return f.read()
+
+
+def helper(name):
+    with open(os.path.join(HELPERS, name), "rb") as f:
+        return f.read()
+
+
+def config_area(image):
+    start = len(image) - BLOCK_SIZE + AREA_OFFSET
+    return image[start:start + AREA_SIZE]
+
+
+def configured(image=None, **fields):
+    """INSTALL.COM with its configuration area holding the delivered fields changed by `fields`.
+    Bytes of the area behind the text keep what was there."""
+    image = program() if image is None else image
+    values = dict(DELIVERED, **fields)
+    text = b"".join(values[name].encode("cp437") + bytes([SEPARATOR]) for name in FIELDS)
+    text = text.ljust(120, b" ")
+    if len(text) > AREA_SIZE:
+        raise ValueError("configuration text longer than the area")
+    start = len(image) - BLOCK_SIZE + AREA_OFFSET
+    return image[:start] + text + image[start + len(text):]
+
+
+def archive(files):
+    """An executable archive (our stand-in) carrying `files` ({name: bytes}) inside itself."""
+    payload = b"".join(name.encode("ascii") + b"\0" + struct.pack("<H", len(data)) + data
+                       for name, data in files.items())
+    return helper("UNPACK.COM") + payload + b"\0"
+
+
+def make_image(path, files):
+    """A 1.44 MB FAT floppy image holding `files` ({name: bytes}) in its root."""
+    subprocess.run(["mformat", "-i", path, "-f", "1440", "-C", "::"], check=True)
+    staging = tempfile.mkdtemp()
+    try:
+        for name, data in files.items():
+            local = os.path.join(staging, name)
+            with open(local, "wb") as f:
+                f.write(data)
+            subprocess.run(["mcopy", "-i", path, local, "::" + name], check=True)
+    finally:
+        shutil.rmtree(staging)
+
+
+def read_image(path, name):
+    result = subprocess.run(["mtype", "-i", path, "::" + name], check=True, capture_output=True)
+    return result.stdout
+
+
+def image_names(path):
+    result = subprocess.run(["mdir", "-i", path, "-b", "::"], check=True, capture_output=True,
+                            text=True)
+    return sorted(line.strip().split("/")[-1] for line in result.stdout.splitlines() if line.strip())
+
+
+# Code page 437 as it shows on screen: the control range has glyphs; 00h and FFh look blank.
+_LOW = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+SCREEN_CHARS = "".join(_LOW[b] if b < 32 else "⌂" if b == 127 else " " if b == 255
+                       else bytes([b]).decode("cp437") for b in range(256))
+
+
+class Dump:
+    """What the dumper wrote: the machine's state at one point of a run."""
+
+    def __init__(self, data):
+        self.exit_code, self.exit_type = data[0], data[1]
+        drive = chr(ord("A") + data[2])
+        self.video_segment = struct.unpack_from("<H", data, 4)[0]
+        directory = data[6:70].split(b"\0")[0].decode("cp437")
+        self.directory = drive + ":\\" + directory
+        bda = data[70:326]
+        self.video = data[326:8326]
+        self.font = data[8326:8326 + 4096]
+        self.columns = struct.unpack_from("<H", bda, 0x4A)[0]
+        self.rows = (bda[0x84] or 24) + 1
+        self.cursor = (bda[0x51] + 1, bda[0x50] + 1)     # row, column from 1
+        self.head, self.tail = struct.unpack_from("<HH", bda, 0x1A)
+        self.ring_start, self.ring_end = struct.unpack_from("<HH", bda, 0x80)
+        self._bda = bda
+
+    def typeahead(self):
+        """The keystroke words waiting in the BIOS ring, oldest first."""
+        waiting, at = [], self.head
+        while at != self.tail and len(waiting) < 16:
+            waiting.append(struct.unpack_from("<H", self._bda, at)[0])
+            at += 2
+            if at >= self.ring_end:
+                at = self.ring_start
+        return waiting
+
+    def cells(self, row):
+        """The character bytes of a row, counted from 1."""
+        start = (row - 1) * self.columns * 2
+        return self.video[start:start + self.columns * 2:2]
+
+    def attribute(self, row, column):
+        return self.video[((row - 1) * self.columns + column - 1) * 2 + 1]
+
+    def row(self, row):
+        return "".join(SCREEN_CHARS[b] for b in self.cells(row))
+
+    def screen(self):
+        return [self.row(r).rstrip() for r in range(1, self.rows + 1)]
+
+    def text(self):
+        return "\n".join(self.screen())
+
+
+class Machine:
+    """One DOSBox machine in its own temporary folder."""
+
+    def __init__(self):
+        if not shutil.which("dosbox"):
+            raise RuntimeError("dosbox is not installed (.ci/run installs it)")
+        self.root = tempfile.mkdtemp(prefix="qxdosbox-")
+        self.home, self.c, self.d = (os.path.join(self.root, n) for n in ("home", "c", "d"))
+        for folder in (self.home, self.c, self.d):
+            os.mkdir(folder)
+        for name in ("KEYFEED.COM", "DUMP.COM"):
+            shutil.copy(os.path.join(HELPERS, name), self.d)
+        self.image = None       # drive A: as a floppy image ...
+        self.floppy = None      # ... or as a host folder mounted as a floppy
+        self.pauses = 0
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def a_image(self, files):
+        self.image = os.path.join(self.root, "a.img")
+        make_image(self.image, files)
+
+    def a_folder(self, files):
+        self.floppy = os.path.join(self.root, "a")
+        os.makedirs(self.floppy, exist_ok=True)
+        self.put_floppy(files)
+
+    def put_floppy(self, files):
+        """Replaces everything in the floppy folder by `files`: a disk swap."""
+        for name in os.listdir(self.floppy):
+            os.remove(os.path.join(self.floppy, name))
+        for name, data in files.items():
+            with open(os.path.join(self.floppy, name), "wb") as f:
+                f.write(data)
+
+    def c_path(self, *parts):
+        return os.path.join(self.c, *parts)
+
+    def c_names(self, *parts):
+        folder = self.c_path(*parts)
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+
+    @staticmethod
+    def dump(name):
+        """The batch line that dumps the machine's state into D:\\<name>.DAT."""
+        return "D:\\DUMP D:\\%s.DAT" % name
+
+    def read_dump(self, name):
+        with open(os.path.join(self.d, name + ".DAT"), "rb") as f:
+            return Dump(f.read())
+
+    def run(self, steps, typed=(), on_pause=None, limit=30):
+        """Runs the batch lines `steps` with the keystroke words `typed` waiting to be typed.
+        At each PAUSE of the script, on_pause(n) is called (n from 1) once the feeder waits."""
+        lines = ["@echo off"]
+        if typed:
+            with open(os.path.join(self.d, "KEYS.BIN"), "wb") as f:
+                f.write(struct.pack("<%dH" % len(typed), *typed))
+            lines.append("D:\\KEYFEED D:\\KEYS.BIN")
+        lines += steps
+        with open(os.path.join(self.d, "RUN.BAT"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))
+        conf = os.path.join(self.root, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(CONF)
+        if self.image:
+            drive_a = "imgmount a %s -t floppy" % self.image
+        elif self.floppy:
+            drive_a = "mount a %s -t floppy" % self.floppy
+        else:
+            drive_a = "rem no drive A"
+        command = ["timeout", "-k", "2", str(limit), "dosbox", "-conf", conf,
+                   "-c", drive_a, "-c", "mount c %s" % self.c, "-c", "mount d %s" % self.d,
+                   "-c", "d:", "-c", "call RUN", "-c", "exit"]
+        env = dict(os.environ, HOME=self.home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        with open(os.path.join(self.root, "dosbox.log"), "wb") as log:
+            process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                       cwd=self.root)
+            try:
+                while process.poll() is None:
+                    flag = self.floppy and os.path.join(self.floppy, FLAG)
+                    if flag and os.path.exists(flag):
+                        self.pauses += 1
+                        if on_pause is None:
+                            raise AssertionError("the key feeder paused but the test swaps no disk")
+                        on_pause(self.pauses)
+                        if os.path.exists(flag):
+                            os.remove(flag)
+                    time.sleep(0.01)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        if process.returncode == 124 or process.returncode == 137:
+            raise AssertionError("DOSBox did not finish within %d s" % limit)

@@ -1,0 +1,108 @@
+; dump.asm: writes what a run left behind to the file named in its command tail, for the DOSBox
+; tests to read: the last exit code, the current drive and directory, the BIOS data area (cursor,
+; video mode, rows, the keyboard ring with its head and tail), 8000 bytes of text video memory (50
+; rows of character and attribute) and the adapter's 8x16 font. It reads everything directly, so
+; it consumes no key and moves no cursor.
+;
+; File layout: 0 exit word from INT 21h 4Dh (code, type); 2 current drive (0 = A); 3 zero;
+; 4 video segment; 6 current directory (64 bytes, ASCIIZ, no drive, no leading backslash);
+; 70 BIOS data area (256 bytes); 326 video memory (8000 bytes); 8326 font (4096 bytes).
+        cpu     8086
+        org     100h
+
+VideoBytes      equ     8000
+FontBytes       equ     4096
+
+        mov     ah, 4Dh                 ; first, before anything else can change it
+        int     21h
+        mov     [exitWord], ax
+        mov     ah, 19h
+        int     21h
+        mov     [drive], al
+        mov     ah, 47h
+        xor     dl, dl
+        mov     si, directory
+        int     21h
+        mov     ax, 40h
+        mov     es, ax
+        cmp     byte [es:49h], 7        ; monochrome text mode lives at B000h
+        jne     .colour
+        mov     word [videoSegment], 0B000h
+.colour:
+        mov     ax, 1130h               ; the 8x16 character generator
+        mov     bh, 06h
+        push    bp
+        int     10h
+        mov     [fontOffset], bp
+        mov     [fontSegment], es
+        pop     bp
+
+        mov     si, 81h                 ; the command tail names the output file
+.skip:  lodsb
+        cmp     al, ' '
+        je      .skip
+        lea     dx, [si-1]
+.name:  cmp     al, ' '
+        jbe     .end
+        lodsb
+        jmp     .name
+.end:   mov     byte [si-1], 0
+        mov     ah, 3Ch
+        xor     cx, cx
+        int     21h
+        jc      failed
+        mov     bx, ax
+
+        mov     dx, exitWord
+        mov     cx, headerEnd - exitWord
+        call    write
+        push    ds
+        mov     ax, 40h
+        mov     ds, ax
+        xor     dx, dx
+        mov     cx, 256
+        call    write
+        pop     ds
+        push    ds
+        mov     ds, [videoSegment]
+        xor     dx, dx
+        mov     cx, VideoBytes
+        call    write
+        pop     ds
+        push    ds
+        mov     dx, [fontOffset]
+        mov     ds, [fontSegment]
+        mov     cx, FontBytes
+        call    write
+        pop     ds
+
+        mov     ah, 3Eh
+        int     21h
+        mov     ax, 4C00h
+        int     21h
+
+write:  mov     ah, 40h
+        int     21h
+        jc      failed
+        cmp     ax, cx
+        jne     failed
+        ret
+
+failed: push    cs
+        pop     ds
+        mov     dx, message
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4C01h
+        int     21h
+
+message db      'DUMP: cannot write the dump file', 13, 10, '$'
+fontOffset      dw      0
+fontSegment     dw      0
+
+exitWord        dw      0
+drive           db      0
+                db      0
+videoSegment    dw      0B800h
+directory       times 64 db 0
+headerEnd:

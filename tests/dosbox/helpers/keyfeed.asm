@@ -1,0 +1,192 @@
+; keyfeed.asm: a resident key feeder for the DOSBox tests. Loaded as KEYFEED <script file>, it stays
+; in memory and hands out the script's keystrokes one at a time, as a user would type them: a key is
+; put into the BIOS type-ahead ring only when the ring is empty, at the moment a program asks for a
+; key (INT 16h 00h/01h/10h/11h, INT 21h 06h with DL=FFh, INT 21h 0Bh). Keystrokes that a program
+; itself placed in the ring are therefore read first.
+;
+; The script file holds 16-bit keystroke words (character in the low byte, scan code in the high
+; byte). The word FFFFh is a pause, for a disk swap done by the test: at the first INT 21h poll that
+; meets it the feeder creates A:\WAIT.FLG and hands out nothing more until the test has deleted that
+; file. Pauses are honoured on INT 21h polls only, so DOS is never re-entered from INT 16h.
+        cpu     8086
+        org     100h
+
+MaxKeys         equ     1024
+PauseWord       equ     0FFFFh
+BiosSegment     equ     40h
+RingHead        equ     1Ah
+RingTail        equ     1Ch
+RingStart       equ     80h
+RingEnd         equ     82h
+
+start:  jmp     install
+
+old16           dd      0
+old21           dd      0
+nextKey         dw      0               ; offset of the next script word
+lastKey         dw      0               ; offset just past the last script word
+flagCreated     db      0
+flagName        db      'A:\WAIT.FLG', 0
+
+; INT 16h: read and peek functions get a key first when the ring is empty.
+int16:  cmp     ah, 01h
+        jbe     .feed
+        cmp     ah, 10h
+        jb      .chain
+        cmp     ah, 11h
+        ja      .chain
+.feed:  push    ax
+        xor     al, al                  ; no pauses here
+        call    feed
+        pop     ax
+.chain: jmp     far [cs:old16]
+
+; INT 21h: direct console input without waiting (06h, DL=FFh) and the input status (0Bh) read the
+; BIOS ring themselves, so they are fed here as well.
+int21:  cmp     ah, 0Bh
+        je      .feed
+        cmp     ah, 06h
+        jne     .chain
+        cmp     dl, 0FFh
+        jne     .chain
+.feed:  push    ax
+        mov     al, 1                   ; pauses may be served: DOS has not been entered yet
+        call    feed
+        pop     ax
+.chain: jmp     far [cs:old21]
+
+; Puts the next script key into the ring if the ring is empty. AL=1 allows pause handling.
+; Preserves every register but AX.
+feed:   push    bx
+        push    cx
+        push    dx
+        push    si
+        push    ds
+        push    es
+        mov     cx, BiosSegment
+        mov     es, cx
+        push    cs
+        pop     ds
+        mov     bx, [es:RingTail]
+        cmp     bx, [es:RingHead]
+        jne     .done                   ; keys are waiting: they go first
+.next:  mov     si, [nextKey]
+        cmp     si, [lastKey]
+        jae     .done                   ; the script is used up
+        mov     dx, [si]
+        cmp     dx, PauseWord
+        jne     .put
+        test    al, al
+        jz      .done
+        call    pause
+        jc      .done                   ; still waiting for the test
+        add     word [nextKey], 2
+        jmp     .next
+.put:   mov     [es:bx], dx
+        add     bx, 2
+        cmp     bx, [es:RingEnd]
+        jb      .store
+        mov     bx, [es:RingStart]
+.store: mov     [es:RingTail], bx
+        add     word [nextKey], 2
+.done:  pop     es
+        pop     ds
+        pop     si
+        pop     dx
+        pop     cx
+        pop     bx
+        ret
+
+; The pause handshake. DS = CS. Carry set while the test has not yet answered.
+pause:  push    ax
+        push    bx
+        mov     dx, flagName
+        cmp     byte [flagCreated], 0
+        jne     .check
+        mov     ah, 3Ch                 ; create A:\WAIT.FLG: "I am waiting"
+        xor     cx, cx
+        call    dos
+        jc      .wait
+        mov     bx, ax
+        mov     ah, 3Eh
+        call    dos
+        mov     byte [flagCreated], 1
+        jmp     .wait
+.check: mov     ax, 4300h               ; the test deletes the flag when the swap is done
+        call    dos
+        jnc     .wait
+        mov     byte [flagCreated], 0
+        pop     bx
+        pop     ax
+        clc
+        ret
+.wait:  pop     bx
+        pop     ax
+        stc
+        ret
+
+dos:    pushf
+        call    far [old21]
+        ret
+
+keys:   times   MaxKeys * 2 db 0        ; the script; only the words read stay resident
+
+; ---- not resident ----------------------------------------------------------------------------
+install:
+        mov     si, 81h                 ; the command tail names the script file
+.skip:  lodsb
+        cmp     al, ' '
+        je      .skip
+        cmp     al, 9
+        je      .skip
+        lea     dx, [si-1]
+.name:  cmp     al, ' '
+        jbe     .end
+        lodsb
+        jmp     .name
+.end:   mov     byte [si-1], 0
+        mov     ax, 3D00h
+        int     21h
+        jc      failed
+        mov     bx, ax
+        mov     ah, 3Fh
+        mov     cx, MaxKeys * 2
+        mov     dx, keys
+        int     21h
+        jc      failed
+        and     ax, 0FFFEh
+        add     ax, keys
+        mov     [nextKey], word keys
+        mov     [lastKey], ax
+        mov     ah, 3Eh
+        int     21h
+
+        mov     ax, 3516h
+        int     21h
+        mov     [old16], bx
+        mov     [old16+2], es
+        mov     ax, 3521h
+        int     21h
+        mov     [old21], bx
+        mov     [old21+2], es
+        mov     ax, 2516h
+        mov     dx, int16
+        int     21h
+        mov     ax, 2521h
+        mov     dx, int21
+        int     21h
+
+        mov     dx, [lastKey]           ; keep the PSP, the handlers and the script
+        add     dx, 15
+        mov     cl, 4
+        shr     dx, cl
+        mov     ax, 3100h
+        int     21h
+
+failed: mov     dx, message
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4C01h
+        int     21h
+
+message db      'KEYFEED: cannot read the script file', 13, 10, '$'

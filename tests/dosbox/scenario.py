@@ -1,0 +1,62 @@
+"""scenario.py: the shape every DOSBox test class shares: one session per class, run once in
+setUpClass, and checks on what it left behind."""
+import unittest
+
+import harness
+
+
+class Scenario(unittest.TestCase):
+    """Subclasses set `files` (drive A:, {name: bytes}), `steps`, `typed`, and may override
+    prepare(machine) and on_pause(machine, n)."""
+    files = {}
+    steps = []
+    typed = []
+    floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
+
+    @classmethod
+    def setUpClass(cls):
+        if cls is Scenario:
+            raise unittest.SkipTest("base class")
+        cls.machine = harness.Machine()
+        try:
+            if cls.floppy_folder:
+                cls.machine.a_folder(cls.files)
+            else:
+                cls.machine.a_image(cls.files)
+            cls.prepare(cls.machine)
+            cls.machine.run(cls.steps, cls.typed,
+                            on_pause=lambda n: cls.on_pause(cls.machine, n))
+        except BaseException:
+            cls.machine.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    @classmethod
+    def prepare(cls, machine):
+        pass
+
+    @classmethod
+    def on_pause(cls, machine, n):
+        raise AssertionError("no disk swap planned")
+
+    def dump(self, name="END"):
+        return self.machine.read_dump(name)
+
+    def assertEndedWithZero(self, dump):
+        self.assertEqual((dump.exit_type, dump.exit_code), (0, 0), "normal end, exit code 0")
+
+    def assertOnScreen(self, dump, line):
+        """`line` stands at the start of some screen row."""
+        self.assertTrue(any(row.startswith(line) for row in dump.screen()),
+                        "%r not on screen:\n%s" % (line, dump.text()))
+
+    def assertNotOnScreen(self, dump, text):
+        self.assertNotIn(text, dump.text())
+
+
+def edit_path(new_path, old_path="C:\\QX"):
+    """Keys that erase the offered path and type another one with Enter."""
+    return [harness.BACKSPACE] * len(old_path) + harness.keys(new_path, harness.ENTER)
