@@ -18,3 +18,6 @@ if grep -qE "ERROR: AddressSanitizer|runtime error:" "$top/build-asan/host_tests
     echo "test.sh: the sanitizers reported a fault" >&2
     exit 1
 fi
+
+# A short run of every fuzz target; tools/fuzz.sh alone runs them longer.
+bash "$top/tools/fuzz.sh" 5

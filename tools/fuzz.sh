@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# fuzz.sh: builds the libFuzzer targets of tests/fuzz and runs each for N seconds (default 60),
+# printing the executions and the coverage reached per target. Fails if any target finds something;
+# the input that did it is kept in build-fuzzers/findings/. Corpora grow in build-fuzzers/corpus/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+dir="$top/build-fuzzers"
+
+cmake -S "$top" -B "$dir" -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_targets >/dev/null
+
+# The delivered configuration block starts the corpora of the block readers (first byte: as it is).
+mkdir -p "$dir/findings"
+for target in read_item load_config; do
+    mkdir -p "$dir/corpus/$target"
+    { printf '\0'; tail -c 158 "$dir/image/INSTALL.COM" | head -c 157; } >"$dir/corpus/$target/delivered"
+done
+
+failed=()
+printf '%-16s %12s %8s  %s\n' target executions cov result
+for binary in "$dir"/tests/fuzz/*_fuzz; do
+    name=$(basename "$binary" _fuzz)
+    mkdir -p "$dir/corpus/$name"
+    log="$dir/$name.log"
+    result=clean
+    if ! (cd "$dir" && "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+            -artifact_prefix="$dir/findings/$name-" "$dir/corpus/$name") >"$log" 2>&1; then
+        result="FOUND SOMETHING (see $log)"
+        failed+=("$name")
+    fi
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+    printf '%-16s %12s %8s  %s\n' "$name" "${executions:-?}" "${cov:-?}" "$result"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzz.sh: findings in: ${failed[*]}" >&2
+    exit 1
+fi
