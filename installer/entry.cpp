@@ -4,7 +4,87 @@
 Text Answer;
 Text SourceDrive;
 
+namespace {
+
+// The fill is 128 lines of 80 cells, more than any text screen shows: one line doubled seven times.
+constexpr uint16_t FillLineLength = 80;
+constexpr uint8_t FillLineMark = 0xFF;
+constexpr uint8_t FillDoublings = 7;
+
+const char BannerLine1[] = " PROGRAM INSTALLATION";
+const char BannerLine2[] = " Copies the program from this disk to your hard disk.";
+
+#define EDGE10 "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+#define EDGE60 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10
+constexpr int16_t BoxRow = 5, BoxColumn = 2;
+const char* const BoxLines[] = {
+    "\xDA" EDGE60 "\xBF",
+    "\xB3" " Press ENTER to install program.  Use ARROW KEYS to edit.   " "\xB3",
+    "\xB3" " Press CTRL-BREAK to CANCEL.  Subdirectory will be created. " "\xB3",
+    "\xC0" EDGE60 "\xD9",
+};
+#undef EDGE60
+#undef EDGE10
+
+constexpr int16_t PromptRow = 10, PromptColumn = 1;   // the line above the prompt
+const char Prompt[] = " PRESS ENTER to ACCEPT: ";
+const char SetupWord[] = "SETUP";
+
+void PaintFill() {
+    TextBuilder line(FillLineLength);
+    uint8_t* bytes = line.Bytes();
+    for (uint16_t i = 0; i < line.Capacity(); ++i) bytes[i] = i == 0 ? FillLineMark : ' ';
+    Text fill = line.Finish();
+    for (uint8_t i = 0; i < FillDoublings; ++i) fill = Concat(fill, fill);
+    WriteCells(fill, 1, 1, ScreenAttribute);
+}
+
+void PrintBanner() {
+    PrintLine(Text());
+    PrintLine(BannerLine1);
+    PrintLine(BannerLine2);
+}
+
+void DrawBox() {
+    int16_t row = BoxRow;
+    for (const char* line : BoxLines) WriteCells(line, row++, BoxColumn, BoxAttribute);
+}
+
+void AskForPath() {
+    MoveCursor(PromptRow, PromptColumn);
+    PrintLine(Text());
+    StuffKeys(Config[DefaultPath]);
+    PrintText(Prompt);
+    ReadLine(Answer);
+    Answer = UpperOf(Answer);
+}
+
+}  // namespace
+
+bool ChoosesSetup(const Text& answer) { return CompareText(answer, SetupWord) == 0; }
+
 void MainRoutine() {
     LoadConfig();
-    EndProgram();
+    ClearScreen();
+    PaintFill();
+    PrintBanner();
+    DrawBox();
+    AskForPath();
+    SourceDrive = LeftOf(ProgramPath(), 1);
+    if (ChoosesSetup(Answer)) SetupRun();
+    InstallRun();
+}
+
+void ShowStatus(const Text& status) {
+    PrintLine(Text());
+    PrintText("Installation ");
+    PrintLine(status);
+    PrintLine(Text());
+}
+
+Text WaitKey() {
+    for (;;) {
+        Text key = PollKey();
+        if (key.Length() > 0) return UpperOf(key);
+    }
 }

@@ -47,6 +47,7 @@ extern Text Answer;
 extern Text SourceDrive;
 void ShowStatus(const Text& status);
 Text WaitKey();
+bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the setup run
 
 // ---- Patching the program file ----------------------------------------------------------------
 constexpr uint16_t MarkerWindow = 2000;   // bytes at the end of the file that hold the block

@@ -1,11 +1,137 @@
-// console.cpp: the simulated DOS console: direct console input, buffered line input, standard output.
+// console.cpp: the simulated DOS console: the keyboard as DOS reads it, direct console input,
+// buffered line input, and standard output to the screen or to a redirected file.
+#include <cstdio>
+
 #include "platform/sim/services.h"
 
 namespace sim {
+namespace {
 
-bool NextKey(uint16_t&, bool) { Abort("the keyboard is not simulated yet"); }
-void DirectConsole(Registers&) { Abort("INT 21h 06h is not simulated yet"); }
-void BufferedInput(Registers&) { Abort("INT 21h 0Ah is not simulated yet"); }
-void WriteHandle(Registers&) { Abort("INT 21h 40h is not simulated yet"); }
+constexpr uint16_t BiosData = 0x40, Head = 0x1A, Tail = 0x1C, RingStart = 0x1E, RingEnd = 0x3E;
+constexpr uint8_t CtrlC = 0x03, Bell = 0x07, Backspace = 0x08, Return = 0x0D;
+constexpr uint16_t HeldMark = 0x100;
+constexpr uint16_t StandardOutput = 1;
+constexpr uint16_t AccessDenied = 5;
+
+// Nothing else ever types in the simulation, so a program that keeps polling would spin forever.
+constexpr uint32_t PollsBeforeGivingUp = 10000;
+
+bool InRing(uint16_t at) { return at >= RingStart && at < RingEnd && at % 2 == 0; }
+
+void Show(const char* text) {
+    for (; *text; ++text) TeletypeOut(uint8_t(*text));
+}
+
+// DOS's default Ctrl-C handling: echo, then end the program.
+[[noreturn]] void Cancel() {
+    Show("^C\r\n");
+    State& s = Machine();
+    s.canceled = true;
+    s.ended = true;
+    s.exitCode = 0;
+    throw Ended{};
+}
+
+bool FaultFires(int& countdown) { return countdown > 0 && --countdown == 0; }
+
+void Capture(const std::string& bytes) {
+    State& s = Machine();
+    for (char c : bytes)
+        if (s.outputLength < sizeof s.output) s.output[s.outputLength++] = uint8_t(c);
+}
+
+}  // namespace
+
+bool NextKey(uint16_t& key, bool peek) {
+    uint16_t head = Read16(BiosData, Head), tail = Read16(BiosData, Tail);
+    if (!InRing(head) || !InRing(tail)) Abort("the type-ahead head or tail lies outside the ring");
+    if (head != tail) {
+        key = Read16(BiosData, head);
+        if (!peek) Write16(BiosData, Head, uint16_t(head + 2 == RingEnd ? RingStart : head + 2));
+        return true;
+    }
+    State& s = Machine();
+    const std::vector<uint16_t>& typed = Config().keys;
+    if (s.keysTaken >= typed.size()) return false;
+    key = typed[s.keysTaken];
+    if (!peek) ++s.keysTaken;
+    return true;
+}
+
+// DL=FFh only: a character if one waits (zero flag clear), else zero flag set. An extended key
+// comes as 00h, and its scan code at the next call.
+void DirectConsole(Registers& r) {
+    if (uint8_t(r.dx) != 0xFF) Abort("INT 21h 06h output is not simulated");
+    State& s = Machine();
+    uint16_t key = 0;
+    if (s.heldScan) {
+        key = uint8_t(s.heldScan);
+        s.heldScan = 0;
+    } else if (NextKey(key)) {
+        if (uint8_t(key) == 0) s.heldScan = uint16_t(HeldMark | key >> 8);
+    } else {
+        if (++s.emptyPolls >= PollsBeforeGivingUp) Abort("the program keeps polling for a key, and the test typed no more");
+        r.ax &= 0xFF00;
+        r.zero = true;
+        return;
+    }
+    s.emptyPolls = 0;
+    r.ax = uint16_t((r.ax & 0xFF00) | uint8_t(key));
+    r.zero = false;
+}
+
+// DOS line input with its editing reduced to typed characters, backspace and Enter; there is no
+// template, so extended keys do nothing.
+void BufferedInput(Registers& r) {
+    uint8_t capacity = Read8(r.ds, r.dx);
+    if (capacity == 0) return;
+    uint8_t count = 0;
+    for (;;) {
+        uint16_t key;
+        if (!NextKey(key)) Abort("DOS line input waits for a key, and the test typed no more");
+        uint8_t c = uint8_t(key);
+        if (c == Return) break;
+        if (c == CtrlC) Cancel();
+        if (c == 0) continue;
+        if (c == Backspace) {
+            if (count > 0) {
+                --count;
+                Show("\b \b");
+            }
+            continue;
+        }
+        if (count + 1 >= capacity) {
+            TeletypeOut(Bell);
+            continue;
+        }
+        Write8(r.ds, uint16_t(r.dx + 2 + count), c);
+        ++count;
+        TeletypeOut(c);
+    }
+    Write8(r.ds, uint16_t(r.dx + 2 + count), Return);
+    Write8(r.ds, uint16_t(r.dx + 1), count);
+    TeletypeOut(Return);
+}
+
+void WriteHandle(Registers& r) {
+    if (r.bx != StandardOutput) return WriteFile(r);
+    Setup& setup = Config();
+    if (FaultFires(setup.faults.failConsoleWrite)) return Fail(r, AccessDenied);
+    std::string bytes;
+    for (uint16_t i = 0; i < r.cx; ++i) bytes += char(Read8(r.ds, uint16_t(r.dx + i)));
+    if (setup.redirectOutput.empty()) {
+        for (char c : bytes) TeletypeOut(uint8_t(c));
+    } else if (setup.faults.fullDisk) {
+        bytes.clear();
+    } else {
+        std::FILE* file = std::fopen(setup.redirectOutput.c_str(), "ab");
+        if (!file) Abort("standard output cannot be redirected to " + setup.redirectOutput);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    Capture(bytes);
+    r.ax = uint16_t(bytes.size());
+    Succeed(r);
+}
 
 }  // namespace sim

@@ -30,6 +30,7 @@ void Succeed(Registers& r);
 void VideoService(Registers& r);   // INT 10h, video.cpp
 void DosService(Registers& r);     // INT 21h, dos.cpp
 uint8_t PortRead(uint16_t port);   // video.cpp
+void TeletypeOut(uint8_t character);   // INT 10h 0Eh: what the console shows, video.cpp
 
 // INT 21h functions, by the file that simulates them.
 void DirectConsole(Registers& r);     // 06h        console.cpp

@@ -33,7 +33,7 @@ struct Drive {
 
 // Faults a test can inject; each counts down and fires when it reaches zero, -1 means never.
 struct Faults {
-    int failConsoleWrite = -1;     // INT 21h 40h on handle 1 returns carry with code 5
+    int failConsoleWrite = -1;     // the n-th INT 21h 40h on handle 1 returns carry with code 5
     bool fullDisk = false;         // writes to a redirected standard output store nothing
     int refuseOpen = -1;           // INT 21h 3Dh returns code 5
     int readError = -1;            // INT 21h 3Fh returns code 30 at the n-th read
@@ -54,7 +54,7 @@ struct Setup {
     std::map<char, Drive> drives;                 // by upper-case letter
     char currentDrive = 'A';
     std::vector<uint16_t> keys;                   // keystrokes the user types, in order
-    std::string redirectOutput;                   // host file taking standard output, "" for the console
+    std::string redirectOutput;                   // host file standard output is appended to, "" for the console
     Faults faults;
     std::map<std::string, Program> programs;      // by upper-case DOS path
 };
@@ -94,6 +94,12 @@ struct State {
     uint32_t firstStray;
     uint32_t beeps;
     uint32_t retraceWaits;       // reads of port 3DAh that found retrace starting
+    uint32_t statusReadsUnmasked;     // reads of port 3DAh made with interrupts enabled
+    uint8_t statusPhase;              // bit 0 of port 3DAh at its next read
+    uint32_t keysTaken;               // of Setup::keys, by the keyboard
+    uint32_t emptyPolls;              // INT 21h 06h calls in a row that found no key
+    uint16_t heldScan;                // 0100h | scan code while DOS holds an extended key's second byte
+    bool canceled;                    // ended by Ctrl-C at DOS line input
     CommandRun commands[32];
     uint32_t commandCount;
     uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
