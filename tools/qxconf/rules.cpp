@@ -1,0 +1,233 @@
+// rules.cpp: the field names, what a value must be for the installation run to use it as meant,
+// and the change of values in a program file, which writes nothing unless every rule holds.
+#include <algorithm>
+#include <cstring>
+
+#include "tools/qxconf/qxconf.h"
+
+const char* const FieldNames[FieldCount] = {
+    "CompletionMessage", "DiskCount",   "StuffText",   "ExitInTarget", "ArchiveName",
+    "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",
+};
+
+namespace {
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string Quoted(const std::string& value) { return "\"" + Printable(value) + "\""; }
+
+bool IsWholeNumber(const std::string& s, long long lowest, long long highest) {
+    size_t digitsFrom = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == digitsFrom || s.size() > digitsFrom + 10) return false;
+    if (!std::all_of(s.begin() + long(digitsFrom), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    long long n = std::stoll(s);
+    return n >= lowest && n <= highest;
+}
+
+// What no field may hold, since the block would read back differently.
+std::string RawProblem(const std::string& value) {
+    for (unsigned char c : value) {
+        if (c == '"') return "holds a double quote (22h), which ends the configuration text early: this field and every later one would read as empty";
+        if (c == FieldSeparator) return "holds B3h, the field separator: the field would split in two and the later ones move on";
+        if (c < 0x20 || c > 0x7E) return "holds the byte " + Hex(c) + "; only printable ASCII characters (20h to 7Eh) are accepted";
+    }
+    return "";
+}
+
+std::string WholeNumber(const std::string& value, long long lowest, long long highest, const std::string& what) {
+    if (IsWholeNumber(value, lowest, highest)) return "";
+    return "is not " + what + " from " + std::to_string(lowest) + " to " + std::to_string(highest);
+}
+
+std::string YesNo(const std::string& value) {
+    if (value.empty() || value == "Y" || value == "N") return "";
+    return "is neither Y nor N (the run takes any text but Y as no, YES included)";
+}
+
+std::string Fits(uint16_t keystrokes, const std::string& what) {
+    if (keystrokes <= TypeAheadKeys) return "";
+    return std::to_string(keystrokes) + " keystrokes" + what + " do not fit the 15 of the keyboard type-ahead buffer";
+}
+
+std::string DiskCountProblem(const Values& v) { return WholeNumber(v[DiskCount], 1, 32767, "a number of disks"); }
+
+std::string StuffTextProblem(const Values& v) {
+    bool enter = v[ExecuteStuff] == "Y";
+    return Fits(uint16_t(KeystrokesOf(v[StuffText]) + enter), enter ? " (with the Enter of ExecuteStuff=Y)" : "");
+}
+
+std::string ExitInTargetProblem(const Values& v) { return YesNo(v[ExitInTarget]); }
+
+std::string ArchiveNameProblem(const Values& v) {
+    const std::string& name = v[ArchiveName];
+    if (name.empty()) return "";
+    int16_t disks = DisksOf(v);
+    if (disks > 1 && name.find('.') != std::string::npos)
+        return "has an extension, but with " + std::to_string(disks) +
+               " disks the disk number goes behind the whole name: give it without one (DATA runs DATA1, DATA2, ...)";
+    std::string last = ArchiveCommandName(v, std::max<int16_t>(disks, 1));
+    if (!IsDosName(last)) return "as " + last + " is not a DOS file name (up to 8 characters, then a dot and up to 3)";
+    size_t dot = last.find('.');
+    std::string extension = dot == std::string::npos ? "" : last.substr(dot + 1);
+    if (!extension.empty() && extension != "EXE" && extension != "COM" && extension != "BAT")
+        return "is no program the command interpreter runs (.EXE, .COM or .BAT)";
+    return "";
+}
+
+std::string SpaceNeededProblem(const Values& v) {
+    return WholeNumber(v[SpaceNeeded], INT32_MIN, INT32_MAX, "a whole number of bytes");
+}
+
+std::string ExecuteStuffProblem(const Values& v) { return YesNo(v[ExecuteStuff]); }
+
+std::string ColourProblem(const std::string& value) { return WholeNumber(value, 0, 255, "an attribute number"); }
+std::string ScreenColorProblem(const Values& v) { return ColourProblem(v[ScreenColor]); }
+std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteColor]); }
+
+std::string DefaultPathProblem(const Values& v) {
+    const std::string& path = v[DefaultPath];
+    if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\')
+        return "is not of the form drive, colon, backslash (C:\\QX, say), which the installation run requires";
+    size_t bad = path.find_first_of(" <>|");
+    if (bad != std::string::npos)
+        return std::string("holds '") + path[bad] + "', which the COPY command line would take as a separator or a redirection";
+    for (size_t from = 3; from < path.size();) {
+        size_t end = std::min(path.find('\\', from), path.size());
+        std::string part = path.substr(from, end - from);
+        if (!IsDosName(part)) return "has \"" + part + "\", which is not a DOS name (up to 8 characters, then a dot and up to 3)";
+        from = end + 1;
+        if (end + 1 == path.size()) return "ends in a backslash behind a directory name";
+    }
+    return Fits(KeystrokesOf(path), "");
+}
+
+struct Rule {
+    Field field;
+    Field alsoReads;   // another field the check depends on
+    std::string (*problem)(const Values&);
+};
+
+const Rule Rules[] = {
+    {DiskCount, DiskCount, DiskCountProblem},
+    {StuffText, ExecuteStuff, StuffTextProblem},
+    {ExitInTarget, ExitInTarget, ExitInTargetProblem},
+    {ArchiveName, DiskCount, ArchiveNameProblem},
+    {SpaceNeeded, SpaceNeeded, SpaceNeededProblem},
+    {ExecuteStuff, ExecuteStuff, ExecuteStuffProblem},
+    {ScreenColor, ScreenColor, ScreenColorProblem},
+    {HiliteColor, HiliteColor, HiliteColorProblem},
+    {DefaultPath, DefaultPath, DefaultPathProblem},
+};
+
+std::string Problem(Field field, const std::string& value, const std::string& reason) {
+    return std::string(FieldNames[field]) + " " + Quoted(value) + ": " + reason;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+    return all;
+}
+
+}  // namespace
+
+Changes ParseChanges(const std::vector<std::string>& arguments) {
+    Changes changes;
+    for (const std::string& argument : arguments) {
+        size_t equals = argument.find('=');
+        if (equals == std::string::npos) throw UsageError("expected NAME=VALUE, got " + Quoted(argument));
+        std::string name = argument.substr(0, equals);
+        const char* const* known = std::find_if(std::begin(FieldNames), std::end(FieldNames),
+                                                [&](const char* n) { return SameName(name, n); });
+        if (known == std::end(FieldNames)) throw UsageError("no field is named " + Quoted(name));
+        Field field = Field(known - std::begin(FieldNames));
+        for (const auto& change : changes)
+            if (change.first == field) throw UsageError(std::string(FieldNames[field]) + " is given twice");
+        changes.emplace_back(field, argument.substr(equals + 1));
+    }
+    return changes;
+}
+
+uint16_t KeystrokesOf(const std::string& keys) {
+    uint16_t count = 0;
+    for (size_t i = 0; i < keys.size(); ++i, ++count)
+        if (keys[i] == '\0') ++i;   // 00h and the scan code behind it are one extended key
+    return count;
+}
+
+int16_t DisksOf(const Values& values) {
+    int16_t disks = int16_t(ParseNumber(Text(values[DiskCount].data(), uint16_t(values[DiskCount].size()))));
+    return disks == 0 ? 1 : disks;
+}
+
+std::string ArchiveCommandName(const Values& values, int16_t disk) {
+    return values[ArchiveName] + (DisksOf(values) > 1 ? std::to_string(disk) : "");
+}
+
+std::string Hex(unsigned byte) {
+    const char* digits = "0123456789ABCDEF";
+    return std::string{digits[byte >> 4 & 15], digits[byte & 15]} + "h";
+}
+
+std::string Printable(const std::string& value) {
+    std::string shown;
+    for (unsigned char c : value) shown += c >= 0x20 && c <= 0x7E ? std::string(1, char(c)) : "[" + Hex(c) + "]";
+    return shown;
+}
+
+bool IsDosName(const std::string& name) {
+    static const char allowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    auto valid = [](const std::string& part) { return part.find_first_not_of(allowed) == std::string::npos; };
+    bool extensionFits = dot == std::string::npos || (!extension.empty() && extension.size() <= 3);
+    return !base.empty() && base.size() <= 8 && extensionFits && valid(base) && valid(extension);
+}
+
+std::vector<std::string> ProblemsOf(const Values& values, const std::vector<Field>& fields) {
+    std::vector<std::string> problems;
+    auto named = [&](Field f) { return std::find(fields.begin(), fields.end(), f) != fields.end(); };
+    for (const Rule& rule : Rules) {
+        if (!named(rule.field) && !named(rule.alsoReads)) continue;
+        std::string reason = rule.problem(values);
+        if (!reason.empty()) problems.push_back(Problem(rule.field, values[rule.field], reason));
+    }
+    return problems;
+}
+
+std::vector<std::string> ProblemsOfField(const Values& values, Field field) {
+    std::string raw = RawProblem(values[field]);
+    if (!raw.empty()) return {Problem(field, values[field], raw)};
+    for (const Rule& rule : Rules) {
+        std::string reason = rule.field == field ? rule.problem(values) : "";
+        if (!reason.empty()) return {Problem(field, values[field], reason)};
+    }
+    return {};
+}
+
+void ApplyChanges(ProgramFile& file, const Changes& changes) {
+    Values values = ReadConfiguration(file).values;
+    std::vector<Field> changed;
+    std::vector<std::string> problems;
+    for (const auto& [field, value] : changes) {
+        std::string raw = RawProblem(value);
+        if (!raw.empty()) problems.push_back(Problem(field, value, raw));
+        values[field] = value;
+        changed.push_back(field);
+    }
+    if (!problems.empty()) throw Refusal(Joined(problems));
+    size_t total = 0;
+    for (const std::string& value : values) total += value.size();
+    if (total > ConfigAreaSize - FieldCount) {
+        std::string names;
+        for (Field f : changed) names += (names.empty() ? "" : ", ") + std::string(FieldNames[f]);
+        throw Refusal(names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
+                      std::to_string(ConfigAreaSize - FieldCount) + " fit the 130-byte configuration area beside the ten separators");
+    }
+    ProgramFile changedFile = file;
+    ComposeInto(changedFile, values);
+    // The rules judge what the program will read back, capitals included.
+    problems = ProblemsOf(ReadConfiguration(changedFile).values, changed);
+    if (!problems.empty()) throw Refusal(Joined(problems));
+    file = changedFile;
+}
