@@ -1,9 +1,131 @@
-// exec.cpp: the simulated DOS's file-name parsing and EXEC, and the stand-in command interpreter.
+// exec.cpp: the simulated DOS's file-name parsing and EXEC, which runs the stand-in command
+// interpreter (shell.cpp) or a program a test registered.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/sim/services.h"
 
 namespace sim {
+namespace {
 
-void ParseFileName(Registers&) { Abort("INT 21h 29h is not simulated yet"); }
-void Execute(Registers&) { Abort("INT 21h 4Bh is not simulated yet"); }
+constexpr uint16_t FileNotFound = 2, PathNotFound = 3, NotEnoughMemory = 8;
+constexpr uint16_t PathScanLimit = 512;
+constexpr uint8_t TailLimit = 126;   // the length byte's largest value: 127 bytes with the CR
+constexpr char InterpreterName[] = "COMMAND.COM";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsSeparator(char c) { return IsBlank(c) || std::strchr(":.;,=+", c); }
+bool IsTerminator(char c) { return uint8_t(c) < 0x20 || IsSeparator(c) || std::strchr("\\/\"[]<>|", c); }
+
+// One part of an FCB name: up to `size` characters, '*' as question marks to the end of the part;
+// characters past the part's size are passed over. Returns the offset that stopped it.
+uint16_t ParsePart(uint16_t ds, uint16_t at, uint8_t* part, uint16_t size, bool& wildcards) {
+    uint16_t filled = 0;
+    for (char c; !IsTerminator(c = char(Read8(ds, at))); ++at) {
+        if (filled >= size) continue;
+        if (c == '*') {
+            while (filled < size) part[filled++] = '?';
+            wildcards = true;
+            continue;
+        }
+        wildcards |= c == '?';
+        part[filled++] = uint8_t(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return at;
+}
+
+bool IsFile(const std::string& hostPath) {
+    struct stat info;
+    return !hostPath.empty() && stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string FileName(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
+
+void CheckFcb(uint16_t segment, uint16_t offset, uint8_t* logged) {
+    for (uint16_t i = 0; i < 16; ++i) logged[i] = Read8(segment, uint16_t(offset + i));
+    bool named = true;
+    for (uint16_t i = 1; i <= 11; ++i) named &= logged[i] >= 0x20;
+    if (logged[0] > 26 || !named) Abort("EXEC got an FCB that DOS could not have filled");
+}
+
+}  // namespace
+
+const Program* RegisteredProgram(const std::string& fullDosPath) {
+    auto found = Config().programs.find(fullDosPath);
+    return found == Config().programs.end() ? nullptr : &found->second;
+}
+
+// 29h with AL=01h: DS:SI the text, ES:DI the FCB. Leading blanks and one separator are skipped,
+// then an optional drive, the name and the extension; SI is left on what stopped the parse.
+void ParseFileName(Registers& r) {
+    uint8_t options = uint8_t(r.ax);
+    if (options != 0x01) Abort("INT 21h 29h is simulated only with option 01h");
+    uint16_t at = r.si;
+    auto next = [&] { return char(Read8(r.ds, at)); };
+    while (IsBlank(next())) ++at;
+    if (IsSeparator(next())) {
+        ++at;
+        while (IsBlank(next())) ++at;
+    }
+
+    uint8_t fcb[12] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint8_t result = 0;
+    char letter = char(std::toupper(static_cast<unsigned char>(next())));
+    if (letter >= 'A' && letter <= 'Z' && Read8(r.ds, uint16_t(at + 1)) == ':') {
+        fcb[0] = uint8_t(letter - 'A' + 1);
+        if (!Config().drives.count(letter)) result = 0xFF;
+        at = uint16_t(at + 2);
+    }
+    bool wildcards = false;
+    at = ParsePart(r.ds, at, fcb + 1, 8, wildcards);
+    if (next() == '.') at = ParsePart(r.ds, uint16_t(at + 1), fcb + 9, 3, wildcards);
+
+    for (uint16_t i = 0; i < sizeof fcb; ++i) Write8(r.es, uint16_t(r.di + i), fcb[i]);
+    if (result == 0 && wildcards) result = 1;
+    r.ax = uint16_t((r.ax & 0xFF00) | result);
+    r.si = at;
+}
+
+// 4B00h: DS:DX the program's ASCIIZ path, ES:BX the parameter block (environment segment,
+// then far pointers to the command tail and the two FCBs).
+void Execute(Registers& r) {
+    if (uint8_t(r.ax) != 0) Abort("INT 21h 4Bh is simulated only as 4B00h");
+    State& s = Machine();
+    if (s.commandCount >= sizeof s.commands / sizeof s.commands[0]) Abort("too many EXEC calls");
+    CommandRun& run = s.commands[s.commandCount++];
+    std::memset(&run, 0, sizeof run);
+
+    std::string path = ReadZ(r.ds, r.dx, PathScanLimit);
+    if (path.size() >= PathScanLimit) Abort("EXEC got a path without its 00h");
+    std::snprintf(run.path, sizeof run.path, "%s", path.c_str());
+
+    uint16_t environment = Read16(r.es, r.bx);
+    if (environment != 0) Abort("EXEC got an environment of its own; only the program's copy is simulated");
+    uint16_t tailOffset = Read16(r.es, uint16_t(r.bx + 2)), tailSegment = Read16(r.es, uint16_t(r.bx + 4));
+    uint8_t length = Read8(tailSegment, tailOffset);
+    if (length > TailLimit) Abort("EXEC got a command tail of " + std::to_string(length) + " bytes");
+    for (uint16_t i = 0; i <= length + 1; ++i) run.tail[i] = Read8(tailSegment, uint16_t(tailOffset + i));
+    if (run.tail[length + 1] != 0x0D) Abort("EXEC got a command tail without its carriage return");
+    CheckFcb(Read16(r.es, uint16_t(r.bx + 8)), Read16(r.es, uint16_t(r.bx + 6)), run.fcb1);
+    CheckFcb(Read16(r.es, uint16_t(r.bx + 12)), Read16(r.es, uint16_t(r.bx + 10)), run.fcb2);
+
+    // DOS opens the file before it looks for memory to load it into.
+    std::string full = FullDosPath(path);
+    const Program* program = RegisteredProgram(full);
+    if (Config().faults.execError) run.error = uint16_t(Config().faults.execError);
+    else if (path.size() >= sizeof run.path) run.error = PathNotFound;
+    else if (!program && !IsFile(HostPath(full))) run.error = FileNotFound;
+    else if (s.memoryBlockParagraphs == uint16_t(TopOfMemory - PspSegment)) run.error = NotEnoughMemory;
+    if (run.error) return Fail(r, run.error);
+
+    std::string text(reinterpret_cast<const char*>(run.tail + 1), length);
+    if (program) (*program)(text);
+    else if (FileName(full) == InterpreterName) CommandInterpreter(text);
+    else Abort("EXEC of " + full + ": a file the simulation cannot run");
+    Succeed(r);
+}
 
 }  // namespace sim

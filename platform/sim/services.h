@@ -56,6 +56,11 @@ void CurrentPsp(Registers& r);        // 51h        process.cpp
 // INT 24h vector names, and returns what it answered in AL.
 uint8_t RaiseCriticalError(uint8_t driveIndex, uint8_t errorCode);
 
+// A program a test registered, by its full DOS path (exec.cpp); nullptr when there is none.
+const Program* RegisteredProgram(const std::string& fullDosPath);
+// The stand-in for the interpreter COMSPEC names, given the text of its command tail (shell.cpp).
+void CommandInterpreter(const std::string& tail);
+
 // DOS paths on the drives (drives.cpp). DOS names are upper case, and so are the host files that
 // stand for them. HostPath gives "" for a drive that does not exist.
 std::string FullDosPath(const std::string& dosPath);   // "QX" from C:\ -> "C:\QX", ".." resolved

@@ -69,6 +69,7 @@ struct CommandRun {
     char path[80];
     uint8_t tail[128];            // the tail as DOS received it: length byte, text, CR
     uint8_t fcb1[16], fcb2[16];   // drive and name bytes of the two FCBs
+    uint16_t error;               // what EXEC answered: 0 when the program ran
 };
 
 // A DOS file handle on a host file (files.cpp).
@@ -102,6 +103,7 @@ struct State {
     bool canceled;                    // ended by Ctrl-C at DOS line input
     CommandRun commands[32];
     uint32_t commandCount;
+    uint32_t criticalErrors;          // INT 24h raised by the simulated drives
     uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
     uint8_t currentDrive;             // 0 = A
     char currentDirectory[26][68];    // per drive, without drive and leading backslash

@@ -1,0 +1,83 @@
+// shell.cpp: the stand-in for the command interpreter that COMSPEC names. It takes " /C " and one
+// command: a drive change, "COPY *.* <directory>", or a program a test registered; what it
+// cannot find gets the interpreter's message on standard output.
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/sim/services.h"
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Say(const std::string& line) {
+    State& s = Machine();
+    for (char c : line + "\r\n")
+        if (s.outputLength < sizeof s.output) s.output[s.outputLength++] = uint8_t(c);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void ChangeDrive(char letter) {
+    if (!Config().drives.count(letter)) return Say("Invalid drive specification");
+    Machine().currentDrive = uint8_t(letter - 'A');
+}
+
+// Every file of the current directory of the current drive into `destination`, names in capitals.
+void CopyAll(const std::string& destination) {
+    std::string from = HostPath(CurrentDirectory()), to = HostPath(destination);
+    std::error_code error;
+    if (to.empty() || !fs::is_directory(to, error)) return Say("Invalid directory");
+    if (fs::equivalent(from, to, error)) return Say("File cannot be copied onto itself");
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(from, error)) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = Upper(entry.path().filename().string());
+        fs::copy_file(entry.path(), fs::path(to) / name, fs::copy_options::overwrite_existing, error);
+        if (error) return Say("File creation error");
+        Say(name);
+        ++copied;
+    }
+    Say("        " + std::to_string(copied) + " file(s) copied");
+}
+
+// A name without an extension is looked for as .COM, .EXE and .BAT, as the interpreter does.
+void RunProgram(const std::string& name, const std::string& arguments) {
+    std::string full = FullDosPath(name);
+    bool hasExtension = full.find('.', full.rfind('\\')) != std::string::npos;
+    std::vector<std::string> candidates = {full};
+    if (!hasExtension) candidates = {full + ".COM", full + ".EXE", full + ".BAT"};
+    for (const std::string& candidate : candidates)
+        if (const Program* program = RegisteredProgram(candidate)) return (*program)(arguments);
+    Say("Bad command or file name");
+}
+
+}  // namespace
+
+void CommandInterpreter(const std::string& tail) {
+    // Without a command it would wait at its own prompt; the user is taken to type EXIT.
+    if (tail.empty()) return;
+    if (tail.compare(0, 4, " /C ") != 0) Abort("the stand-in interpreter takes only \" /C <command>\" tails");
+    std::string command = tail.substr(4);
+    size_t nameEnd = command.find(' ');
+    std::string name = command.substr(0, nameEnd);
+    std::string arguments = nameEnd == std::string::npos ? "" : command.substr(nameEnd);
+
+    if (name.size() == 2 && name[1] == ':' && arguments.find_first_not_of(' ') == std::string::npos)
+        return ChangeDrive(char(std::toupper(static_cast<unsigned char>(name[0]))));
+    if (Upper(name) == "COPY") {
+        std::istringstream words(arguments);
+        std::string source, destination, extra;
+        words >> source >> destination >> extra;
+        if (source != "*.*" || destination.empty() || !extra.empty()) Abort("COPY is simulated only as COPY *.* <directory>");
+        return CopyAll(destination);
+    }
+    RunProgram(name, arguments);
+}
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+// Disks: free space without DOS prompts, directory creation and change.
+#include "harness.h"
+
+namespace {
+
+class DiskTest : public harness::SimTest {
+protected:
+    harness::Folder c;
+    void SetUp() override {
+        harness::SimTest::SetUp();
+        sim::Config().drives['C'] = {c.path()};
+        sim::Config().currentDrive = 'C';
+        sim::Reset();
+    }
+    int32_t Free(const char* drive) {
+        int32_t result = 12345;
+        FreeBytes(Text(drive), result);
+        return result;
+    }
+};
+
+TEST_F(DiskTest, FreeBytesIsClusterSizeTimesFreeClusters) {
+    struct Case { const char* drive; uint16_t sectors, bytes, clusters; int32_t expected; } cases[] = {
+        {"C:", 4, 512, 1000, 2048000},
+        {"c:", 4, 512, 1000, 2048000},
+        {"C:", 64, 512, 65535, 2147450880},
+        {"C:", 128, 512, 1000, 65536000},          // a 64 KB cluster does not wrap to 0
+        {"C:", 128, 512, 65535, 2147483647},       // beyond the largest positive count: held there
+        {"C:", 0xFFFE, 0xFFFF, 0xFFFF, 2147483647},
+        {"", 2, 512, 10, 10240},                   // the current drive
+        {"@:", 2, 512, 10, 10240},                 // 40h AND 1Fh is 0 too
+        {"Q:", 4, 512, 1000, -1},                  // no such drive
+    };
+    for (const Case& k : cases) {
+        sim::Drive& drive = sim::Config().drives['C'];
+        drive.sectorsPerCluster = k.sectors;
+        drive.bytesPerSector = k.bytes;
+        drive.freeClusters = k.clusters;
+        RunError = 7;
+        EXPECT_EQ(Free(k.drive), k.expected) << k.drive << ' ' << k.sectors << 'x' << k.bytes << 'x' << k.clusters;
+        EXPECT_EQ(RunError, 7);
+    }
+}
+
+TEST_F(DiskTest, UnreadyFloppyGivesMinusOneWithoutAPromptAndRestoresTheVector) {
+    harness::Folder a;
+    sim::Config().drives['A'] = {a.path(), false};
+    const uint16_t offset = sim::Word(0, 0x90), segment = sim::Word(0, 0x92);
+    EXPECT_EQ(Free("A:"), -1);
+    EXPECT_EQ(sim::Machine().criticalErrors, 1u);   // through the program's handler, not DOS's prompt
+    EXPECT_EQ(sim::Word(0, 0x90), offset);
+    EXPECT_EQ(sim::Word(0, 0x92), segment);
+
+    // The mark is reset at every query: a good drive afterwards reads normally.
+    EXPECT_EQ(Free("C:"), 2048000);
+    EXPECT_EQ(sim::Word(0, 0x90), offset);
+    EXPECT_EQ(sim::Word(0, 0x92), segment);
+}
+
+TEST_F(DiskTest, DirectoryCallsLeaveDosCodesInRunError) {
+    c.Write("QX/OLD/F.TXT", "x");
+    struct Case { void (*call)(const Text&); const char* path; int16_t error; } cases[] = {
+        {MakeDir, "C:\\NEW", 0},
+        {MakeDir, "C:\\QX", 5},             // exists already
+        {MakeDir, "C:\\", 5},
+        {MakeDir, "C:\\NONE\\SUB", 3},      // no parent
+        {MakeDir, "Q:\\X", 3},              // no such drive
+        {ChangeDir, "C:\\NONE", 3},
+        {ChangeDir, "C:\\QX\\OLD\\F.TXT", 3},
+        {ChangeDir, "C:\\QX\\OLD", 0},
+    };
+    for (const Case& k : cases) {
+        RunError = 99;
+        k.call(Text(k.path));
+        EXPECT_EQ(RunError, k.error) << k.path;
+    }
+    EXPECT_TRUE(c.Exists("NEW"));
+    EXPECT_EQ(sim::CurrentDirectory(), "C:\\QX\\OLD");
+    EXPECT_EQ(harness::ReadFile(c.path() + "/QX/OLD/F.TXT"), "x");
+}
+
+TEST_F(DiskTest, ChangeDirKeepsTheCurrentDriveAndNamesTheDriveOfItsPath) {
+    harness::Folder d;
+    sim::Config().drives['D'] = {d.path()};
+    d.Write("SUB/F", "");
+    ChangeDir(Text("D:\\SUB"));
+    EXPECT_EQ(RunError, 0);
+    EXPECT_EQ(sim::CurrentDirectory(), "C:\\");
+    EXPECT_STREQ(sim::Machine().currentDirectory['D' - 'A'], "SUB");
+}
+
+TEST_F(DiskTest, PathsAreCutTo79BytesBeforeDos) {
+    c.Write("QX/F", "");
+    // "C:\QX" and 37 "\." make 79 bytes; the rest would name a directory that does not exist.
+    std::string path = "C:\\QX";
+    for (int i = 0; i < 37; ++i) path += "\\.";
+    ASSERT_EQ(path.size(), 79u);
+    path += "\\NONE\\AND\\MORE\\BYTES";
+    ChangeDir(Text(path.c_str()));
+    EXPECT_EQ(RunError, 0);
+    EXPECT_EQ(sim::CurrentDirectory(), "C:\\QX");
+}
+
+}  // namespace
