@@ -20,6 +20,7 @@ HELPERS = os.environ.get("QX_HELPERS", "")
 ENTER = 0x1C0D
 BACKSPACE = 0x0E08
 PAUSE = 0xFFFF          # the feeder waits here until the test has swapped the disk
+SNAPSHOT = 0xFFFE       # the feeder copies the screen here, for the next dump to carry
 FLAG = "WAIT.FLG"       # the feeder's "I am waiting" file in the floppy folder
 
 FIELDS = ("CompletionMessage", "DiskCount", "StuffText", "ExitInTarget", "ArchiveName",
@@ -135,15 +136,16 @@ SCREEN_CHARS = "".join(_LOW[b] if b < 32 else "⌂" if b == 127 else " " if b ==
 class Dump:
     """What the dumper wrote: the machine's state at one point of a run."""
 
-    def __init__(self, data):
+    def __init__(self, data, machine_state=None):
         self.exit_code, self.exit_type = data[0], data[1]
         drive = chr(ord("A") + data[2])
         self.video_segment = struct.unpack_from("<H", data, 4)[0]
         directory = data[6:70].split(b"\0")[0].decode("cp437")
         self.directory = drive + ":\\" + directory
-        bda = data[70:326]
-        self.video = data[326:8326]
-        self.font = data[8326:8326 + 4096]
+        bda, self.video = machine_state or (data[70:326], data[326:8326])
+        self.font = data[8326:12422]
+        snapshot = data[12422:12422 + 256 + 8000]
+        self.snapshot = Dump(data, (snapshot[:256], snapshot[256:])) if snapshot and not machine_state else None
         self.columns = struct.unpack_from("<H", bda, 0x4A)[0]
         self.rows = (bda[0x84] or 24) + 1
         self.cursor = (bda[0x51] + 1, bda[0x50] + 1)     # row, column from 1

@@ -2,11 +2,13 @@
 ; tests to read: the last exit code, the current drive and directory, the BIOS data area (cursor,
 ; video mode, rows, the keyboard ring with its head and tail), 8000 bytes of text video memory (50
 ; rows of character and attribute) and the adapter's 8x16 font. It reads everything directly, so
-; it consumes no key and moves no cursor.
+; it consumes no key and moves no cursor. When the key feeder is resident and has taken a snapshot,
+; the snapshot follows: its BIOS data area and video memory, in the same layout.
 ;
 ; File layout: 0 exit word from INT 21h 4Dh (code, type); 2 current drive (0 = A); 3 zero;
 ; 4 video segment; 6 current directory (64 bytes, ASCIIZ, no drive, no leading backslash);
-; 70 BIOS data area (256 bytes); 326 video memory (8000 bytes); 8326 font (4096 bytes).
+; 70 BIOS data area (256 bytes); 326 video memory (8000 bytes); 8326 font (4096 bytes);
+; 12422 the snapshot's BIOS data area (256 bytes) and video memory (8000 bytes), if any.
         cpu     8086
         org     100h
 
@@ -76,7 +78,25 @@ FontBytes       equ     4096
         call    write
         pop     ds
 
-        mov     ah, 3Eh
+        push    bx                      ; the feeder, if resident, owns the INT 16h vector
+        mov     ax, 3516h
+        int     21h
+        pop     bx
+        cmp     word [es:103h], 'QX'
+        jne     .close
+        cmp     word [es:105h], 'KF'
+        jne     .close
+        cmp     byte [es:107h], 0
+        je      .close
+        push    ds
+        push    es
+        pop     ds
+        mov     dx, 108h
+        mov     cx, 256 + VideoBytes
+        call    write
+        pop     ds
+
+.close: mov     ah, 3Eh
         int     21h
         mov     ax, 4C00h
         int     21h

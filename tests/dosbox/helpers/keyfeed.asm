@@ -7,12 +7,16 @@
 ; The script file holds 16-bit keystroke words (character in the low byte, scan code in the high
 ; byte). The word FFFFh is a pause, for a disk swap done by the test: at the first INT 21h poll that
 ; meets it the feeder creates A:\WAIT.FLG and hands out nothing more until the test has deleted that
-; file. Pauses are honoured on INT 21h polls only, so DOS is never re-entered from INT 16h.
+; file. Pauses are honoured on INT 21h polls only, so DOS is never re-entered from INT 16h. The word
+; FFFEh takes a snapshot: the BIOS data area and 8000 bytes of video memory are copied into the
+; feeder's memory at that moment (no DOS call), where DUMP finds them through the INT 16h vector.
         cpu     8086
         org     100h
 
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
+SnapshotWord    equ     0FFFEh
+VideoBytes      equ     8000
 BiosSegment     equ     40h
 RingHead        equ     1Ah
 RingTail        equ     1Ch
@@ -20,6 +24,12 @@ RingStart       equ     80h
 RingEnd         equ     82h
 
 start:  jmp     install
+
+; At offset 103h, for DUMP: the signature, whether a snapshot was taken, and the snapshot itself.
+signature       db      'QXKF'
+snapshotTaken   db      0
+snapshotBios    times 256 db 0
+snapshotVideo   times VideoBytes db 0
 
 old16           dd      0
 old21           dd      0
@@ -61,6 +71,7 @@ feed:   push    bx
         push    cx
         push    dx
         push    si
+        push    di
         push    ds
         push    es
         mov     cx, BiosSegment
@@ -74,7 +85,12 @@ feed:   push    bx
         cmp     si, [lastKey]
         jae     .done                   ; the script is used up
         mov     dx, [si]
-        cmp     dx, PauseWord
+        cmp     dx, SnapshotWord
+        jne     .pause
+        call    snapshot
+        add     word [nextKey], 2
+        jmp     .next
+.pause: cmp     dx, PauseWord
         jne     .put
         test    al, al
         jz      .done
@@ -91,10 +107,38 @@ feed:   push    bx
         add     word [nextKey], 2
 .done:  pop     es
         pop     ds
+        pop     di
         pop     si
         pop     dx
         pop     cx
         pop     bx
+        ret
+
+; Copies the BIOS data area and the text screen. DS = CS, ES = 0040h; keeps BX and ES.
+snapshot:
+        push    es
+        push    ds
+        push    es
+        pop     ds
+        push    cs
+        pop     es
+        xor     si, si
+        mov     di, snapshotBios
+        mov     cx, 128
+        cld
+        rep movsw
+        mov     cx, 0B800h
+        cmp     byte [49h], 7           ; monochrome text mode lives at B000h
+        jne     .colour
+        mov     cx, 0B000h
+.colour:
+        mov     ds, cx
+        xor     si, si
+        mov     cx, VideoBytes / 2
+        rep movsw
+        pop     ds
+        pop     es
+        mov     byte [snapshotTaken], 1
         ret
 
 ; The pause handshake. DS = CS. Carry set while the test has not yet answered.
