@@ -1,0 +1,197 @@
+// setup_run_test.cpp: the setup run on the built INSTALL.COM in a simulated drive: the questions,
+// the patched configuration area, the next start, and every way the patch can be refused.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "harness.h"
+
+namespace {
+
+using harness::Folder;
+using harness::Type;
+
+const std::string S = "\xB3";
+constexpr size_t BlockFromEnd = 158, AreaInBlock = 23, AreaSize = 130;
+
+size_t AreaAt(const std::string& file) { return file.size() - BlockFromEnd + AreaInBlock; }
+std::string AreaOf(const std::string& file) { return file.substr(AreaAt(file), AreaSize); }
+std::string WithArea(std::string file, const std::string& area) { return file.replace(AreaAt(file), AreaSize, area); }
+std::string Padded(const std::string& text) { return text + std::string(text.size() < 120 ? 120 - text.size() : 0, ' '); }
+
+// Each answer followed by Enter.
+std::string Answers(std::initializer_list<std::string> answers) {
+    std::string keys;
+    for (const std::string& a : answers) keys += a + "\r";
+    return keys;
+}
+
+// The first edge case: 'Done.', 'd:\apps', '2', 'n', '', 'data', '800000', '23', '78'.
+const std::string DoneAnswers = Answers({"Done.", "d:\\apps", "2", "n", "", "data", "800000", "23", "78"});
+const std::string DoneText = "Done." + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + S + "23" + S + "78" + S + "D:\\APPS" + S;
+
+const std::string Completed = "Installation Setup Completed!";
+const std::string Failed = "Installation Setup Failed!";
+
+// The program sits on A: where DOS found it; the file to patch is the one in C:\DIST, the current
+// directory.
+class SetupTest : public harness::SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim::Config().drives['A'].folder = source.path();
+        sim::Config().drives['C'].folder = target.path();
+        sim::Config().currentDrive = 'C';
+        source.Write("INSTALL.COM", program);
+    }
+
+    void RunSetup(const std::string& file, const std::string& answers) {
+        harness::LoadProgramImage(file);
+        Type(std::string(20, '\b') + "SETUP\r" + answers);
+        ASSERT_TRUE(sim::Run([] {
+            std::strcpy(sim::Machine().currentDirectory['C' - 'A'], "DIST");
+            ProgramEntry(sim::PspSegment);
+        }));
+        EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;
+        EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
+        EXPECT_EQ(sim::Machine().strayWrites, 0u);
+        for (const sim::FileHandle& f : sim::Machine().files) EXPECT_FALSE(f.open) << "a file left open";
+        EXPECT_EQ(source.Read("INSTALL.COM"), program) << "the program's own copy is not the one to patch";
+    }
+
+    std::string Patched() const { return target.Read("DIST/INSTALL.COM"); }
+
+    const std::string program = harness::BuiltProgram();
+    Folder source, target;
+};
+
+TEST_F(SetupTest, TheAnswersGoIntoTheAreaAndTheNextStartOffersTheNewPath) {
+    target.Write("DIST/INSTALL.COM", program);
+    RunSetup(program, DoneAnswers);
+
+    EXPECT_TRUE(Patched() == WithArea(program, Padded(DoneText) + "1234567890"));
+    const std::string dialogue = "\r\nEnter install completion message:\r\n\r\n"
+                                 "Enter default prompt: \r\n"
+                                 "Number of disks: \r\n"
+                                 "Exit in installation directory? <Y/N> \r\n"
+                                 "Stuff keyboard buffer with: \r\n"
+                                 "If executable archive enter filename: \r\n"
+                                 "Disk space needed to install: \r\n"
+                                 "Background color: \r\n"
+                                 "Hi-lite color: \r\n"
+                                 "\r\n" + Completed + "\r\n\r\n";
+    std::string printed = sim::Output();
+    ASSERT_GE(printed.size(), dialogue.size());
+    EXPECT_EQ(printed.substr(printed.size() - dialogue.size()), dialogue);
+
+    sim::Config().keys.clear();
+    harness::LoadProgramImage(Patched());
+    Type("\x03");
+    ASSERT_TRUE(sim::StartProgram());
+    EXPECT_EQ(sim::ScreenRow(11).substr(0, 31), " PRESS ENTER to ACCEPT: D:\\APPS");
+    EXPECT_EQ(sim::AttributeAt(1, 1), 23);
+}
+
+TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
+    const std::string loadedY = [&] {
+        std::string from = "500000" + S + S + "31" + S + "14" + S + "C:\\QX" + S + " ";
+        std::string to = "500000" + S + "Y" + S + "31" + S + "14" + S + "C:\\QX" + S;
+        std::string file = program;
+        return file.replace(file.rfind(from), from.size(), to);
+    }();
+    struct Case {
+        const char* label;
+        std::string file, answers, text;
+        bool asked;
+    } cases[] = {
+        {"keystrokes given", program, Answers({"Done.", "d:\\apps", "2", "n", "go", "y", "data", "800000", "23", "78"}),
+         "Done." + S + "2" + S + "GO" + S + "N" + S + "DATA" + S + "800000" + S + "Y" + S + "23" + S + "78" + S + "D:\\APPS" + S,
+         true},
+        {"no keystrokes, loaded Y kept", loadedY, DoneAnswers,
+         "Done." + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + "Y" + S + "23" + S + "78" + S + "D:\\APPS" + S,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Config().keys.clear();
+        target.Write("DIST/INSTALL.COM", c.file);
+        RunSetup(c.file, c.answers);
+        EXPECT_EQ(AreaOf(Patched()).substr(0, 120), Padded(c.text));
+        EXPECT_EQ(sim::Output().find("Execute buffer? <Y/N> ") != std::string::npos, c.asked);
+        EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+    }
+}
+
+TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
+    struct Case {
+        const char* label;
+        std::string file;   // "" for none
+        bool readOnly;
+        int refuseOpen;
+    } cases[] = {
+        {"no INSTALL.COM here", "", false, -1},
+        {"read-only", program, true, -1},
+        {"open refused", program, false, 1},
+        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, -1},
+        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Folder drive;
+        sim::Config().drives['C'].folder = drive.path();
+        sim::Config().keys.clear();
+        sim::Config().faults.refuseOpen = c.refuseOpen;
+        drive.Write("DIST/OTHER.TXT", "x");
+        if (!c.file.empty()) drive.Write("DIST/INSTALL.COM", c.file);
+        if (c.readOnly) chmod((drive.path() + "/DIST/INSTALL.COM").c_str(), 0444);
+
+        RunSetup(program, DoneAnswers);
+        if (c.file.empty())
+            EXPECT_EQ(drive.List("DIST"), std::vector<std::string>{"OTHER.TXT"});
+        else
+            EXPECT_TRUE(drive.Read("DIST/INSTALL.COM") == c.file);
+        EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
+        EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nNothing was written."), std::string::npos);
+    }
+}
+
+TEST_F(SetupTest, AShortWriteIsNotReportedAsSuccess) {
+    target.Write("DIST/INSTALL.COM", program);
+    sim::Config().faults.shortFileWrite = 1;
+    RunSetup(program, DoneAnswers);
+    EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
+    EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration could not be written completely"), std::string::npos);
+}
+
+TEST_F(SetupTest, AnAnswerThatWouldLoadWrongIsAskedAgain) {
+    target.Write("DIST/INSTALL.COM", program);
+    RunSetup(program, Answers({"Say \"hi\"", "Say hi", "d:\\apps", "2" + S, "2", "n", "", "data", "800000", "23", "78"}));
+    std::string text = "Say hi" + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + S + "23" + S + "78" + S + "D:\\APPS" + S;
+    EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890"));
+    std::string printed = sim::Output();
+    EXPECT_NE(printed.find("Enter install completion message:\r\n\r\nNot stored: "
+                           "an answer cannot hold \" or \xB3. Please answer again.\r\n"
+                           "Enter install completion message:\r\n"),
+              std::string::npos);
+    EXPECT_NE(printed.find("Number of disks: \r\nNot stored: an answer cannot hold \" or \xB3. Please answer again.\r\n"
+                           "Number of disks: \r\n"),
+              std::string::npos);
+}
+
+// Answers of 121 characters in all compose 131; of 120, exactly the 130 of the area.
+TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToItsQuote) {
+    target.Write("DIST/INSTALL.COM", program);
+    const std::string message(100, 'm');
+    RunSetup(program, Answers({message, "d:\\apps", "2", "n", "", std::string(12, 'a'), "", "", ""}) +
+                          Answers({message, "d:\\apps", "2", "n", "", std::string(11, 'a'), "", "", ""}));
+    std::string text = message + S + "2" + S + S + "N" + S + std::string(11, 'A') + S + S + S + S + S + "D:\\APPS" + S;
+    ASSERT_EQ(text.size(), 130u);
+    std::string patched = Patched();
+    EXPECT_TRUE(patched == WithArea(program, text));
+    EXPECT_EQ(patched.substr(AreaAt(patched) + AreaSize, 4), std::string("\"\0\xFF\xFF", 4));
+    EXPECT_NE(sim::Output().find("Not stored: the answers hold more than 120 characters. Please answer again.\r\n"
+                                 "Enter install completion message:\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
