@@ -184,10 +184,14 @@ class Dump:
 class Machine:
     """One DOSBox machine in its own temporary folder."""
 
-    def __init__(self):
+    def __init__(self, root=None):
+        """A machine in a fresh temporary folder, or in `root`, which is emptied first."""
         if not shutil.which("dosbox"):
             raise RuntimeError("dosbox is not installed (.ci/run installs it)")
-        self.root = tempfile.mkdtemp(prefix="qxdosbox-")
+        if root:
+            shutil.rmtree(root, ignore_errors=True)
+            os.makedirs(root)
+        self.root = root or tempfile.mkdtemp(prefix="qxdosbox-")
         self.home, self.c, self.d = (os.path.join(self.root, n) for n in ("home", "c", "d"))
         for folder in (self.home, self.c, self.d):
             os.mkdir(folder)
