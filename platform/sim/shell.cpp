@@ -12,10 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The interpreter's own messages: on the screen, and with the program's standard output.
 void Say(const std::string& line) {
     State& s = Machine();
-    for (char c : line + "\r\n")
+    for (char c : line + "\r\n") {
+        TeletypeOut(uint8_t(c));
         if (s.outputLength < sizeof s.output) s.output[s.outputLength++] = uint8_t(c);
+    }
 }
 
 std::string Upper(std::string text) {

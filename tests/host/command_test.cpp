@@ -29,7 +29,7 @@ protected:
         c.Write("COMMAND.COM", "stand-in");
         c.Write("QX/KEEP", "");
         a.Write("ONE.TXT", "1");
-        harness::Type("C:QX\r");   // a malformed answer: the main routine ends at once
+        harness::Type("\rn");   // the default path, then no at the confirmation: the main routine ends
     }
     // Runs the commands in a program that has started (its PSP recorded, memory given back) and
     // whose main routine has ended; gives RunError after each.

@@ -62,6 +62,21 @@ void LoadDeliveredImage() {
     if (!deliveredBlock.empty()) std::memcpy(ConfigBlock, deliveredBlock.data(), sizeof ConfigBlock);
 }
 
+std::string ConfiguredImage(const std::vector<std::string>& fields) {
+    EXPECT_EQ(fields.size(), size_t(FieldCount));
+    LoadDeliveredImage();
+    std::string block(reinterpret_cast<const char*>(ConfigBlock), sizeof ConfigBlock);
+    for (uint8_t f = 0; f < FieldCount && f < fields.size(); ++f)
+        Config[Field(f)] = Text(fields[f].data(), uint16_t(fields[f].size()));
+    Text composed = ComposeConfig();
+    EXPECT_LE(composed.Length(), ConfigAreaSize) << "the fields do not fit the area";
+    block.replace(ConfigAreaOffset, std::min<size_t>(composed.Length(), ConfigAreaSize),
+                  reinterpret_cast<const char*>(composed.Bytes()), std::min<size_t>(composed.Length(), ConfigAreaSize));
+    ReleaseText(composed);
+    for (Text& field : Config.field) ReleaseText(field);
+    return block;
+}
+
 void FreshSetup() {
     sim::Config() = sim::Setup{};
     LoadDeliveredImage();

@@ -43,6 +43,10 @@ std::string BuiltProgram();     // the bytes of the built INSTALL.COM
 void LoadProgramImage(const std::string& programFile);
 void LoadDeliveredImage();
 
+// The delivered configuration block with its area holding `fields` (ten values, in field order) as
+// setup composes them; a program image for LoadProgramImage.
+std::string ConfiguredImage(const std::vector<std::string>& fields);
+
 // A test fixture with a fresh machine and a clean text space.
 class SimTest : public ::testing::Test {
 protected:

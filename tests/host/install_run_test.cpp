@@ -1,0 +1,212 @@
+// The installation run, whole program on the simulated PC, started as A:\INSTALL.COM.
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "harness.h"
+#include "platform/sim/services.h"
+
+namespace {
+
+const std::vector<std::string> Delivered = {
+    "Type GO (and press ENTER) to start...", "1", "", "Y", "QXPACKS.EXE", "500000", "", "31", "14", "C:\\QX",
+};
+const std::vector<std::string> Completion = {
+    "", "Installation Completed!", "", "Type GO (and press ENTER) to start...", "", "",
+};
+const std::vector<std::string> Canceled = {"", "Installation Canceled!", ""};
+const std::string FormMessage = " ERROR!  Enter DRIVE\\FILENAME.  Ex: C:\\DIR";
+
+struct Scenario {
+    const char* name;
+    std::map<Field, std::string> config;         // changes to the delivered fields
+    std::string keys;                            // typed after the default path stands at the prompt
+    std::vector<std::string> commands;           // as the interpreter received them
+    std::vector<std::vector<std::string>> shown; // runs of consecutive output lines, in order
+    std::string directory;                       // current at the end
+    std::vector<std::string> files;              // in C:, '/' separated
+    std::string keysLeft;                        // in the type-ahead buffer at the end
+    void (*adjust)() = nullptr;                  // anything else the machine needs
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+std::string CommandText(const sim::CommandRun& run) {
+    std::string tail(reinterpret_cast<const char*>(run.tail + 1), run.tail[0]);
+    return tail.compare(0, 4, " /C ") == 0 ? tail.substr(4) : tail;
+}
+
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(output.substr(start, end - start));
+    lines.push_back(output.substr(start));
+    return lines;
+}
+
+// Whether each run of lines stands, whole, in order in the output.
+bool Shows(const std::vector<std::string>& lines, const std::vector<std::vector<std::string>>& runs) {
+    size_t at = 0;
+    for (const auto& run : runs) {
+        bool found = false;
+        for (; !found && at + run.size() <= lines.size(); ++at)
+            found = std::equal(run.begin(), run.end(), lines.begin() + long(at));
+        if (!found) return false;
+        at += run.size() - 1;
+    }
+    return true;
+}
+
+std::vector<uint16_t> Keystrokes(const std::string& keys) {
+    std::vector<uint16_t> words;
+    for (unsigned char c : keys) words.push_back(c);
+    return words;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string all;
+    for (const std::string& item : items) all += "'" + item + "' ";
+    return all;
+}
+
+const std::vector<std::string> OneArchive = {"C:", "A:\\QXPACKS.EXE", "C:"};
+
+const Scenario Scenarios[] = {
+    {"delivered", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
+    {"three archives", {{DiskCount, "3"}, {ArchiveName, "DATA"}}, "\ry\r\r",
+     {"C:", "A:\\DATA1", "C:", "A:\\DATA2", "C:", "A:\\DATA3", "C:"},
+     {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
+     "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT", "QX/DATA3.DAT"}, ""},
+    {"three copies", {{DiskCount, "3"}, {ArchiveName, ""}}, "\ry\r\r",
+     {"COPY *.* C:\\QX", "COPY *.* C:\\QX", "COPY *.* C:\\QX", "C:"},
+     {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
+     "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, ""},
+    {"disk count 0", {{DiskCount, "0"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
+    {"disk count empty", {{DiskCount, ""}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
+    {"disk count x", {{DiskCount, "x"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
+    {"disk count -2", {{DiskCount, "-2"}}, "\ry", {"C:"}, {Completion}, "C:\\QX", {"QX"}, ""},
+    {"disk count 1", {{DiskCount, "1"}, {ArchiveName, "DATA"}}, "\ry", {"C:", "A:\\DATA", "C:"}, {Completion},
+     "C:\\QX", {"QX/DATA.DAT"}, ""},
+    {"no backslash", {{DefaultPath, "C:QX"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
+    {"root", {{DefaultPath, "C:\\"}}, "\ry", OneArchive, {Completion}, "C:\\", {"QXPACKS.DAT"}, ""},
+    {"refused", {}, "\rn", {}, {{" IS THIS CORRECT?  <Y/N> - C:\\QX", ""}}, "A:\\", {}, ""},
+    {"invalid drive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, ""}}, "\ry", {},
+     {Canceled, {" ERROR!  Disk invalid or requires 0 bytes to install!"}}, "A:\\", {}, ""},
+    {"invalid drive, need -1", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}, {ArchiveName, ""}}, "\ry",
+     {"COPY *.* Q:\\QX", "Q:"}, {{"Invalid directory"}, Completion}, "A:\\", {}, ""},
+    {"too little space", {{SpaceNeeded, "2048001"}}, "\ry", {},
+     {Canceled, {" ERROR!  Disk invalid or requires 2048001 bytes to install!"}}, "A:\\", {}, ""},
+    {"stuffed and executed", {{StuffText, "GO"}, {ExecuteStuff, "Y"}}, "\ry", OneArchive, {Completion}, "C:\\QX",
+     {"QX/QXPACKS.DAT"}, "GO\r"},
+    {"stuffed", {{StuffText, "GO"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "GO"},
+    {"lone return", {{ExecuteStuff, "Y"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "\r"},
+    {"stay where the archive left", {{ExitInTarget, ""}}, "\ry", {"C:", "A:\\QXPACKS.EXE"}, {Completion}, "C:\\QX",
+     {"QX/QXPACKS.DAT"}, ""},
+    {"no source drive", {}, "\ry", {"C:", ":\\QXPACKS.EXE", "C:"}, {{"Bad command or file name"}, Completion},
+     "C:\\QX", {"QX"}, "", [] { sim::Config().programPath = ""; }},
+
+    // Where going on would install nothing or the wrong thing, the run stops and says why.
+    {"redirection in the path", {{DefaultPath, "C:\\QX>NUL"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
+    {"input in the path", {{DefaultPath, "C:\\<QX"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
+    {"pipe in the path", {{DefaultPath, "C:\\QX|X"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
+    {"no COMSPEC", {}, "\ry", {}, {Canceled, {" ERROR!  COMSPEC is not set: no command interpreter to run."}}, "A:\\",
+     {"QX"}, "", [] { sim::Config().environment = {"PATH=C:\\"}; }},
+    {"no interpreter", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  Command interpreter not found."}}, "A:\\", {"QX"},
+     "", [] { sim::Config().environment = {"COMSPEC=C:\\DOS\\COMMAND.COM"}; }},
+    {"no memory", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX"},
+     {Canceled, {" ERROR!  DOS error 11 starting the command interpreter."}}, "A:\\", {"QX"}, "",
+     [] { sim::Config().faults.execError = 11; }},
+    {"target not entered", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:"},
+     {Canceled, {" ERROR!  Cannot change to C:\\NONE\\QX"}}, "C:\\", {}, ""},
+    {"invalid drive, archive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}}, "\ry", {"Q:"},
+     {{"Invalid drive specification"}, Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
+    // 119 + 1 characters fill the area; with the source root the command is 123 bytes.
+    {"archive command too long",
+     {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, std::string(119, 'A')},
+      {SpaceNeeded, ""}, {ScreenColor, ""}, {HiliteColor, ""}, {DefaultPath, ""}},
+     "C:\\QX\ry", {"C:"}, {Canceled, {" ERROR!  Command line too long for the command interpreter."}}, "C:\\QX",
+     {"QX"}, ""},
+};
+
+class InstallRunTest : public harness::SimTest, public ::testing::WithParamInterface<Scenario> {
+protected:
+    harness::Folder a, c;
+};
+
+TEST_P(InstallRunTest, Scenario) {
+    const Scenario& s = GetParam();
+    sim::Setup& setup = sim::Config();
+    setup.drives['A'] = {a.path()};
+    setup.drives['C'] = {c.path()};
+    a.Write("INSTALL.COM", "program");
+    a.Write("README.TXT", "read me");
+    c.Write("COMMAND.COM", "interpreter");
+    for (const char* name : {"QXPACKS", "DATA", "DATA1", "DATA2", "DATA3"})
+        setup.programs["A:\\" + std::string(name) + ".EXE"] = [name](const std::string&) {
+            std::ofstream(sim::HostPath(std::string(name) + ".DAT")) << name;
+        };
+    if (!s.config.empty()) {
+        std::vector<std::string> fields = Delivered;
+        for (const auto& [field, value] : s.config) fields[field] = value;
+        harness::LoadProgramImage(harness::ConfiguredImage(fields));
+    }
+    if (s.adjust) s.adjust();
+    harness::Type(s.keys);
+
+    ASSERT_TRUE(sim::StartProgram()) << sim::Machine().abort;
+    const sim::State& m = sim::Machine();
+    EXPECT_STREQ(m.abort, "");
+    EXPECT_TRUE(m.ended);
+    EXPECT_EQ(m.exitCode, 0);
+
+    std::vector<std::string> commands;
+    for (uint32_t i = 0; i < m.commandCount; ++i) commands.push_back(CommandText(m.commands[i]));
+    EXPECT_EQ(commands, s.commands) << Joined(commands);
+    std::vector<std::string> lines = Lines(sim::Output());
+    EXPECT_TRUE(Shows(lines, s.shown)) << Joined(lines);
+    bool completes = std::find(s.shown.begin(), s.shown.end(), Completion) != s.shown.end();
+    EXPECT_EQ(Shows(lines, {{"Installation Completed!"}}), completes);
+    EXPECT_EQ(sim::CurrentDirectory(), s.directory);
+    for (const std::string& file : s.files) EXPECT_TRUE(c.Exists(file)) << file;
+    if (s.files.empty()) {
+        EXPECT_EQ(c.List(), std::vector<std::string>{"COMMAND.COM"});
+    }
+    EXPECT_EQ(sim::TypeAhead(), Keystrokes(s.keysLeft));
+    auto prompts = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Insert DISK ", 0) == 0; });
+    EXPECT_EQ(m.beeps, uint32_t(prompts));   // one beep with each disk prompt
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallRunTest, ::testing::ValuesIn(Scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name)) name += std::isalnum(uint8_t(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// A path that leaves the copy command within what the interpreter takes is accepted, one more
+// character is refused before anything changes.
+TEST_F(InstallRunTest, CopyPathsFitTheCommandLine) {
+    for (size_t length : {113u, 114u}) {
+        harness::FreshSetup();
+        sim::Config().drives['A'] = {a.path()};
+        sim::Config().drives['C'] = {c.path()};
+        c.Write("COMMAND.COM", "interpreter");
+        std::vector<std::string> fields = Delivered;
+        fields[ArchiveName] = "";
+        fields[DefaultPath] = "";
+        harness::LoadProgramImage(harness::ConfiguredImage(fields));
+        std::string path = "C:\\" + std::string(length - 3, 'D');
+        harness::Type(path + "\ry");
+        ASSERT_TRUE(sim::StartProgram()) << sim::Machine().abort;
+        EXPECT_STREQ(sim::Machine().abort, "");
+        bool fits = length == 113;
+        EXPECT_EQ(sim::Machine().commandCount, fits ? 2u : 0u) << length;
+        EXPECT_EQ(Shows(Lines(sim::Output()), {{FormMessage}}), !fits) << length;
+        if (fits) {
+            EXPECT_EQ(CommandText(sim::Machine().commands[0]), "COPY *.* " + path);
+        }
+    }
+}
+
+}  // namespace
