@@ -211,6 +211,13 @@ TEST_F(QxconfTest, ReplacesTheFileInOneRenameKeepingModeAndLink) {
     EXPECT_TRUE(seen == program);
     close(old);
     EXPECT_EQ(work.List(), (std::vector<std::string>{"INSTALL.COM", "LINK.COM"}));
+
+    std::string configured = work.Read("INSTALL.COM");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    Result readOnly = Qxconf(scratch, {"set", file, "DefaultPath=F:\\OTHER"});
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.err.find("read-only"), std::string::npos) << readOnly.err;
+    EXPECT_TRUE(work.Read("INSTALL.COM") == configured);
 }
 
 std::string Part(char fill, size_t size) { return std::string(size, fill); }

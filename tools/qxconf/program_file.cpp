@@ -97,6 +97,8 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
     free(resolved);
     struct stat status;
     if (stat(target.c_str(), &status) != 0) throw Refusal(SystemError("cannot be examined", path));
+    // The program's own setup cannot open a read-only file either; the flag means "leave it".
+    if ((status.st_mode & 0222) == 0) throw Refusal(path + ": read-only; it is left as it is");
 
     std::string temporary = target + ".qxconf-XXXXXX";
     int fd = mkstemp(temporary.data());
