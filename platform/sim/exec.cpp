@@ -17,7 +17,7 @@ constexpr uint8_t TailLimit = 126;   // the length byte's largest value: 127 byt
 constexpr char InterpreterName[] = "COMMAND.COM";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSeparator(char c) { return IsBlank(c) || std::strchr(":.;,=+", c); }
+bool IsSeparator(char c) { return IsBlank(c) || (c && std::strchr(":.;,=+", c)); }
 bool IsTerminator(char c) { return uint8_t(c) < 0x20 || IsSeparator(c) || std::strchr("\\/\"[]<>|", c); }
 
 // One part of an FCB name: up to `size` characters, '*' as question marks to the end of the part;
