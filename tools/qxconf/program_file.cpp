@@ -15,6 +15,8 @@
 namespace {
 
 const std::string Marker = "PatchLocation";
+constexpr size_t SearchWindow = 2000;
+constexpr size_t PatchableSize = 65536;
 constexpr size_t MarkerToArea = 6;   // closing quote, 00h, tag of two bytes, space, opening quote
 constexpr size_t MarkerRecordHead = 4;   // tag of two bytes, space, opening quote
 

@@ -39,9 +39,6 @@ struct Loaded {
     int16_t boxAttribute;
 };
 
-constexpr size_t SearchWindow = 2000;
-constexpr size_t PatchableSize = 65536;
-
 ProgramFile LoadProgram(const std::string& path);
 Loaded ReadConfiguration(const ProgramFile& file);
 // Composes the values into the area of file.bytes; only the area's bytes change. The values must
@@ -57,8 +54,7 @@ std::string ArchiveCommandName(const Values& values, int16_t disk);
 bool IsDosName(const std::string& name);               // an 8.3 name of allowed characters
 std::string Printable(const std::string& value);       // other bytes than printable ASCII as [XXh]
 std::string Hex(unsigned byte);                        // two hex digits and h
-// Each problem names its field and the reason. Checks only `fields` (and what depends on them).
-std::vector<std::string> ProblemsOf(const Values& values, const std::vector<Field>& fields);
+// What set would refuse in the field's value, naming the field and the reason.
 std::vector<std::string> ProblemsOfField(const Values& values, Field field);
 // Applies the changes to the file's bytes, refusing (and changing nothing) when a rule fails.
 void ApplyChanges(ProgramFile& file, const Changes& changes);

@@ -123,6 +123,18 @@ std::string Problem(Field field, const std::string& value, const std::string& re
     return std::string(FieldNames[field]) + " " + Quoted(value) + ": " + reason;
 }
 
+// The problems of the rules on `fields` and of those that read them.
+std::vector<std::string> ProblemsOf(const Values& values, const std::vector<Field>& fields) {
+    std::vector<std::string> problems;
+    auto named = [&](Field f) { return std::find(fields.begin(), fields.end(), f) != fields.end(); };
+    for (const Rule& rule : Rules) {
+        if (!named(rule.field) && !named(rule.alsoReads)) continue;
+        std::string reason = rule.problem(values);
+        if (!reason.empty()) problems.push_back(Problem(rule.field, values[rule.field], reason));
+    }
+    return problems;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
@@ -182,17 +194,6 @@ bool IsDosName(const std::string& name) {
     auto valid = [](const std::string& part) { return part.find_first_not_of(allowed) == std::string::npos; };
     bool extensionFits = dot == std::string::npos || (!extension.empty() && extension.size() <= 3);
     return !base.empty() && base.size() <= 8 && extensionFits && valid(base) && valid(extension);
-}
-
-std::vector<std::string> ProblemsOf(const Values& values, const std::vector<Field>& fields) {
-    std::vector<std::string> problems;
-    auto named = [&](Field f) { return std::find(fields.begin(), fields.end(), f) != fields.end(); };
-    for (const Rule& rule : Rules) {
-        if (!named(rule.field) && !named(rule.alsoReads)) continue;
-        std::string reason = rule.problem(values);
-        if (!reason.empty()) problems.push_back(Problem(rule.field, values[rule.field], reason));
-    }
-    return problems;
 }
 
 std::vector<std::string> ProblemsOfField(const Values& values, Field field) {
