@@ -27,7 +27,7 @@ std::string Upper(std::string text) {
 }
 
 void ChangeDrive(char letter) {
-    if (!Config().drives.count(letter)) return Say("Invalid drive specification");
+    if (!Config().drives.count(letter)) return Say("Invalid drive");
     Machine().currentDrive = uint8_t(letter - 'A');
 }
 

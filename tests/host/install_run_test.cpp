@@ -120,7 +120,7 @@ const Scenario Scenarios[] = {
     {"target not entered", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:"},
      {Canceled, {" ERROR!  Cannot change to C:\\NONE\\QX"}}, "C:\\", {}, ""},
     {"invalid drive, archive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}}, "\ry", {"Q:"},
-     {{"Invalid drive specification"}, Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
+     {{"Invalid drive"}, Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
     // 119 + 1 characters fill the area; with the source root the command is 123 bytes.
     {"archive command too long",
      {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, std::string(119, 'A')},
