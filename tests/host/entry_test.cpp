@@ -117,16 +117,19 @@ TEST_F(EntryTest, TheAnswerIsTheEditedLineUpperCasedAndTheDriveComesFromTheProgr
     struct Case {
         const char* name;
         std::string keys, programPath, answer, drive;
+        uint8_t dosMajor = 6;
     } cases[] = {
         {"Enter alone", "\r", "A:\\INSTALL.COM", "C:\\QX", "A"},
         {"edited", "\b\bapps\\x\r", "B:\\DISK1\\INSTALL.COM", "C:\\APPS\\X", "B"},
         {"setup", "\b\b\b\b\bsetup\r", "A:\\INSTALL.COM", "SETUP", "A"},
         {"no path recorded", "\r", "", "C:\\QX", ""},
+        {"DOS 2.x", "\r", "A:\\INSTALL.COM", "C:\\QX", "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
         sim::Config().programPath = c.programPath;
+        sim::Config().dosMajor = c.dosMajor;
         Type(c.keys + "N");   // an installation run asks for confirmation; this refuses it
         StartAndRecord();
         EXPECT_EQ(Shared().answer, c.answer);
