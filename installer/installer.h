@@ -52,7 +52,8 @@ bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the 
 // ---- Patching the program file ----------------------------------------------------------------
 constexpr uint16_t MarkerWindow = 2000;   // bytes at the end of the file that hold the block
 // 0 when `searchText` stands within the last `window` bytes of the file `fileName` (ending in 00h),
-// else -1. A file it opened stays open for WritePatch and ClosePatch.
+// else -1, also for a file of 64 KB or more, whose 16-bit positions would wrap. A file it opened
+// stays open for WritePatch and ClosePatch.
 int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window);
 // Writes `text` where the found area begins; false when not all of it reached the file.
 bool WritePatch(const Text& text);
