@@ -71,6 +71,7 @@ Text ProgramPath() {
     Registers current = DosRequest(0x51);
     Interrupt(Dos, current);
     uint16_t environment = PeekWord(current.bx, EnvironmentSegmentWord);
+    if (environment == 0) return Text();   // no environment: segment 0 holds the interrupt vectors
 
     uint16_t end = 0;
     while (PeekByte(environment, end) != 0 || PeekByte(environment, uint16_t(end + 1)) != 0) {

@@ -57,6 +57,13 @@ TEST_F(FrameTest, ProgramPathLooksFor32767BytesAtMost) {
     EXPECT_EQ(RunError, 0);
 }
 
+TEST_F(FrameTest, ProgramPathOfAProgramWithoutEnvironmentIsEmpty) {
+    sim::Machine().memory[sim::PspSegment * 16u + 0x2C] = 0;
+    sim::Machine().memory[sim::PspSegment * 16u + 0x2D] = 0;
+    std::memcpy(sim::Machine().memory, "\0\0\1\0Z:\\", 8);   // vectors that look like an environment's end
+    EXPECT_EQ(Str(ProgramPath()), "");
+}
+
 TEST_F(FrameTest, ProgramPathCutsAPathLongerThanItsWorkArea) {
     std::string path = "A:\\" + std::string(1100, 'D');
     EnvironmentEndingAt(100, path);
