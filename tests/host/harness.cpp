@@ -92,6 +92,11 @@ void SimTest::SetUp() {
     FreshSetup();
     sim::Reset();
     RunError = 0;
+    // The installer's program-wide texts outlive a test in this process; a run starts without them.
+    for (Text& f : Config.field) ReleaseText(f);
+    ReleaseText(Answer);
+    ReleaseText(SourceDrive);
+    ASSERT_EQ(TextSpaceFree(), TextSpaceSize) << "a text is still held from an earlier test";
 }
 
 void SimTest::TearDown() {
