@@ -233,10 +233,10 @@ void EnableInterrupts() { sim::Machine().interruptsEnabled = true; }
 uint16_t DataSegment() { return sim::ProgramSegment; }
 
 uint16_t NearOffset(const void* buffer) {
+    // Each buffer starts a window of its own, so that a buffer never runs into the next window.
     auto* p = static_cast<const uint8_t*>(buffer);
     for (uint16_t w = 0; w < sim::WindowCount; ++w)
-        if (sim::windows[w] && p >= sim::windows[w] && p < sim::windows[w] + sim::WindowSize)
-            return uint16_t(w * sim::WindowSize + (p - sim::windows[w]));
+        if (sim::windows[w] == p) return uint16_t(w * sim::WindowSize);
     uint16_t w = sim::nextWindow;
     sim::nextWindow = uint16_t((w + 1) % sim::WindowCount);
     sim::windows[w] = p;
