@@ -150,19 +150,55 @@ class InvalidDrive(Scenario):
 
 
 class WrongForm(Scenario):
-    """A path without ':\\' at positions 2 and 3, or one holding a redirection character, gets
-    the form message, and nothing is asked or changed."""
-    files = {"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)}
-    steps = ["A:", "INSTALL", harness.Machine.dump("PLAIN"), "INSTALL", harness.Machine.dump("PIPE")]
-    typed = edit_path("C:QX") + edit_path("C:\\QX>NUL")
+    """In copy mode, a path without ':\\' at positions 2 and 3, one holding a redirection
+    character, and one too long for the copy command (114 characters) get the form message;
+    nothing is asked or changed."""
+    files = {"INSTALL.COM": harness.configured(ArchiveName="")}
+    paths = {"PLAIN": "C:QX", "PIPE": "C:\\QX>NUL", "LONG": "C:\\" + "A" * 111}
+    steps = ["A:"] + [line for name in paths for line in ("INSTALL", harness.Machine.dump(name))]
+    typed = [k for path in paths.values() for k in edit_path(path)]
 
     def test_form_message_and_nothing_changed(self):
-        for name in ("PLAIN", "PIPE"):
+        for name in self.paths:
             with self.subTest(name):
                 end = self.dump(name)
                 self.assertEndedWithZero(end)
                 self.assertOnScreen(end, " ERROR!  Enter DRIVE\\FILENAME.  Ex: C:\\DIR")
                 self.assertNotOnScreen(end, "IS THIS CORRECT?")
+        self.assertEqual(self.machine.c_names(), [])
+
+
+class InterpreterCannotStart(Scenario):
+    """With no COMSPEC, or one naming a missing file, no disk can be installed: the run is
+    canceled, not reported as completed."""
+    files = {"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)}
+    steps = ["A:", "SET COMSPEC=", "INSTALL", harness.Machine.dump("UNSET"),
+             "SET COMSPEC=Z:\\MISSING.COM", "INSTALL", harness.Machine.dump("MISSING"),
+             "SET COMSPEC=Z:\\COMMAND.COM"]
+    typed = keys(ENTER, "y", ENTER, "y")
+
+    def test_canceled_and_nothing_installed(self):
+        for name in ("UNSET", "MISSING"):
+            with self.subTest(name):
+                end = self.dump(name)
+                self.assertEndedWithZero(end)
+                self.assertOnScreen(end, "Installation Canceled!")
+                self.assertNotOnScreen(end, "Installation Completed!")
+        self.assertEqual(self.machine.c_names("QX"), [])
+
+
+class TargetCannotBeEntered(Scenario):
+    """A target whose parent is missing cannot be created nor entered: the archive is not run
+    (it would unpack wherever the current directory happens to be), and the run is canceled."""
+    files = {"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)}
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("C:\\NO\\QX") + keys("y")
+
+    def test_canceled_before_the_archive(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Canceled!")
+        self.assertNotOnScreen(end, "README.TXT")
         self.assertEqual(self.machine.c_names(), [])
 
 

@@ -1,5 +1,6 @@
 """test_setup.py: the setup run in DOSBox writes the answers into A:INSTALL.COM itself, and the next
 start offers the new path in the new colours."""
+import os
 import unittest
 
 import harness
@@ -49,18 +50,34 @@ class SetupThenSecondStart(Scenario):
         self.assertEqual({second.attribute(row, 2) for row in (5, 6, 7, 8)}, {78})
 
 
-class SetupWithoutProgramFile(Scenario):
-    """Setup answered where the current directory holds no INSTALL.COM: nothing is written
-    anywhere, and completion is not reported."""
+class SetupRefused(Scenario):
+    """Setup where the INSTALL.COM to patch is missing from the current directory, or is 65,536
+    bytes or longer: nothing is written anywhere, and completion is not reported. (DOSBox opens a
+    read-only file for writing, so that refusal is left to the host tests.)"""
     files = {"INSTALL.COM": harness.program()}
-    steps = ["C:", "A:\\INSTALL", harness.Machine.dump("END")]
-    typed = edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]
+    cases = {"MISSING": "C:\\", "BIG": "C:\\BIG"}
+    big = bytes(65536) + harness.program()[-1900:]
+    steps = [line for name, folder in cases.items()
+             for line in (folder[:2], "CD " + folder, "A:\\INSTALL", harness.Machine.dump(name))]
+    typed = (edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]) * len(cases)
+
+    @classmethod
+    def prepare(cls, machine):
+        os.mkdir(machine.c_path("BIG"))
+        with open(machine.c_path("BIG", "INSTALL.COM"), "wb") as f:
+            f.write(cls.big)
 
     def test_nothing_written_nothing_claimed(self):
-        end = self.dump()
-        self.assertEndedWithZero(end)
-        self.assertNotOnScreen(end, "Setup Completed!")
-        self.assertEqual(self.machine.c_names(), [])
+        for name in self.cases:
+            with self.subTest(name):
+                end = self.dump(name)
+                self.assertEndedWithZero(end)
+                self.assertOnScreen(end, "Hi-lite color: 78")
+                self.assertNotOnScreen(end, "Setup Completed!")
+        self.assertEqual(self.machine.c_names(), ["BIG"])
+        self.assertEqual(self.machine.c_names("BIG"), ["INSTALL.COM"])
+        with open(self.machine.c_path("BIG", "INSTALL.COM"), "rb") as f:
+            self.assertEqual(f.read(), self.big)
         self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
 
 
