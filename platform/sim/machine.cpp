@@ -22,8 +22,8 @@ uint32_t Linear(uint16_t segment, uint16_t offset) { return (uint32_t(segment) *
 
 // The program's buffers live in host memory; a DOS call reaches them through a window of the
 // program's data segment that NearOffset hands out, one per buffer.
-constexpr uint16_t WindowSize = 0x800;
-constexpr uint16_t WindowCount = 0x10000 / WindowSize;
+constexpr uint16_t WindowSize = 0x2000;   // a DOS call reaches at most 8 KB of one buffer
+constexpr uint16_t WindowCount = 0x10000 / WindowSize;   // buffers one DOS call may name at once
 const uint8_t* windows[WindowCount];
 uint16_t nextWindow;
 
