@@ -32,8 +32,6 @@ void Show(const char* text) {
     throw Ended{};
 }
 
-bool FaultFires(int& countdown) { return countdown > 0 && --countdown == 0; }
-
 void Capture(const std::string& bytes) {
     State& s = Machine();
     for (char c : bytes)

@@ -52,9 +52,6 @@ bool Conflicts(uint8_t held, uint8_t wanted) {
            (wantedDenies.denyRead && Reads(held)) || (wantedDenies.denyWrite && Writes(held));
 }
 
-// An injected fault: a positive count fires once, at the call that brings it to zero.
-bool Fires(int& countdown) { return countdown > 0 && --countdown == 0; }
-
 FileHandle* Handle(uint16_t number) {
     if (number < FirstHandle || number >= FirstHandle + HandleCount) return nullptr;
     FileHandle& f = Machine().files[number - FirstHandle];
@@ -104,7 +101,7 @@ void OpenFile(Registers& r) {
     }
     bool readOnly = (st.st_mode & S_IWUSR) == 0;
     if (S_ISDIR(st.st_mode) || (readOnly && Writes(access))) return Fail(r, AccessDenied);
-    if (Fires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
+    if (FaultFires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
     if (host.size() >= sizeof FileHandle::hostPath) Abort("host path too long: " + host);
 
     FileHandle* free = nullptr;
@@ -133,7 +130,7 @@ void ReadFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
     if (!Reads(f->access)) return Fail(r, AccessDenied);
-    if (Fires(Config().faults.readError)) return Fail(r, ReadFault);
+    if (FaultFires(Config().faults.readError)) return Fail(r, ReadFault);
     int fd = open(f->hostPath, O_RDONLY);
     ssize_t n = fd >= 0 ? pread(fd, At(r.ds, r.dx), r.cx, off_t(f->position)) : -1;
     if (fd >= 0) close(fd);
@@ -150,7 +147,7 @@ void WriteFile(Registers& r) {
     if (!Writes(f->access)) return Fail(r, AccessDenied);
     if (!InsideConfigArea(*f, r.cx)) ++Machine().strayFileWrites;
     uint16_t count = r.cx;
-    if (count > 0 && Fires(Config().faults.shortFileWrite)) --count;
+    if (count > 0 && FaultFires(Config().faults.shortFileWrite)) --count;
     int fd = open(f->hostPath, O_WRONLY);
     bool done = fd >= 0 && (r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
                                       : pwrite(fd, At(r.ds, r.dx), count, off_t(f->position)) == ssize_t(count));

@@ -97,6 +97,8 @@ void Fail(Registers& r, uint16_t code) {
 
 void Succeed(Registers& r) { r.carry = false; }
 
+bool FaultFires(int& countdown) { return countdown > 0 && --countdown == 0; }
+
 void Abort(const std::string& why) {
     std::snprintf(Machine().abort, sizeof Machine().abort, "%s", why.c_str());
     throw Aborted{};

@@ -23,6 +23,9 @@ std::string ReadZ(uint16_t segment, uint16_t offset, uint16_t limit = 128);   //
 // one. `peek` leaves the key where it is.
 bool NextKey(uint16_t& key, bool peek = false);
 
+// An injected fault (Faults): a positive count fires once, at the call that brings it to zero.
+bool FaultFires(int& countdown);
+
 // A service's result in the carry flag and AX.
 void Fail(Registers& r, uint16_t code);
 void Succeed(Registers& r);
