@@ -145,7 +145,9 @@ class Dump:
         bda, self.video = machine_state or (data[70:326], data[326:8326])
         self.font = data[8326:12422]
         snapshot = data[12422:12422 + 256 + 8000]
-        self.snapshot = Dump(data, (snapshot[:256], snapshot[256:])) if snapshot and not machine_state else None
+        self.snapshot = None        # the feeder's copy, a Dump of its own
+        if snapshot and not machine_state:
+            self.snapshot = Dump(data, (snapshot[:256], snapshot[256:]))
         self.columns = struct.unpack_from("<H", bda, 0x4A)[0]
         self.rows = (bda[0x84] or 24) + 1
         self.cursor = (bda[0x51] + 1, bda[0x50] + 1)     # row, column from 1

@@ -12,7 +12,8 @@ ANSWERS = ["Done.", "d:\\apps", "2", "n", "", "data", "800000", "23", "78"]
 
 class SetupThenSecondStart(Scenario):
     files = {"INSTALL.COM": harness.program()}
-    steps = ["A:", "INSTALL", harness.Machine.dump("SETUP"), "INSTALL", harness.Machine.dump("SECOND")]
+    steps = ["A:", "INSTALL", harness.Machine.dump("SETUP"),
+             "INSTALL", harness.Machine.dump("SECOND")]
     typed = edit_path("setup") + [k for a in ANSWERS for k in keys(a, ENTER)] + keys(ENTER, "n")
 
     def written(self):
