@@ -86,6 +86,16 @@ void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 
+// ---- Files ---------------------------------------------------------------------------------
+// The one file the program opens, its own program file: for reading and writing, denied to every
+// other opener, not inherited by commands it runs. Each call says whether DOS did all it asked.
+bool OpenFile(const Text& zeroTerminatedName, uint16_t& handle);
+bool FileSize(uint16_t handle, uint32_t& size);                          // leaves the position at the end
+bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position);     // from the start
+bool ReadByte(uint16_t handle, uint8_t& byte);                           // false at the end of the file too
+bool WriteBytes(uint16_t handle, const Text& bytes);                     // false unless all were written
+void CloseFile(uint16_t handle);
+
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;
 void RunCommand(const Text& command);
