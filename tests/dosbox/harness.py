@@ -222,9 +222,11 @@ class Machine:
         self.put_floppy(files)
 
     def put_floppy(self, files):
-        """Replaces everything in the floppy folder by `files`: a disk swap."""
+        """Replaces everything in the floppy folder by `files`: a disk swap. The feeder's flag
+        stays until run() removes it, so the program goes on only once the new disk is whole."""
         for name in os.listdir(self.floppy):
-            os.remove(os.path.join(self.floppy, name))
+            if name != FLAG:
+                os.remove(os.path.join(self.floppy, name))
         for name, data in files.items():
             with open(os.path.join(self.floppy, name), "wb") as f:
                 f.write(data)
