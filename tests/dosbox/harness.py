@@ -22,6 +22,7 @@ BACKSPACE = 0x0E08
 PAUSE = 0xFFFF          # the feeder waits here until the test has swapped the disk
 SNAPSHOT = 0xFFFE       # the feeder copies the screen here, for the next dump to carry
 FLAG = "WAIT.FLG"       # the feeder's "I am waiting" file in the floppy folder
+MAX_KEYS = 1024         # the feeder's room for script words
 
 FIELDS = ("CompletionMessage", "DiskCount", "StuffText", "ExitInTarget", "ArchiveName",
           "SpaceNeeded", "ExecuteStuff", "ScreenColor", "HiliteColor", "DefaultPath")
@@ -251,6 +252,8 @@ class Machine:
         """Runs the batch lines `steps` with the keystroke words `typed` waiting to be typed.
         At each PAUSE of the script, on_pause(n) is called (n from 1) once the feeder waits."""
         lines = ["@echo off"]
+        if len(typed) > MAX_KEYS:
+            raise ValueError("the key feeder holds at most %d keystrokes" % MAX_KEYS)
         if typed:
             with open(os.path.join(self.d, "KEYS.BIN"), "wb") as f:
                 f.write(struct.pack("<%dH" % len(typed), *typed))

@@ -23,7 +23,7 @@ RingTail        equ     1Ch
 RingStart       equ     80h
 RingEnd         equ     82h
 
-start:  jmp     install
+start:  jmp     near install            ; three bytes: the signature stands at 103h
 
 ; At offset 103h, for DUMP: the signature, whether a snapshot was taken, and the snapshot itself.
 signature       db      'QXKF'
