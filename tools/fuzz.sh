@@ -10,12 +10,16 @@ dir="$top/build-fuzzers"
 cmake -S "$top" -B "$dir" -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_targets >/dev/null
 
-# The delivered configuration block starts the corpora of the block readers (first byte: as it is).
+# Seeds: the delivered configuration block for the block readers (first byte: take it as it is),
+# and two complete sets of setup answers.
 mkdir -p "$dir/findings"
 for target in read_item load_config; do
     mkdir -p "$dir/corpus/$target"
     { printf '\0'; tail -c 158 "$dir/image/INSTALL.COM" | head -c 157; } >"$dir/corpus/$target/delivered"
 done
+mkdir -p "$dir/corpus/setup"
+printf 'Done.\rd:\\apps\r2\rn\r\rdata\r800000\r23\r78\r' >"$dir/corpus/setup/answers"
+printf 'Type GO\rc:\\qx\r3\ry\rgo\ry\r\r500000\r31\r14\r' >"$dir/corpus/setup/keystrokes"
 
 failed=()
 printf '%-16s %12s %8s  %s\n' target executions cov result
