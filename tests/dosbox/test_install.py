@@ -84,7 +84,7 @@ class ThreeDisksWithArchive(Scenario):
 
 
 def copy_disk(n):
-    return {"P%d.TXT" % n: b"part %d\r\n" % n}
+    return {"P%d.TXT" % n: b"piece %d\r\n" % n}
 
 
 class ThreeDisksByCopy(Scenario):
@@ -108,7 +108,7 @@ class ThreeDisksByCopy(Scenario):
     def test_every_disk_copied(self):
         self.assertEqual(self.machine.c_names("QX"), ["INSTALL.COM", "P1.TXT", "P2.TXT", "P3.TXT"])
         with open(self.machine.c_path("QX", "P2.TXT"), "rb") as f:
-            self.assertEqual(f.read(), b"part 2\r\n")
+            self.assertEqual(f.read(), b"piece 2\r\n")
 
     def test_ends_in_target(self):
         end = self.dump()
