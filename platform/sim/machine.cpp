@@ -104,8 +104,13 @@ void Abort(const std::string& why) {
     throw Aborted{};
 }
 
+static uint64_t straysOfEarlierRuns;
+
+uint64_t StrayWritesSoFar() { return straysOfEarlierRuns + Machine().strayWrites + Machine().strayFileWrites; }
+
 void Reset() {
     State& s = Machine();
+    straysOfEarlierRuns += s.strayWrites + s.strayFileWrites;
     std::memset(&s, 0, sizeof s);
     std::memset(windows, 0, sizeof windows);
     nextWindow = 0;

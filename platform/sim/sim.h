@@ -120,6 +120,9 @@ State& Machine();       // the machine after (or during) a run
 // Puts the machine in its power-on state for Config(): vectors, BIOS data area, environment, PSP.
 void Reset();
 
+// Stray memory and file writes of every run in this process so far, the current one included.
+uint64_t StrayWritesSoFar();
+
 // Runs `body` in a child process on a fresh machine and waits for it. The child ends when the
 // program ends, when `body` returns, or when the simulation cannot go on (see State::abort).
 // Returns false when the child crashed or was killed.

@@ -97,12 +97,14 @@ void SimTest::SetUp() {
     ReleaseText(Answer);
     ReleaseText(SourceDrive);
     ASSERT_EQ(TextSpaceFree(), TextSpaceSize) << "a text is still held from an earlier test";
+    straysBefore_ = sim::StrayWritesSoFar();
 }
 
+// Every run of the test counts, not only the last.
 void SimTest::TearDown() {
-    EXPECT_EQ(sim::Machine().strayWrites, 0u) << "a write outside the program's areas, first at "
-                                               << std::hex << sim::Machine().firstStray;
-    EXPECT_EQ(sim::Machine().strayFileWrites, 0u) << "a file write outside the file's configuration area";
+    EXPECT_EQ(sim::StrayWritesSoFar() - straysBefore_, 0u)
+        << "a write outside the program's areas or outside a file's configuration area; the last run's first at "
+        << std::hex << sim::Machine().firstStray;
 }
 
 }  // namespace harness

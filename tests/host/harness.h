@@ -52,6 +52,9 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    uint64_t straysBefore_ = 0;
 };
 
 }  // namespace harness
