@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr uint16_t EnvironmentSegmentWord = 0x2C;
 constexpr uint16_t EnvironmentLimit = 32768;   // DOS never makes an environment larger
 constexpr uint8_t VariableName[] = {'C', 'O', 'M', 'S', 'P', 'E', 'C', '='};
 constexpr uint16_t VariableNameLength = sizeof VariableName;

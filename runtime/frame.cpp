@@ -11,7 +11,6 @@ void NoExitHook() {}
 void (*exitHook)() = NoExitHook;
 constexpr uint8_t ExitCode = 0;
 
-constexpr uint16_t EnvironmentSegmentWord = 0x2C;
 constexpr uint16_t EnvironmentSearchLimit = 32767;
 constexpr uint16_t PathAreaSize = 1024;
 uint8_t pathArea[PathAreaSize];

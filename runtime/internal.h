@@ -6,6 +6,9 @@
 
 enum : uint8_t { VideoBios = 0x10, Dos = 0x21 };
 
+constexpr uint16_t BiosData = 0x40;                 // the BIOS data area's segment
+constexpr uint16_t EnvironmentSegmentWord = 0x2C;   // in the PSP
+
 // The segment of the program segment prefix DOS passed at entry.
 uint16_t PspSegment();
 

@@ -9,7 +9,6 @@ uint8_t lineBuffer[LineBufferSize];
 
 constexpr uint8_t NoWait = 0xFF;
 
-constexpr uint16_t BiosData = 0x40;
 constexpr uint16_t HeadWord = 0x1A, TailWord = 0x1C, RingStart = 0x1E;
 
 void DirectInput(Registers& r) {

@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr uint16_t BiosData = 0x40;
 constexpr uint16_t CrtPortWord = 0x63;
 constexpr uint16_t LastRowByte = 0x84;
 constexpr uint8_t MonochromePort = 0xB4;   // low byte of 3B4h
