@@ -11,6 +11,7 @@
 ; 12422 the snapshot's BIOS data area (256 bytes) and video memory (8000 bytes), if any.
         cpu     8086
         org     100h
+%include "tail_name.inc"
 
 VideoBytes      equ     8000
 FontBytes       equ     4096
@@ -39,16 +40,7 @@ FontBytes       equ     4096
         mov     [fontSegment], es
         pop     bp
 
-        mov     si, 81h                 ; the command tail names the output file
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        lea     dx, [si-1]
-.name:  cmp     al, ' '
-        jbe     .end
-        lodsb
-        jmp     .name
-.end:   mov     byte [si-1], 0
+        TAIL_NAME                       ; the command tail names the output file
         mov     ah, 3Ch
         xor     cx, cx
         int     21h

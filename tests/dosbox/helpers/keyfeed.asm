@@ -12,6 +12,7 @@
 ; feeder's memory at that moment (no DOS call), where DUMP finds them through the INT 16h vector.
         cpu     8086
         org     100h
+%include "tail_name.inc"
 
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
@@ -177,18 +178,7 @@ keys:   times   MaxKeys * 2 db 0        ; the script; only the words read stay r
 
 ; ---- not resident ----------------------------------------------------------------------------
 install:
-        mov     si, 81h                 ; the command tail names the script file
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 9
-        je      .skip
-        lea     dx, [si-1]
-.name:  cmp     al, ' '
-        jbe     .end
-        lodsb
-        jmp     .name
-.end:   mov     byte [si-1], 0
+        TAIL_NAME                       ; the command tail names the script file
         mov     ax, 3D00h
         int     21h
         jc      failed
