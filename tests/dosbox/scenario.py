@@ -56,6 +56,12 @@ class Scenario(unittest.TestCase):
     def assertNotOnScreen(self, dump, text):
         self.assertNotIn(text, dump.text())
 
+    def assertCanceled(self, dump):
+        """The run ended normally, saying it was canceled and never that it completed."""
+        self.assertEndedWithZero(dump)
+        self.assertOnScreen(dump, "Installation Canceled!")
+        self.assertNotOnScreen(dump, "Installation Completed!")
+
 
 def edit_path(new_path, old_path="C:\\QX"):
     """Keys that erase the offered path and type another one with Enter."""

@@ -142,8 +142,7 @@ class InvalidDrive(Scenario):
 
     def test_canceled_with_space_message(self):
         end = self.dump()
-        self.assertEndedWithZero(end)
-        self.assertOnScreen(end, "Installation Canceled!")
+        self.assertCanceled(end)
         self.assertOnScreen(end, " ERROR!  Disk invalid or requires 500000 bytes to install!")
         self.assertEqual(self.machine.c_names(), [])
         self.assertEqual(end.directory, "A:\\")
@@ -181,9 +180,7 @@ class InterpreterCannotStart(Scenario):
         for name in ("UNSET", "MISSING"):
             with self.subTest(name):
                 end = self.dump(name)
-                self.assertEndedWithZero(end)
-                self.assertOnScreen(end, "Installation Canceled!")
-                self.assertNotOnScreen(end, "Installation Completed!")
+                self.assertCanceled(end)
         self.assertEqual(self.machine.c_names("QX"), [])
 
 
@@ -196,8 +193,7 @@ class TargetCannotBeEntered(Scenario):
 
     def test_canceled_before_the_archive(self):
         end = self.dump()
-        self.assertEndedWithZero(end)
-        self.assertOnScreen(end, "Installation Canceled!")
+        self.assertCanceled(end)
         self.assertNotOnScreen(end, "README.TXT")
         self.assertEqual(self.machine.c_names(), [])
 
