@@ -4,30 +4,11 @@
 namespace {
 
 uint16_t psp;
-uint8_t dosMajor, dosMinor;
-FarAddress criticalErrorFlag;
-
-void NoExitHook() {}
-void (*exitHook)() = NoExitHook;
 constexpr uint8_t ExitCode = 0;
 
 constexpr uint16_t EnvironmentSearchLimit = 32767;
 constexpr uint16_t PathAreaSize = 1024;
 uint8_t pathArea[PathAreaSize];
-
-// Before DOS 3.10 the critical-error flag is the byte that DOS compares just ahead of its INT 28h:
-// find "CMP byte [flag],0" within a few bytes before a CD 28 in the InDOS segment.
-uint16_t SearchCriticalErrorFlag(uint16_t segment) {
-    constexpr uint16_t Lookback = 16;
-    for (uint16_t at = Lookback; at < 0xFFF0; ++at) {
-        if (PeekByte(segment, at) != 0xCD || PeekByte(segment, uint16_t(at + 1)) != 0x28) continue;
-        for (uint16_t back = uint16_t(at - 5); back > at - Lookback; --back)
-            if (PeekByte(segment, back) == 0x80 && PeekByte(segment, uint16_t(back + 1)) == 0x3E &&
-                PeekByte(segment, uint16_t(back + 4)) == 0x00)
-                return PeekWord(segment, uint16_t(back + 2));
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -42,16 +23,6 @@ Registers DosRequest(uint8_t function, uint8_t subfunction) {
 
 extern "C" void ProgramEntry(uint16_t pspSegment) {
     psp = pspSegment;
-
-    Registers version = DosRequest(0x30);
-    Interrupt(Dos, version);
-    dosMajor = uint8_t(version.ax);
-    dosMinor = uint8_t(version.ax >> 8);
-
-    Registers inDos = DosRequest(0x34);
-    Interrupt(Dos, inDos);
-    bool flagBelowInDos = dosMajor > 3 || (dosMajor == 3 && dosMinor >= 10);
-    criticalErrorFlag = {inDos.es, flagBelowInDos ? uint16_t(inDos.bx - 1) : SearchCriticalErrorFlag(inDos.es)};
 
     Registers shrink = DosRequest(0x4A);
     shrink.es = psp;
@@ -89,7 +60,6 @@ Text ProgramPath() {
 }
 
 void EndProgram() {
-    exitHook();
     Registers end = DosRequest(0x4C, ExitCode);
     Interrupt(Dos, end);
     for (;;) {

@@ -1,19 +1,12 @@
-// process.cpp: the simulated DOS's version, InDOS address, memory block, PSP and program end.
+// process.cpp: the simulated DOS's version, memory block, PSP and program end.
 #include "platform/sim/services.h"
 
 namespace sim {
-
-constexpr uint16_t InDosOffset = 0x0120;
 
 void Version(Registers& r) {
     r.ax = uint16_t(Config().dosMinor << 8 | Config().dosMajor);
     r.bx = 0;
     r.cx = 0;
-}
-
-void InDosAddress(Registers& r) {
-    r.es = DosSegment;
-    r.bx = InDosOffset;
 }
 
 void ResizeMemory(Registers& r) {

@@ -42,7 +42,6 @@ void WriteHandle(Registers& r);       // 40h        console.cpp (standard output
 void WriteFile(Registers& r);         //            files.cpp
 void ParseFileName(Registers& r);     // 29h        exec.cpp
 void Version(Registers& r);           // 30h        process.cpp
-void InDosAddress(Registers& r);      // 34h        process.cpp
 void FreeSpace(Registers& r);         // 36h        disks.cpp
 void MakeDirectory(Registers& r);     // 39h        disks.cpp
 void ChangeDirectory(Registers& r);   // 3Bh        disks.cpp

@@ -18,7 +18,6 @@ constexpr uint16_t EnvironmentSegment = 0x0600;
 constexpr uint16_t PspSegment = 0x0FF0;
 constexpr uint16_t ProgramSegment = 0x1000;   // the program's one data segment, behind its PSP
 constexpr uint16_t TopOfMemory = 0xA000;       // paragraph where conventional memory ends
-constexpr uint16_t DosSegment = 0x0070;        // where the simulated DOS keeps its own data
 
 enum class Adapter { Monochrome, Cga, Ega25, Vga50 };
 
