@@ -63,7 +63,8 @@ void AskForPath() {
 
 bool ChoosesSetup(const Text& answer) { return CompareText(answer, SetupWord) == 0; }
 
-void MainRoutine() {
+void ProgramMain() {
+    ReadyItemReader();
     LoadConfig();
     ClearScreen();
     PaintFill();

@@ -59,7 +59,7 @@ void CheckForm() {
                       !(CopiesDisks() && LengthOf(Answer) > CopyPathLimit);
     if (wellFormed) return;
     PrintLine(FormMessage);
-    EndProgram();
+    EndProgram(0);
 }
 
 void Confirm() {
@@ -67,7 +67,7 @@ void Confirm() {
     PrintLine(Answer);
     if (IsYes(WaitKey())) return;
     PrintLine(Text());
-    EndProgram();
+    EndProgram(0);
 }
 
 void CheckSpace() {
@@ -79,7 +79,7 @@ void CheckSpace() {
     PrintText(SpaceMessage);
     PrintNumber(needed);
     PrintLine(SpaceMessageEnd);
-    EndProgram();
+    EndProgram(0);
 }
 
 void CreateTarget() {
@@ -111,12 +111,12 @@ void RunOrCancel(const Text& command) {
     for (const StartFailure& failure : StartFailures) {
         if (failure.code != RunError) continue;
         PrintLine(failure.line);
-        EndProgram();
+        EndProgram(0);
     }
     PrintText(OtherStartFailure);
     PrintNumber(RunError);
     PrintLine(OtherStartFailureEnd);
-    EndProgram();
+    EndProgram(0);
 }
 
 // The archive unpacks into the current directory, so it must not run anywhere but the target.
@@ -126,7 +126,7 @@ void EnterTargetOrCancel() {
     ShowStatus(Canceled);
     PrintText(EnterMessage);
     PrintLine(Answer);
-    EndProgram();
+    EndProgram(0);
 }
 
 Text ArchiveCommand(int16_t disk, int16_t count) {
@@ -176,5 +176,5 @@ void InstallRun() {
     ReportCompletion();
     StayInTarget();
     LeaveKeys();
-    EndProgram();
+    EndProgram(0);
 }

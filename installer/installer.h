@@ -35,8 +35,11 @@ extern InstallConfig Config;
 extern int16_t ScreenAttribute;
 extern int16_t BoxAttribute;
 
+enum : int16_t { ErrorEndOfBlock = -2 };   // RunError of a read past the block's end word
+
 // Reads items from `size` bytes at `block` from the next read on; a read never goes past them.
 void UseItemSource(const uint8_t* block, uint16_t size);
+void ReadyItemReader();   // makes the embedded configuration block the source of items
 void ReadItem(Text& target);
 void LoadConfig();
 void SplitConfig(const Text& configText);

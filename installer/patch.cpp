@@ -14,6 +14,18 @@ struct PatchState {
     uint16_t writePosition;
 } patch;
 
+// The program file is open for reading and writing, denied to every other opener and not inherited
+// by the commands the installer runs.
+constexpr uint8_t PatchAccess = ReadWriteAccess | DenyReadWrite | NotInherited;
+
+// One DOS call per byte: the search reads at most the window, and needs no buffer for it.
+bool ReadByte(uint16_t handle, uint8_t& byte) {
+    uint16_t read;
+    return ReadFile(handle, &byte, 1, read) && read == 1;
+}
+
+bool WriteText(uint16_t handle, const Text& text) { return WriteFile(handle, text.Bytes(), text.Length()); }
+
 }  // namespace
 
 int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window) {
@@ -21,7 +33,7 @@ int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window
     uint16_t nameLength = fileName.Length(), searchLength = searchText.Length();
     if (nameLength == 0 || fileName[uint16_t(nameLength - 1)] != 0 || searchLength < 2) return NotFound;
 
-    if (!OpenFile(fileName, patch.handle)) return NotFound;
+    if (!OpenFile(reinterpret_cast<const char*>(fileName.Bytes()), PatchAccess, patch.handle)) return NotFound;
     patch.open = true;
 
     uint32_t size, start;
@@ -49,7 +61,7 @@ bool WritePatch(const Text& text) {
     bool placed = SeekFile(patch.handle, patch.writePosition, position);
     patch.writePosition = uint16_t(patch.writePosition + length + MarkerToArea);
     // A failed seek would leave the write wherever the search stopped.
-    return placed && WriteBytes(patch.handle, text);
+    return placed && WriteText(patch.handle, text);
 }
 
 void ClosePatch() {

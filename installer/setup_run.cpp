@@ -90,5 +90,5 @@ void SetupRun() {
         ShowStatus(FailedStatus);
         for (const char* line : (found ? ShortWriteReason : NotFoundReason).lines) PrintLine(line);
     }
-    EndProgram();
+    EndProgram(0);
 }

@@ -24,11 +24,10 @@ void CopyDosName(const Text& path, DosName& name) {
 void DirectoryCall(uint8_t function, const Text& path) {
     DosName name;
     CopyDosName(path, name);
-    RunError = 0;
     Registers r = DosRequest(function);
     r.dx = NearOffset(name.bytes);
     Interrupt(Dos, r);
-    if (r.carry) RecordError(int16_t(r.ax));
+    RunError = r.carry ? int16_t(r.ax) : 0;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// file.cpp: the DOS file calls of the program file's patch: open, size, seek, read, write, close.
+// file.cpp: the DOS file calls on handles: open, create, read, write, seek, size, time, close, and
+// the calls by name: delete and attributes.
 #include "runtime/internal.h"
 
 namespace {
 
-// Read and write, deny read and write to others, not inherited by child processes.
-constexpr uint8_t ExclusiveReadWrite = 0x92;
 enum : uint8_t { FromStart = 0, FromEnd = 2 };
+enum : uint8_t { SetSubfunction = 1 };   // of 43h (attributes) and 57h (date and time)
 
 Registers FileRequest(uint8_t function, uint16_t handle, uint8_t subfunction = 0) {
     Registers r = DosRequest(function, subfunction);
@@ -13,48 +13,87 @@ Registers FileRequest(uint8_t function, uint16_t handle, uint8_t subfunction = 0
     return r;
 }
 
+Registers NameRequest(uint8_t function, const char* name, uint8_t subfunction = 0) {
+    Registers r = DosRequest(function, subfunction);
+    r.dx = NearOffset(name);
+    return r;
+}
+
+bool Done(Registers& r) {
+    Interrupt(Dos, r);
+    return !r.carry;
+}
+
 bool Seek(uint16_t handle, uint8_t method, uint32_t offset, uint32_t& position) {
     Registers r = FileRequest(0x42, handle, method);
     r.cx = uint16_t(offset >> 16);
     r.dx = uint16_t(offset);
-    Interrupt(Dos, r);
+    bool done = Done(r);
     position = uint32_t(r.dx) << 16 | r.ax;
-    return !r.carry;
+    return done;
+}
+
+// Open and create leave the handle in AX.
+bool HandleFrom(Registers& r, uint16_t& handle) {
+    bool done = Done(r);
+    handle = r.ax;
+    return done;
 }
 
 }  // namespace
 
-bool OpenFile(const Text& zeroTerminatedName, uint16_t& handle) {
-    Registers r = DosRequest(0x3D, ExclusiveReadWrite);
-    r.dx = NearOffset(zeroTerminatedName.Bytes());
-    Interrupt(Dos, r);
-    handle = r.ax;
-    return !r.carry;
+bool OpenFile(const char* name, uint8_t access, uint16_t& handle) {
+    Registers r = NameRequest(0x3D, name, access);
+    return HandleFrom(r, handle);
 }
 
-bool FileSize(uint16_t handle, uint32_t& size) { return Seek(handle, FromEnd, 0, size); }
+bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle) {
+    Registers r = NameRequest(0x3C, name);
+    r.cx = attributes;
+    return HandleFrom(r, handle);
+}
+
+bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
+    Registers r = FileRequest(0x3F, handle);
+    r.cx = count;
+    r.dx = NearOffset(buffer);
+    bool done = Done(r);
+    read = done ? r.ax : 0;
+    return done;
+}
+
+bool WriteFile(uint16_t handle, const void* buffer, uint16_t count) {
+    Registers r = FileRequest(0x40, handle);
+    r.cx = count;
+    r.dx = NearOffset(buffer);
+    return Done(r) && r.ax == count;
+}
 
 bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position) {
     return Seek(handle, FromStart, offset, position) && position == offset;
 }
 
-bool ReadByte(uint16_t handle, uint8_t& byte) {
-    Registers r = FileRequest(0x3F, handle);
-    r.cx = 1;
-    r.dx = NearOffset(&byte);
-    Interrupt(Dos, r);
-    return !r.carry && r.ax == 1;
+bool FileSize(uint16_t handle, uint32_t& size) { return Seek(handle, FromEnd, 0, size); }
+
+bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    Registers r = FileRequest(0x57, handle, SetSubfunction);
+    r.cx = time;
+    r.dx = date;
+    return Done(r);
 }
 
-bool WriteBytes(uint16_t handle, const Text& bytes) {
-    Registers r = FileRequest(0x40, handle);
-    r.cx = bytes.Length();
-    r.dx = NearOffset(bytes.Bytes());
-    Interrupt(Dos, r);
-    return !r.carry && r.ax == bytes.Length();
-}
-
-void CloseFile(uint16_t handle) {
+bool CloseFile(uint16_t handle) {
     Registers r = FileRequest(0x3E, handle);
-    Interrupt(Dos, r);
+    return Done(r);
+}
+
+bool DeleteFile(const char* name) {
+    Registers r = NameRequest(0x41, name);
+    return Done(r);
+}
+
+bool SetFileAttributes(const char* name, uint8_t attributes) {
+    Registers r = NameRequest(0x43, name, SetSubfunction);
+    r.cx = attributes;
+    return Done(r);
 }

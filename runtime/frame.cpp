@@ -4,7 +4,6 @@
 namespace {
 
 uint16_t psp;
-constexpr uint8_t ExitCode = 0;
 
 constexpr uint16_t EnvironmentSearchLimit = 32767;
 constexpr uint16_t PathAreaSize = 1024;
@@ -29,8 +28,7 @@ extern "C" void ProgramEntry(uint16_t pspSegment) {
     shrink.bx = uint16_t(DataSegment() - psp + (uint32_t(ProgramEnd()) + 15) / 16);
     Interrupt(Dos, shrink);
 
-    ReadyItemReader();
-    MainRoutine();
+    ProgramMain();
 }
 
 Text ProgramPath() {
@@ -59,8 +57,8 @@ Text ProgramPath() {
     return Text(pathArea, length);
 }
 
-void EndProgram() {
-    Registers end = DosRequest(0x4C, ExitCode);
+void EndProgram(uint8_t exitCode) {
+    Registers end = DosRequest(0x4C, exitCode);
     Interrupt(Dos, end);
     for (;;) {
     }

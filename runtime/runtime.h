@@ -1,11 +1,11 @@
-// runtime.h: every run-time service the installer calls (texts, screen, keyboard, disks,
+// runtime.h: every run-time service our DOS programs call (texts, screen, keyboard, disks, files,
 // commands, the program frame), written once against platform/platform.h.
 #pragma once
 #include <stdint.h>
 
 // ---- Texts -----------------------------------------------------------------------------------
-// A byte string held in the shared 32,768-byte text space. Non-empty texts cost their length
-// plus 2 bytes there; the empty text costs nothing. Texts are values: copies are copies.
+// A byte string held in the program's text space. Non-empty texts cost their length plus 2 bytes
+// there; the empty text costs nothing. Texts are values: copies are copies.
 class Text {
 public:
     constexpr Text() : slot_(-1) {}
@@ -52,7 +52,28 @@ int32_t ParseNumber(const Text& t);
 Text FormatNumber(int32_t n);
 void ReleaseText(Text& v);
 
-constexpr uint16_t TextSpaceSize = 32768;
+// The text space and its slots (one per held text), in storage each program sizes for itself:
+// a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own.
+struct TextSlot {
+    uint16_t offset;   // of the first byte, behind the block's header
+    uint16_t length;
+    bool used;
+};
+struct TextSpace {
+    uint8_t* bytes;
+    uint16_t size;
+    TextSlot* slots;
+    uint16_t slotCount;
+};
+template <uint16_t Bytes, uint16_t Slots>
+struct TextSpaceStorage {
+    uint8_t bytes[Bytes];
+    TextSlot slots[Slots];
+    constexpr TextSpace Space() { return {bytes, Bytes, slots, Slots}; }
+};
+extern const TextSpace ProgramTextSpace;
+
+uint16_t TextSpaceSize();
 uint16_t TextSpaceFree();   // bytes not held by any text
 
 // ---- Errors ----------------------------------------------------------------------------------
@@ -61,8 +82,9 @@ enum : int16_t {
     ErrorShortWrite = 61,
     ErrorNoComspec = 101,
     ErrorCommandTooLong = 102,
-    ErrorEndOfBlock = -2,
 };
+// The last failure's code, 0 for none. A service stores its code here, replacing what was there;
+// only the screen's writes record through RecordError, so that the first of their codes stays.
 extern int16_t RunError;
 void RecordError(int16_t code);   // keeps the first code: stores only while the low byte is 0
 
@@ -86,15 +108,31 @@ void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 
-// ---- Files ---------------------------------------------------------------------------------
-// The one file the program opens, its own program file: for reading and writing, denied to every
-// other opener, not inherited by commands it runs. Each call says whether DOS did all it asked.
-bool OpenFile(const Text& zeroTerminatedName, uint16_t& handle);
-bool FileSize(uint16_t handle, uint32_t& size);                          // leaves the position at the end
-bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position);     // from the start
-bool ReadByte(uint16_t handle, uint8_t& byte);                           // false at the end of the file too
-bool WriteBytes(uint16_t handle, const Text& bytes);                     // false unless all were written
-void CloseFile(uint16_t handle);
+// ---- Files -----------------------------------------------------------------------------------
+// DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
+// An access byte is one of the three directions, with at most one sharing mode and NotInherited.
+enum FileAccess : uint8_t {
+    ReadAccess = 0x00,
+    WriteAccess = 0x01,
+    ReadWriteAccess = 0x02,
+    DenyReadWrite = 0x10,
+    DenyWrite = 0x20,
+    DenyRead = 0x30,
+    DenyNone = 0x40,
+    NotInherited = 0x80,   // commands the program runs do not get the handle
+};
+enum FileAttribute : uint8_t { ReadOnlyFile = 0x01, HiddenFile = 0x02, SystemFile = 0x04, ArchiveFile = 0x20 };
+
+bool OpenFile(const char* name, uint8_t access, uint16_t& handle);
+bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle);   // empty, open for both directions
+bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);   // read < count at the end
+bool WriteFile(uint16_t handle, const void* buffer, uint16_t count);         // false unless all were written
+bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position);         // from the start
+bool FileSize(uint16_t handle, uint32_t& size);                              // leaves the position at the end
+bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              // in DOS's packed form
+bool CloseFile(uint16_t handle);
+bool DeleteFile(const char* name);
+bool SetFileAttributes(const char* name, uint8_t attributes);
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;
@@ -102,8 +140,7 @@ void RunCommand(const Text& command);
 
 // ---- Program frame ---------------------------------------------------------------------------
 Text ProgramPath();
-[[noreturn]] void EndProgram();
+[[noreturn]] void EndProgram(uint8_t exitCode);
 
-// ---- Supplied by the installer, called by the frame ------------------------------------------
-void ReadyItemReader();          // makes the embedded configuration block the source of items
-[[noreturn]] void MainRoutine();
+// Supplied by each program: what it does, called by the frame once the start-up is done.
+[[noreturn]] void ProgramMain();

@@ -1,28 +1,16 @@
-// text.cpp: the shared text space, with reclaiming, and the operations on texts and numbers.
-#include "runtime.h"
-
-int16_t RunError = 0;
-
-void RecordError(int16_t code) {
-    if ((RunError & 0xFF) == 0) RunError = code;
-}
+// text.cpp: the program's text space, with reclaiming, and the operations on texts and numbers.
+#include "runtime/runtime.h"
 
 namespace {
 
 // Each held text is a block in the space: a 2-byte header, then its bytes. The header names the
-// text's slot, or marks a freed block with its length so that reclaiming can step over it.
-constexpr uint16_t SlotCount = 256;
+// text's slot, or marks a freed block with its length so that reclaiming can step over it; so a
+// space holds at most 32,768 bytes.
 constexpr uint16_t FreedMark = 0x8000;
 constexpr uint16_t Header = 2;
 
-struct Slot {
-    uint16_t offset;   // of the first byte, behind the header
-    uint16_t length;
-    bool used;
-};
-
-uint8_t space[TextSpaceSize];
-Slot slots[SlotCount];
+uint8_t* const& space = ProgramTextSpace.bytes;
+TextSlot* const& slots = ProgramTextSpace.slots;
 uint16_t top;    // blocks are handed out from here; reclaiming moves it down
 uint16_t held;   // bytes of all held blocks, headers included
 
@@ -51,7 +39,7 @@ void Reclaim() {
 }
 
 int16_t FreeSlot() {
-    for (uint16_t i = 0; i < SlotCount; ++i)
+    for (uint16_t i = 0; i < ProgramTextSpace.slotCount; ++i)
         if (!slots[i].used) return int16_t(i);
     return -1;
 }
@@ -60,7 +48,7 @@ int16_t FreeSlot() {
 int16_t Allocate(uint32_t wanted, uint16_t& granted) {
     granted = 0;
     if (wanted == 0) return -1;
-    uint16_t free = uint16_t(TextSpaceSize - held);
+    uint16_t free = uint16_t(ProgramTextSpace.size - held);
     uint32_t length = wanted;
     if (length + Header > free) {
         RunError = ErrorTextSpace;
@@ -72,7 +60,7 @@ int16_t Allocate(uint32_t wanted, uint16_t& granted) {
         RunError = ErrorTextSpace;
         return -1;
     }
-    if (top + Header + length > TextSpaceSize) Reclaim();
+    if (top + Header + length > ProgramTextSpace.size) Reclaim();
     PutHeader(top, uint16_t(slot));
     slots[slot] = {uint16_t(top + Header), uint16_t(length), true};
     top = uint16_t(top + Header + length);
@@ -83,7 +71,9 @@ int16_t Allocate(uint32_t wanted, uint16_t& granted) {
 
 }  // namespace
 
-uint16_t TextSpaceFree() { return uint16_t(TextSpaceSize - held); }
+uint16_t TextSpaceSize() { return ProgramTextSpace.size; }
+
+uint16_t TextSpaceFree() { return uint16_t(ProgramTextSpace.size - held); }
 
 TextBuilder::TextBuilder(uint16_t wanted) { text_.slot_ = Allocate(wanted, capacity_); }
 
@@ -93,7 +83,7 @@ Text TextBuilder::Finish() { return static_cast<Text&&>(text_); }
 
 void Text::Release() {
     if (slot_ < 0) return;
-    Slot& s = slots[slot_];
+    TextSlot& s = slots[slot_];
     PutHeader(uint16_t(s.offset - Header), uint16_t(FreedMark | s.length));
     held = uint16_t(held - Header - s.length);
     s.used = false;

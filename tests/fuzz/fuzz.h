@@ -26,7 +26,7 @@ inline Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size(
 inline uint32_t Cost(const std::string& s) { return s.empty() ? 0 : uint32_t(s.size()) + 2; }
 
 // Nothing may stay held between two inputs: a leak would show as less free space on the next one.
-inline void RequireEmptyTextSpace() { REQUIRE(TextSpaceFree() == TextSpaceSize); }
+inline void RequireEmptyTextSpace() { REQUIRE(TextSpaceFree() == TextSpaceSize()); }
 
 // A configuration block from the fuzzer's bytes. The first byte chooses the form:
 // odd: well formed: the rest split at its 00h bytes into records, each with a tag, then the end word;

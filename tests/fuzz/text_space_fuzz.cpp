@@ -20,7 +20,7 @@ struct Variables {
             REQUIRE(fuzz::Str(text[i]) == model[i]);
             held += fuzz::Cost(model[i]);
         }
-        REQUIRE(TextSpaceFree() + held == TextSpaceSize);
+        REQUIRE(TextSpaceFree() + held == TextSpaceSize());
     }
 };
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Fill the space in three pieces up to a few hundred bytes from full, so that freeing one in the
     // middle leaves a gap for reclaiming to close.
     uint16_t leave = in.ConsumeIntegralInRange<uint16_t>(0, 400);
-    uint16_t piece = uint16_t((TextSpaceSize - leave) / FillerCount - 2);
+    uint16_t piece = uint16_t((TextSpaceSize() - leave) / FillerCount - 2);
     for (int f = 0; f < FillerCount; ++f) {
         v.model[PoolSize + f] = std::string(piece, char('A' + f));
         v.text[PoolSize + f] = fuzz::Bytes(v.model[PoolSize + f]);

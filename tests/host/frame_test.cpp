@@ -89,7 +89,7 @@ TEST_F(FrameTest, StartUpShrinksTheBlockAndEveryEndGivesExitCodeZero) {
 TEST_F(FrameTest, KeystrokesStuffedBeforeTheEndAreLeftForTheDosPrompt) {
     ASSERT_TRUE(sim::Run([] {
         StuffKeys(Bytes("DIR\r"));
-        EndProgram();
+        EndProgram(0);
     }));
     EXPECT_TRUE(sim::Machine().ended);
     EXPECT_EQ(sim::Machine().exitCode, 0);

@@ -96,7 +96,7 @@ void SimTest::SetUp() {
     for (Text& f : Config.field) ReleaseText(f);
     ReleaseText(Answer);
     ReleaseText(SourceDrive);
-    ASSERT_EQ(TextSpaceFree(), TextSpaceSize) << "a text is still held from an earlier test";
+    ASSERT_EQ(TextSpaceFree(), TextSpaceSize()) << "a text is still held from an earlier test";
     straysBefore_ = sim::StrayWritesSoFar();
 }
 

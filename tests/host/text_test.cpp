@@ -64,7 +64,7 @@ TEST_F(TextTest, TextsAreValues) {
     EXPECT_EQ(Str(b), "onetwo");
     ReleaseText(b);
     EXPECT_EQ(b.Length(), 0);
-    EXPECT_EQ(TextSpaceFree(), TextSpaceSize - (3 + 2));
+    EXPECT_EQ(TextSpaceFree(), TextSpaceSize() - (3 + 2));
 }
 
 TEST_F(TextTest, SevenDoublingsOfTheScreenLineFit) {
@@ -72,7 +72,7 @@ TEST_F(TextTest, SevenDoublingsOfTheScreenLineFit) {
     for (int i = 0; i < 7; ++i) fill = Concat(fill, fill);
     EXPECT_EQ(fill.Length(), 10240);
     EXPECT_EQ(RunError, 0);
-    EXPECT_EQ(TextSpaceFree(), TextSpaceSize - 10242);
+    EXPECT_EQ(TextSpaceFree(), TextSpaceSize() - 10242);
     EXPECT_EQ(fill[0], 0xFF);
     EXPECT_EQ(fill[80], 0xFF);
     EXPECT_EQ(fill[10239], ' ');
@@ -81,7 +81,7 @@ TEST_F(TextTest, SevenDoublingsOfTheScreenLineFit) {
 TEST_F(TextTest, ExhaustionCutsResultsToFreeSpaceLessTwo) {
     Text big(std::string(30000, 'x').c_str());
     uint16_t free = TextSpaceFree();
-    ASSERT_EQ(free, TextSpaceSize - 30002);
+    ASSERT_EQ(free, TextSpaceSize() - 30002);
     Text cut = Concat(Text("ab"), big);   // the "ab" operand is held while the result is made
     EXPECT_EQ(RunError, ErrorTextSpace);
     EXPECT_EQ(cut.Length(), free - 4 - 2);
@@ -98,7 +98,7 @@ TEST_F(TextTest, ExhaustionCutsResultsToFreeSpaceLessTwo) {
 
 TEST_F(TextTest, CopyWithoutRoomKeepsTheVariable) {
     Text kept("old");
-    Text big(std::string(TextSpaceSize - 5 - 2 - 2, 'y').c_str());
+    Text big(std::string(TextSpaceSize() - 5 - 2 - 2, 'y').c_str());
     ASSERT_EQ(TextSpaceFree(), 2);
     kept = big;
     EXPECT_EQ(RunError, ErrorTextSpace);
@@ -115,7 +115,7 @@ TEST_F(TextTest, FreedSpaceIsReclaimedBeforeRefusing) {
     EXPECT_EQ(d.Length(), 12000);
     EXPECT_EQ(Str(a), std::string(10000, 'a'));
     EXPECT_EQ(Str(c), std::string(10000, 'c'));
-    EXPECT_EQ(TextSpaceFree(), TextSpaceSize - 32006);
+    EXPECT_EQ(TextSpaceFree(), TextSpaceSize() - 32006);
 }
 
 TEST_F(TextTest, RecordErrorKeepsTheFirstCode) {
