@@ -1,0 +1,17 @@
+/* behind_image.ld: the end of every DOS program's layout, included last in its own script's
+   SECTIONS: the image ends, then the zeroed data and the stack, which the header asks DOS to
+   provide. What no script places fails the link (ld --orphan-handling=error) unless it is
+   discarded here. */
+
+    __image_end = .;
+
+    .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
+    . = ALIGN(16);
+    . = . + 4096;
+    __stack_top = .;
+
+    /* Compiler notes, and the linker's empty tables for dynamic linking, which a DOS program has not. */
+    /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.rel.*) *(.got*) *(.igot*) *(.iplt) }
+
+    ASSERT(SIZEOF(.header) % 16 == 0, "the MZ header must fill whole paragraphs")
+    ASSERT(__stack_top <= 0xFFF0, "the program does not fit one 64 KB segment")
