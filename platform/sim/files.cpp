@@ -1,10 +1,12 @@
 // files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that lets
-// a file opened for writing change nothing but its configuration area.
+// a file opened for writing change nothing but its configuration area; and the calls by name:
+// delete and attributes. Of the attributes a host file keeps only read-only, as its mode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "platform/sim/services.h"
 
@@ -26,6 +28,9 @@ enum : uint16_t {
 };
 
 enum : uint8_t { ReadAccess, WriteAccess, ReadWriteAccess };
+enum : uint8_t { GetSubfunction, SetSubfunction };
+constexpr uint8_t ReadOnlyAttribute = 0x01, ArchiveAttribute = 0x20;
+constexpr uint8_t CreatableAttributes = 0x27;   // read-only, hidden, system, archive
 
 bool Reads(uint8_t access) { return (access & 7) != WriteAccess; }
 bool Writes(uint8_t access) { return (access & 7) != ReadAccess; }
@@ -85,25 +90,26 @@ bool InsideConfigArea(const FileHandle& f, uint16_t count) {
            uint64_t(f.position) + count <= uint64_t(f.configArea) + GuardAreaSize;
 }
 
-}  // namespace
+bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-// Buffers at DS:DX, the name included, are taken as one run of bytes, as DOS sees them.
-void OpenFile(Registers& r) {
-    uint8_t access = uint8_t(r.ax);
-    if ((access & 7) > ReadWriteAccess || SharingOf(access) >= SharingModeCount) return Fail(r, InvalidAccess);
+// The host file DS:DX names, taken as one run of bytes up to its 00h as DOS sees it; "" when its
+// drive does not exist.
+std::string NamedHostPath(const Registers& r) {
     const char* name = reinterpret_cast<const char*>(At(r.ds, r.dx));
-    std::string host = HostPath(std::string(name, strnlen(name, 128)));
-    if (host.empty()) return Fail(r, PathNotFound);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        std::string folder = host.substr(0, host.rfind('/'));
-        return Fail(r, stat(folder.c_str(), &st) == 0 ? FileNotFound : PathNotFound);
-    }
-    bool readOnly = (st.st_mode & S_IWUSR) == 0;
-    if (S_ISDIR(st.st_mode) || (readOnly && Writes(access))) return Fail(r, AccessDenied);
-    if (FaultFires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
-    if (host.size() >= sizeof FileHandle::hostPath) Abort("host path too long: " + host);
+    return HostPath(std::string(name, strnlen(name, 128)));
+}
 
+// Why DOS would not find `host`: its folder is there or not. 0 when it exists, `st` filled.
+uint16_t Missing(const std::string& host, struct stat& st) {
+    if (host.empty()) return PathNotFound;
+    if (stat(host.c_str(), &st) == 0) return 0;
+    std::string folder = host.substr(0, host.rfind('/'));
+    return stat(folder.c_str(), &st) == 0 ? FileNotFound : PathNotFound;
+}
+
+// A new handle on `host` with `access`, unless another open of the file denies it.
+void HandOut(Registers& r, const std::string& host, uint8_t access) {
+    if (host.size() >= sizeof FileHandle::hostPath) Abort("host path too long: " + host);
     FileHandle* free = nullptr;
     for (FileHandle& f : Machine().files) {
         if (f.open && host == f.hostPath && Conflicts(f.access, access)) return Fail(r, AccessDenied);
@@ -116,6 +122,81 @@ void OpenFile(Registers& r) {
     std::snprintf(free->hostPath, sizeof free->hostPath, "%s", host.c_str());
     if (Writes(access)) FindConfigArea(*free);
     r.ax = uint16_t(FirstHandle + (free - Machine().files));
+    Succeed(r);
+}
+
+void KeepReadOnly(const std::string& host, bool readOnly) {
+    struct stat st {};
+    if (stat(host.c_str(), &st) == 0) chmod(host.c_str(), readOnly ? st.st_mode & ~0222 : st.st_mode | S_IWUSR);
+}
+
+// DOS's packed date (years from 1980, month, day) and time (hours, minutes, 2-second units), taken
+// as UTC on the host.
+time_t HostTime(uint16_t time, uint16_t date) {
+    struct tm t {};
+    t.tm_year = 80 + (date >> 9);
+    t.tm_mon = (date >> 5 & 15) - 1;
+    t.tm_mday = date & 31;
+    t.tm_hour = time >> 11;
+    t.tm_min = time >> 5 & 63;
+    t.tm_sec = (time & 31) * 2;
+    return timegm(&t);
+}
+
+void DosTime(time_t host, uint16_t& time, uint16_t& date) {
+    struct tm t {};
+    gmtime_r(&host, &t);
+    date = uint16_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+    time = uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+}
+
+}  // namespace
+
+void OpenFile(Registers& r) {
+    uint8_t access = uint8_t(r.ax);
+    if ((access & 7) > ReadWriteAccess || SharingOf(access) >= SharingModeCount) return Fail(r, InvalidAccess);
+    std::string host = NamedHostPath(r);
+    struct stat st {};
+    if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
+    if (S_ISDIR(st.st_mode) || (ReadOnly(st) && Writes(access))) return Fail(r, AccessDenied);
+    if (FaultFires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
+    HandOut(r, host, access);
+}
+
+// Makes the file empty, or a new one, and opens it for reading and writing.
+void CreateFile(Registers& r) {
+    std::string host = NamedHostPath(r);
+    struct stat st {};
+    uint16_t missing = Missing(host, st);
+    if (missing == PathNotFound) return Fail(r, PathNotFound);
+    if (!missing && (S_ISDIR(st.st_mode) || ReadOnly(st))) return Fail(r, AccessDenied);
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return Fail(r, AccessDenied);
+    close(fd);
+    HandOut(r, host, ReadWriteAccess);
+    if (!r.carry) KeepReadOnly(host, r.cx & ReadOnlyAttribute);
+}
+
+void DeleteFile(Registers& r) {
+    std::string host = NamedHostPath(r);
+    struct stat st {};
+    if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
+    if (S_ISDIR(st.st_mode) || ReadOnly(st) || unlink(host.c_str()) != 0) return Fail(r, AccessDenied);
+    Succeed(r);
+}
+
+void FileAttributes(Registers& r) {
+    uint8_t subfunction = uint8_t(r.ax);
+    if (subfunction > SetSubfunction) return Fail(r, InvalidFunction);
+    std::string host = NamedHostPath(r);
+    struct stat st {};
+    if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
+    if (subfunction == GetSubfunction) {
+        r.cx = uint16_t((S_ISDIR(st.st_mode) ? 0x10 : ArchiveAttribute) | (ReadOnly(st) ? ReadOnlyAttribute : 0));
+        return Succeed(r);
+    }
+    if (r.cx & ~CreatableAttributes) return Fail(r, AccessDenied);
+    KeepReadOnly(host, r.cx & ReadOnlyAttribute);
     Succeed(r);
 }
 
@@ -155,6 +236,22 @@ void WriteFile(Registers& r) {
     if (!done) return Fail(r, AccessDenied);
     f->position += count;
     r.ax = count;
+    Succeed(r);
+}
+
+void FileTime(Registers& r) {
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    uint8_t subfunction = uint8_t(r.ax);
+    if (subfunction > SetSubfunction) return Fail(r, InvalidFunction);
+    struct stat st {};
+    if (stat(f->hostPath, &st) != 0) return Fail(r, AccessDenied);
+    if (subfunction == GetSubfunction) {
+        DosTime(st.st_mtime, r.cx, r.dx);
+        return Succeed(r);
+    }
+    struct timespec times[2] = {{0, UTIME_OMIT}, {HostTime(r.cx, r.dx), 0}};
+    if (utimensat(AT_FDCWD, f->hostPath, times, 0) != 0) return Fail(r, AccessDenied);
     Succeed(r);
 }
 

@@ -45,10 +45,14 @@ void Version(Registers& r);           // 30h        process.cpp
 void FreeSpace(Registers& r);         // 36h        disks.cpp
 void MakeDirectory(Registers& r);     // 39h        disks.cpp
 void ChangeDirectory(Registers& r);   // 3Bh        disks.cpp
+void CreateFile(Registers& r);        // 3Ch        files.cpp
 void OpenFile(Registers& r);          // 3Dh        files.cpp
 void CloseFile(Registers& r);         // 3Eh        files.cpp
 void ReadFile(Registers& r);          // 3Fh        files.cpp
 void SeekFile(Registers& r);          // 42h        files.cpp
+void DeleteFile(Registers& r);        // 41h        files.cpp
+void FileAttributes(Registers& r);    // 43h        files.cpp
+void FileTime(Registers& r);          // 57h        files.cpp
 void ResizeMemory(Registers& r);      // 4Ah        process.cpp
 void Execute(Registers& r);           // 4Bh        exec.cpp
 void Terminate(Registers& r);         // 4Ch        process.cpp

@@ -1,0 +1,102 @@
+// file_test.cpp: the run-time's file services on a simulated drive: create, read a buffer, seek and
+// size, date and time, attributes, delete, and what each answers for a file that cannot be reached.
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace {
+
+using harness::Folder;
+
+class FileTest : public harness::SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim::Config().drives['C'].folder = drive.path();
+        sim::Config().currentDrive = 'C';
+        sim::Reset();
+    }
+
+    bool HostReadOnly(const std::string& name) const {
+        struct stat st {};
+        return stat((drive.path() + "/" + name).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    }
+
+    Folder drive;
+};
+
+TEST_F(FileTest, CreateMakesAnEmptyFileOpenForBothDirections) {
+    drive.Write("OLD.DAT", "old bytes");
+    struct Case {
+        const char* name;
+        bool created;
+    } cases[] = {{"NEW.DAT", true}, {"OLD.DAT", true}, {"NODIR\\NEW.DAT", false}, {"Q:\\NEW.DAT", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint16_t handle = 0;
+        ASSERT_EQ(CreateFile(c.name, 0, handle), c.created);
+        if (!c.created) continue;
+        EXPECT_EQ(drive.Read(c.name), "");
+        uint32_t size = 1;
+        EXPECT_TRUE(FileSize(handle, size));
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(CloseFile(handle));
+        EXPECT_FALSE(CloseFile(handle)) << "a closed handle is no handle";
+    }
+}
+
+TEST_F(FileTest, ReadFillsTheBufferAndSaysHowMuchAtTheEnd) {
+    drive.Write("DATA.BIN", "0123456789");
+    uint16_t handle, read = 0;
+    ASSERT_TRUE(OpenFile("DATA.BIN", ReadAccess | DenyWrite, handle));
+    uint32_t position;
+    ASSERT_TRUE(SeekFile(handle, 4, position));
+    char buffer[8] = {};
+    EXPECT_TRUE(ReadFile(handle, buffer, sizeof buffer, read));
+    EXPECT_EQ(std::string(buffer, read), "456789");
+    EXPECT_TRUE(ReadFile(handle, buffer, sizeof buffer, read));
+    EXPECT_EQ(read, 0) << "at the end";
+    uint16_t other;
+    EXPECT_FALSE(OpenFile("DATA.BIN", WriteAccess, other)) << "denied while it is open";
+    EXPECT_FALSE(WriteFile(handle, buffer, 1)) << "opened for reading only";
+    EXPECT_TRUE(CloseFile(handle));
+    EXPECT_FALSE(OpenFile("NONE.BIN", ReadAccess, handle));
+    EXPECT_FALSE(OpenFile("DATA.BIN", 0x03, handle)) << "no such direction";
+}
+
+TEST_F(FileTest, DateAndTimeReachTheFile) {
+    drive.Write("DATED.TXT", "x");
+    uint16_t handle;
+    ASSERT_TRUE(OpenFile("DATED.TXT", ReadAccess, handle));
+    const uint16_t time = 13 << 11 | 45 << 5 | 30 / 2, date = (1994 - 1980) << 9 | 7 << 5 | 21;
+    EXPECT_TRUE(SetFileTime(handle, time, date));
+    EXPECT_TRUE(CloseFile(handle));
+    struct stat st {};
+    ASSERT_EQ(stat((drive.path() + "/DATED.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 774798330) << "1994-07-21 13:45:30";
+    EXPECT_FALSE(SetFileTime(handle, time, date)) << "closed";
+}
+
+TEST_F(FileTest, AttributesAndDeleteByName) {
+    drive.Write("KEEP.TXT", "k");
+    drive.Write("GONE.TXT", "g");
+    EXPECT_TRUE(SetFileAttributes("KEEP.TXT", ReadOnlyFile | ArchiveFile));
+    EXPECT_TRUE(HostReadOnly("KEEP.TXT"));
+    EXPECT_FALSE(DeleteFile("KEEP.TXT")) << "read-only";
+    uint16_t handle;
+    EXPECT_FALSE(CreateFile("KEEP.TXT", 0, handle)) << "read-only";
+    EXPECT_TRUE(SetFileAttributes("KEEP.TXT", ArchiveFile));
+    EXPECT_FALSE(HostReadOnly("KEEP.TXT"));
+    EXPECT_FALSE(SetFileAttributes("NONE.TXT", ArchiveFile));
+
+    EXPECT_TRUE(DeleteFile("GONE.TXT"));
+    EXPECT_FALSE(drive.Exists("GONE.TXT"));
+    EXPECT_FALSE(DeleteFile("GONE.TXT")) << "already gone";
+
+    ASSERT_TRUE(CreateFile("LOCKED.TXT", ReadOnlyFile, handle));
+    EXPECT_TRUE(CloseFile(handle));
+    EXPECT_TRUE(HostReadOnly("LOCKED.TXT"));
+    EXPECT_EQ(drive.List(), (std::vector<std::string>{"KEEP.TXT", "LOCKED.TXT"}));
+}
+
+}  // namespace
