@@ -1,135 +1,43 @@
-// config.cpp: the embedded configuration block, its item reader, the split into fields and the
-// composition of a new configuration text.
+// config.cpp: the installer's embedded configuration block and the configuration it starts with.
 #include "installer/installer.h"
 
-// Placed last in the program file, so that it lies within the window the patch search reads.
-__attribute__((section(".config"), used)) uint8_t ConfigBlock[ConfigBlockSize + 1] =
-    "\x5D\x08 \"PatchLocation\""
-    "\0"
-    "\x5E\x08 \""
-    "Type GO (and press ENTER) to start...\xB3"
-    "1\xB3"
-    "\xB3"
-    "Y\xB3"
-    "QXPACKS.EXE\xB3"
-    "500000\xB3"
-    "\xB3"
-    "31\xB3"
-    "14\xB3"
-    "C:\\QX\xB3"
-    "                                             "
-    "1234567890"
-    "\""
-    "\0"
-    "\xFF\xFF";
+// The delivered block (see config_block.h): the marker record, the configuration record with the
+// ten delivered fields, padding and ten digits, and the end word.
+#define DELIVERED_BLOCK                                                 \
+    "\x5D\x08 \"" CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL "\""           \
+    "\0"                                                                \
+    "\x5E\x08 \""                                                       \
+    "Type GO (and press ENTER) to start...\xB3"                         \
+    "1\xB3"                                                             \
+    "\xB3"                                                              \
+    "Y\xB3"                                                             \
+    "QXPACKS.EXE\xB3"                                                   \
+    "500000\xB3"                                                        \
+    "\xB3"                                                              \
+    "31\xB3"                                                            \
+    "14\xB3"                                                            \
+    "C:\\QX\xB3"                                                         \
+    "                                             "                     \
+    "1234567890"                                                        \
+    "\""                                                                \
+    "\0"                                                                \
+    "\xFF\xFF"
+static_assert(sizeof DELIVERED_BLOCK == ConfigFileTail, "the delivered block has the block's size");
 
-InstallConfig Config;
+// Placed last in the program file, so that it lies within the window the patch search reads.
+__attribute__((section(".config"), used)) uint8_t ConfigBlock[ConfigFileTail] = DELIVERED_BLOCK;
+
+// The linker script checks the block's size and place against this value.
+asm(".globl ConfigFileTail\n.equ ConfigFileTail, " CONFIG_DIGITS(CONFIG_FILE_TAIL));
+
+ConfigFields Config;
 int16_t ScreenAttribute;
 int16_t BoxAttribute;
 
-namespace {
-
-struct ItemReader {
-    const uint8_t* block;
-    uint16_t size;
-    bool started;
-    bool inRecord;
-    uint16_t position;
-} reader;
-
-constexpr uint16_t EndWord = 0xFFFF;
-
-// Past the end of the source every byte reads as the end of a record.
-uint8_t ByteAt(uint16_t at) { return at < reader.size ? reader.block[at] : 0; }
-
-bool AtEndWord() {
-    uint32_t at = reader.position;
-    return at + 2 > reader.size || uint16_t(ByteAt(at) | ByteAt(uint16_t(at + 1)) << 8) == EndWord;
+void UseConfig(LoadedConfig loaded) {
+    Config = static_cast<ConfigFields&&>(loaded.fields);
+    ScreenAttribute = loaded.screenAttribute;
+    BoxAttribute = loaded.boxAttribute;
 }
 
-// Moves past the next comma or 00h from `at`, and leaves the record if it was the 00h.
-void PassDelimiter(uint16_t at) {
-    while (ByteAt(at) != ',' && ByteAt(at) != 0) ++at;
-    if (ByteAt(at) == 0) reader.inRecord = false;
-    reader.position = uint16_t(at + 1);
-}
-
-}  // namespace
-
-void UseItemSource(const uint8_t* block, uint16_t size) { reader = {block, size, false, false, 0}; }
-
-void ReadyItemReader() { UseItemSource(ConfigBlock, ConfigBlockSize); }
-
-void ReadItem(Text& target) {
-    if (!reader.started) {
-        reader.started = true;
-        reader.inRecord = false;
-        reader.position = 0;
-    }
-    if (!reader.inRecord) {
-        if (AtEndWord()) {
-            ReleaseText(target);
-            RunError = ErrorEndOfBlock;
-            return;
-        }
-        reader.position = uint16_t(reader.position + 2);
-        reader.inRecord = true;
-    }
-    uint16_t at = reader.position;
-    while (ByteAt(at) == ' ') ++at;
-    uint8_t first = ByteAt(at);
-    uint16_t start = at, length = 0;
-    if (first == 0 || first == ',') {
-        PassDelimiter(at);
-    } else if (first == '"') {
-        start = ++at;
-        while (ByteAt(at) != '"' && ByteAt(at) != 0) ++at;
-        length = uint16_t(at - start);
-        PassDelimiter(ByteAt(at) == '"' ? uint16_t(at + 1) : at);
-    } else {
-        while (ByteAt(at) != ',' && ByteAt(at) != 0) ++at;
-        length = uint16_t(at - start);
-        while (length > 0 && ByteAt(uint16_t(start + length - 1)) == ' ') --length;
-        PassDelimiter(at);
-    }
-    target = Text(reader.block + start, length);
-    RunError = 0;
-}
-
-void SplitConfig(const Text& configText) {
-    uint16_t length = configText.Length();
-    uint16_t separators = 0, fieldStart = 0;
-    for (uint16_t i = 0; i < length; ++i) {
-        if (configText[i] != FieldSeparator) continue;
-        ++separators;
-        if (separators <= FieldCount)
-            Config[Field(separators - 1)] = MidOf(configText, int16_t(fieldStart + 1), int16_t(i - fieldStart));
-        fieldStart = uint16_t(i + 1);
-    }
-}
-
-static int16_t AttributeOf(const Text& colour) {
-    int16_t value = int16_t(ParseNumber(colour));
-    return value == 0 ? 7 : value;
-}
-
-void LoadConfig() {
-    Text marker, configText;
-    ReadItem(marker);
-    ReadItem(configText);
-    SplitConfig(configText);
-    ScreenAttribute = AttributeOf(Config[ScreenColor]);
-    BoxAttribute = AttributeOf(Config[HiliteColor]);
-}
-
-Text ComposeConfig() {
-    static const char spaces[ConfigTextSize + 1] =
-        "                                                                                                                        ";
-    Text separator = CharOf(FieldSeparator);
-    Text rest = separator;
-    for (uint8_t f = DiskCount; f < FieldCount; ++f) rest = Concat(Concat(rest, Config[Field(f)]), separator);
-    Text composed = Concat(Config[CompletionMessage], UpperOf(rest));
-    uint16_t length = composed.Length();
-    if (length < ConfigTextSize) composed = Concat(composed, Text(spaces, uint16_t(ConfigTextSize - length)));
-    return composed;
-}
+void LoadEmbeddedConfig() { UseConfig(LoadConfig(ConfigBlock, ConfigBlockSize)); }

@@ -64,8 +64,7 @@ void AskForPath() {
 bool ChoosesSetup(const Text& answer) { return CompareText(answer, SetupWord) == 0; }
 
 void ProgramMain() {
-    ReadyItemReader();
-    LoadConfig();
+    LoadEmbeddedConfig();
     ClearScreen();
     PaintFill();
     PrintBanner();

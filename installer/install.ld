@@ -8,6 +8,6 @@ SECTIONS
     .config : { KEEP(*(.config)) }
     INCLUDE behind_image.ld
 
-    ASSERT(SIZEOF(.config) == 158, "the configuration block must be the file's last bytes, all of them")
+    ASSERT(SIZEOF(.config) == ConfigFileTail, "the configuration block must be the file's last bytes, all of them")
     ASSERT(ADDR(.config) + SIZEOF(.config) == __image_end, "nothing may follow the configuration block in the file")
 }

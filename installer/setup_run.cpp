@@ -37,7 +37,7 @@ struct Reason {
 };
 const Reason NotFoundReason = {{
     "Nothing was written. INSTALL.COM must be in the current directory, writable,",
-    "smaller than 64 KB, and hold its configuration block in its last 2000 bytes.",
+    "smaller than 64 KB, and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes.",
 }};
 const Reason ShortWriteReason = {{
     "The new configuration could not be written completely to INSTALL.COM.",
@@ -68,7 +68,7 @@ Text AnswersComposed() {
     for (;;) {
         for (const Question& q : Questions)
             if (!q.onlyAfterKeystrokes || Config[StuffText].Length() != 0) Ask(q);
-        Text composed = ComposeConfig();
+        Text composed = ComposeConfig(Config);
         if (composed.Length() <= ConfigAreaSize) return composed;
         PrintLine(TooLongReason);
     }
@@ -80,7 +80,7 @@ void SetupRun() {
     PrintLine(Text());
     Text composed = AnswersComposed();
     Text fileName = Concat("INSTALL.COM", CharOf(0));
-    Text searchText = Concat("Patch", "Location");
+    Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
     bool written = found && WritePatch(composed);
     ClosePatch();

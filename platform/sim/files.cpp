@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "installer/config_block.h"
 #include "platform/sim/services.h"
 
 namespace sim {
@@ -68,10 +69,10 @@ uint32_t SizeOf(const FileHandle& f) {
     return stat(f.hostPath, &st) == 0 ? uint32_t(st.st_size) : 0;
 }
 
-// The area a program may rewrite: the 130 bytes six bytes behind the first whole marker in the
-// file's last 2000 bytes.
-constexpr char GuardMarker[] = "PatchLocation";
-constexpr uint32_t GuardWindow = 2000, MarkerToArea = 6, GuardAreaSize = 130;
+// The area a program may rewrite: the configuration area behind the first whole marker in the
+// window at the file's end.
+constexpr char GuardMarker[] = CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL;
+constexpr uint32_t GuardWindow = MarkerWindow, MarkerToArea = ConfigMarkerToArea, GuardAreaSize = ConfigAreaSize;
 
 void FindConfigArea(FileHandle& f) {
     std::string bytes;

@@ -77,8 +77,8 @@ struct FileHandle {
     uint8_t access;              // the access byte INT 21h 3Dh was given
     char hostPath[256];
     uint32_t position;
-    bool hasConfigArea;          // the file held a whole marker in its last 2000 bytes when opened
-    uint32_t configArea;         // offset of the 130 bytes that writes may change
+    bool hasConfigArea;          // the file held a whole marker in its window when opened
+    uint32_t configArea;         // offset of the configuration area, which writes may change
 };
 
 // Everything a run changes, in memory shared with the parent process so that it survives the child.

@@ -7,6 +7,8 @@ executes, the key script and the dumps. Keys reach the program through the BIOS 
 of the resident key feeder; the dumper records the screen, the cursor, the keyboard ring, the
 current directory and the last exit code into a file on D:.
 """
+import functools
+import json
 import os
 import shutil
 import struct
@@ -16,6 +18,7 @@ import time
 
 INSTALL_COM = os.environ.get("QX_INSTALL_COM", "")
 HELPERS = os.environ.get("QX_HELPERS", "")
+QXCONF = os.environ.get("QX_QXCONF", "")
 
 ENTER = 0x1C0D
 BACKSPACE = 0x0E08
@@ -23,16 +26,6 @@ PAUSE = 0xFFFF          # the feeder waits here until the test has swapped the d
 SNAPSHOT = 0xFFFE       # the feeder copies the screen here, for the next dump to carry
 FLAG = "WAIT.FLG"       # the feeder's "I am waiting" file in the floppy folder
 MAX_KEYS = 1024         # the feeder's room for script words
-
-FIELDS = ("CompletionMessage", "DiskCount", "StuffText", "ExitInTarget", "ArchiveName",
-          "SpaceNeeded", "ExecuteStuff", "ScreenColor", "HiliteColor", "DefaultPath")
-DELIVERED = dict(zip(FIELDS, ("Type GO (and press ENTER) to start...", "1", "", "Y",
-                              "QXPACKS.EXE", "500000", "", "31", "14", "C:\\QX")))
-
-BLOCK_SIZE = 158        # the configuration block and the 00h behind it end the file
-AREA_OFFSET = 23
-AREA_SIZE = 130
-SEPARATOR = 0xB3
 
 CONF = """[sdl]
 output=surface
@@ -78,22 +71,45 @@ def helper(name):
         return f.read()
 
 
+def qxconf(image, *arguments):
+    """Runs qxconf on a copy of the program file `image`; gives its output and the copy after."""
+    folder = tempfile.mkdtemp(prefix="qxconf-")
+    try:
+        path = os.path.join(folder, "INSTALL.COM")
+        with open(path, "wb") as f:
+            f.write(image)
+        result = subprocess.run([QXCONF, arguments[0], path] + list(arguments[1:]), check=True,
+                                capture_output=True)
+        with open(path, "rb") as f:
+            return result.stdout, f.read()
+    finally:
+        shutil.rmtree(folder)
+
+
+@functools.lru_cache(maxsize=None)
+def block_format():
+    """The configuration block's numbers as the installer has them, from `qxconf show --json`."""
+    return json.loads(qxconf(program(), "show", "--json")[0])["format"]
+
+
+def area_span(image):
+    """Where the configuration area of a program file starts and ends."""
+    form = block_format()
+    start = len(image) - form["file_tail"] + form["area_offset"]
+    return start, start + form["area_size"]
+
+
 def config_area(image):
-    start = len(image) - BLOCK_SIZE + AREA_OFFSET
-    return image[start:start + AREA_SIZE]
+    start, end = area_span(image)
+    return image[start:end]
 
 
 def configured(image=None, **fields):
-    """INSTALL.COM with its configuration area holding the delivered fields changed by `fields`.
-    Bytes of the area behind the text keep what was there."""
+    """INSTALL.COM with its configuration area holding its fields changed by `fields`, as
+    `qxconf set` stores them. Bytes of the area behind the text keep what was there."""
     image = program() if image is None else image
-    values = dict(DELIVERED, **fields)
-    text = b"".join(values[name].encode("cp437") + bytes([SEPARATOR]) for name in FIELDS)
-    text = text.ljust(120, b" ")
-    if len(text) > AREA_SIZE:
-        raise ValueError("configuration text longer than the area")
-    start = len(image) - BLOCK_SIZE + AREA_OFFSET
-    return image[:start] + text + image[start + len(text):]
+    changes = [("%s=%s" % (name, value)).encode("cp437") for name, value in fields.items()]
+    return qxconf(image, "set", *changes)[1]
 
 
 def archive(files):

@@ -21,15 +21,7 @@ def qxconf(*arguments):
 
 def set_by_tool(*settings):
     """The built INSTALL.COM after `qxconf set` with NAME=VALUE `settings`."""
-    folder = tempfile.mkdtemp()
-    try:
-        path = os.path.join(folder, "INSTALL.COM")
-        shutil.copy(harness.INSTALL_COM, path)
-        qxconf("set", path, *settings)
-        with open(path, "rb") as f:
-            return f.read()
-    finally:
-        shutil.rmtree(folder)
+    return harness.qxconf(harness.program(), "set", *settings)[1]
 
 
 class ConfiguredByTool(Scenario):

@@ -26,8 +26,7 @@ class SetupThenSecondStart(Scenario):
     def test_nothing_else_changed(self):
         before, after = harness.program(), self.written()
         self.assertEqual(len(after), len(before))
-        start = len(before) - harness.BLOCK_SIZE + harness.AREA_OFFSET
-        end = start + harness.AREA_SIZE
+        start, end = harness.area_span(before)
         self.assertEqual(after[:start], before[:start])
         self.assertEqual(after[end:], before[end:])
 

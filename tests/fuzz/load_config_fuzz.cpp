@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         configText = fuzz::Str(text);
     }
 
-    UseItemSource(block.bytes.data(), uint16_t(block.bytes.size()));
-    LoadConfig();
+    UseConfig(LoadConfig(block.bytes.data(), uint16_t(block.bytes.size())));
 
     // Fields 1 to n joined by separators are the text up to its n-th separator; the rest are empty.
     size_t at = 0;

@@ -45,9 +45,8 @@ const std::string& Folder() {
 
 // The configuration text the block in `file` yields at a start, composed again from its fields.
 std::string Recomposed(const std::string& file) {
-    UseItemSource(reinterpret_cast<const uint8_t*>(file.data() + file.size() - BlockFromEnd), ConfigBlockSize);
-    LoadConfig();
-    std::string text = fuzz::Str(ComposeConfig());
+    UseConfig(LoadConfig(reinterpret_cast<const uint8_t*>(file.data() + file.size() - BlockFromEnd), ConfigBlockSize));
+    std::string text = fuzz::Str(ComposeConfig(Config));
     for (Text& f : Config.field) ReleaseText(f);
     return text;
 }

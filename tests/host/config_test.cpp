@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(ConfigTest, DeliveredBlockLoadsTheDefaults) {
-    ReadyItemReader();
+    UseItemSource(ConfigBlock, ConfigBlockSize);
     Text marker, area;
     ReadItem(marker);
     ReadItem(area);
@@ -36,8 +36,7 @@ TEST_F(ConfigTest, DeliveredBlockLoadsTheDefaults) {
     EXPECT_EQ(area.Length(), 130);
     EXPECT_EQ(Str(area).substr(120), "1234567890");
 
-    ReadyItemReader();
-    LoadConfig();
+    LoadEmbeddedConfig();
     const char* defaults[FieldCount] = {"Type GO (and press ENTER) to start...", "1", "", "Y", "QXPACKS.EXE",
                                         "500000", "", "31", "14", "C:\\QX"};
     for (int f = 0; f < FieldCount; ++f) EXPECT_EQ(Str(Config.field[f]), defaults[f]) << "field " << f + 1;
@@ -74,19 +73,19 @@ TEST_F(ConfigTest, ReadItemStaysInsideTheBlock) {
 }
 
 TEST_F(ConfigTest, SplitFillsFieldsFromSeparators) {
-    SplitConfig(Bytes("A" + Sep + "B" + Sep));
+    SplitConfig(Bytes("A" + Sep + "B" + Sep), Config);
     EXPECT_EQ(Str(Config[CompletionMessage]), "A");
     EXPECT_EQ(Str(Config[DiskCount]), "B");
     EXPECT_EQ(Str(Config[DefaultPath]), "");
 
     for (Text& f : Config.field) ReleaseText(f);
-    SplitConfig(Bytes("A" + Sep + "B"));
+    SplitConfig(Bytes("A" + Sep + "B"), Config);
     EXPECT_EQ(Str(Config[CompletionMessage]), "A");
     EXPECT_EQ(Str(Config[DiskCount]), "");
 
     std::string twelve;
     for (int i = 1; i <= 12; ++i) twelve += std::to_string(i) + Sep;
-    SplitConfig(Bytes(twelve));
+    SplitConfig(Bytes(twelve), Config);
     EXPECT_EQ(Str(Config[CompletionMessage]), "1");
     EXPECT_EQ(Str(Config[DefaultPath]), "10");
 }
@@ -101,15 +100,14 @@ TEST_F(ConfigTest, ColoursOfZeroOrNoNumberAreGrey) {
         std::string block = std::string("\x5D\x08", 2) + " \"PatchLocation\"" + std::string("\0\x5E\x08", 3) + " \"" +
                             fields + "\"" + std::string("\0\xFF\xFF", 3);
         source = block;
-        UseItemSource(reinterpret_cast<const uint8_t*>(source.data()), uint16_t(source.size()));
-        LoadConfig();
+        UseConfig(LoadConfig(reinterpret_cast<const uint8_t*>(source.data()), uint16_t(source.size())));
         EXPECT_EQ(ScreenAttribute, c.attribute) << c.colour;
         EXPECT_EQ(BoxAttribute, c.attribute) << c.colour;
     }
 }
 
 TEST_F(ConfigTest, ComposeUpperCasesAllButTheMessageAndPadsTo120) {
-    std::string empty = Str(ComposeConfig());
+    std::string empty = Str(ComposeConfig(Config));
     std::string tenSeparators;
     for (int i = 0; i < 10; ++i) tenSeparators += Sep;
     EXPECT_EQ(empty, tenSeparators + std::string(110, ' '));
@@ -117,14 +115,14 @@ TEST_F(ConfigTest, ComposeUpperCasesAllButTheMessageAndPadsTo120) {
     Config[CompletionMessage] = Text("Done.");
     Config[DefaultPath] = Text("c:\\apps");
     Config[StuffText] = Text("cd \\apps");
-    std::string composed = Str(ComposeConfig());
+    std::string composed = Str(ComposeConfig(Config));
     EXPECT_EQ(composed.size(), 120u);
     EXPECT_EQ(composed.substr(0, 6), "Done." + Sep);
     EXPECT_NE(composed.find(Sep + "CD \\APPS" + Sep), std::string::npos);
     EXPECT_NE(composed.find(Sep + "C:\\APPS" + Sep), std::string::npos);
 
     Config[CompletionMessage] = Text(std::string(115 - 7 - 8, 'm').c_str());   // fields add up to 115
-    EXPECT_EQ(ComposeConfig().Length(), 125);
+    EXPECT_EQ(ComposeConfig(Config).Length(), 125);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ std::string ConfiguredImage(const std::vector<std::string>& fields) {
     std::string block(reinterpret_cast<const char*>(ConfigBlock), sizeof ConfigBlock);
     for (uint8_t f = 0; f < FieldCount && f < fields.size(); ++f)
         Config[Field(f)] = Text(fields[f].data(), uint16_t(fields[f].size()));
-    Text composed = ComposeConfig();
+    Text composed = ComposeConfig(Config);
     EXPECT_LE(composed.Length(), ConfigAreaSize) << "the fields do not fit the area";
     block.replace(ConfigAreaOffset, std::min<size_t>(composed.Length(), ConfigAreaSize),
                   reinterpret_cast<const char*>(composed.Bytes()), std::min<size_t>(composed.Length(), ConfigAreaSize));

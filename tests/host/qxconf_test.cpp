@@ -51,8 +51,7 @@ std::string Shell(const std::string& command) {
 std::vector<std::string> FieldsAsLoaded(const std::string& program) {
     harness::LoadProgramImage(program);
     for (Text& field : Config.field) field = Text();
-    ReadyItemReader();
-    LoadConfig();
+    LoadEmbeddedConfig();
     std::vector<std::string> fields;
     for (Text& field : Config.field) {
         fields.emplace_back(reinterpret_cast<const char*>(field.Bytes()), field.Length());

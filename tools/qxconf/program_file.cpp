@@ -1,5 +1,6 @@
 // program_file.cpp: finds the configuration block in an INSTALL.COM the way the program's own setup
-// does, reads it with the installer's reader, composes new values into it, and replaces the file.
+// does, reads it with the installer's reader, composes new values into it with the installer's
+// composer, and replaces the file.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,11 +15,9 @@
 
 namespace {
 
-const std::string Marker = "PatchLocation";
-constexpr size_t SearchWindow = 2000;
+const std::string Marker = CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL;
+constexpr size_t SearchWindow = MarkerWindow;
 constexpr size_t PatchableSize = 65536;
-constexpr size_t MarkerToArea = 6;   // closing quote, 00h, tag of two bytes, space, opening quote
-constexpr size_t MarkerRecordHead = 4;   // tag of two bytes, space, opening quote
 
 std::string SystemError(const std::string& what, const std::string& path) {
     return path + ": " + what + ": " + std::strerror(errno);
@@ -41,8 +40,8 @@ bool IsTag(const std::string& bytes, size_t at) { return !(bytes[at] == '\xFF' &
 
 // The fixed bytes around the marker and the area: two quoted records and the end word.
 bool BlockIsWhole(const std::string& b, size_t markerEnd) {
-    size_t markerStart = markerEnd - Marker.size(), area = markerEnd + MarkerToArea;
-    if (markerStart < MarkerRecordHead || area + ConfigAreaSize + 4 > b.size()) return false;
+    size_t markerStart = markerEnd - Marker.size(), area = markerEnd + ConfigMarkerToArea;
+    if (markerStart < ConfigRecordHead || area + ConfigAreaSize + 4 > b.size()) return false;
     size_t end = area + ConfigAreaSize;
     return IsTag(b, markerStart - 4) && b[markerStart - 2] == ' ' && b[markerStart - 1] == '"' &&
            b[markerEnd] == '"' && b[markerEnd + 1] == '\0' && IsTag(b, markerEnd + 2) && b[markerEnd + 4] == ' ' &&
@@ -62,33 +61,34 @@ ProgramFile LoadProgram(const std::string& path) {
                       " bytes; the program's setup patches only files smaller than 65,536 bytes");
     if (file.bytes.size() < SearchWindow)
         throw Refusal(path + ": " + std::to_string(file.bytes.size()) +
-                      " bytes; the program's setup searches the last 2000 bytes, so it cannot be smaller");
+                      " bytes; the program's setup searches the last " + std::to_string(SearchWindow) +
+                      " bytes, so it cannot be smaller");
     size_t markerEnd = FindMarker(file.bytes);
     if (markerEnd == std::string::npos)
-        throw Refusal(path + ": no \"" + Marker + "\" in the last 2000 bytes; not an INSTALL.COM of this installer");
+        throw Refusal(path + ": no \"" + Marker + "\" in the last " + std::to_string(SearchWindow) +
+                      " bytes; not an INSTALL.COM of this installer");
     if (!BlockIsWhole(file.bytes, markerEnd))
         throw Refusal(path + ": the configuration block behind \"" + Marker + "\" at offset " +
                       std::to_string(markerEnd - Marker.size()) + " is damaged");
-    file.area = markerEnd + MarkerToArea;
+    file.area = markerEnd + ConfigMarkerToArea;
     return file;
 }
 
 Loaded ReadConfiguration(const ProgramFile& file) {
-    size_t blockStart = file.area - MarkerToArea - Marker.size() - MarkerRecordHead;
-    for (Text& field : Config.field) field = Text();
-    UseItemSource(reinterpret_cast<const uint8_t*>(file.bytes.data()) + blockStart, ConfigBlockSize);
-    LoadConfig();
+    size_t blockStart = file.area - ConfigAreaOffset;
+    LoadedConfig config = LoadConfig(reinterpret_cast<const uint8_t*>(file.bytes.data()) + blockStart, ConfigBlockSize);
     Loaded loaded{};
     for (uint8_t f = 0; f < FieldCount; ++f)
-        loaded.values[f].assign(reinterpret_cast<const char*>(Config[Field(f)].Bytes()), Config[Field(f)].Length());
-    loaded.screenAttribute = ScreenAttribute;
-    loaded.boxAttribute = BoxAttribute;
+        loaded.values[f].assign(reinterpret_cast<const char*>(config.fields[Field(f)].Bytes()), config.fields[Field(f)].Length());
+    loaded.screenAttribute = config.screenAttribute;
+    loaded.boxAttribute = config.boxAttribute;
     return loaded;
 }
 
 void ComposeInto(ProgramFile& file, const Values& values) {
-    for (uint8_t f = 0; f < FieldCount; ++f) Config[Field(f)] = Text(values[f].data(), uint16_t(values[f].size()));
-    Text composed = ComposeConfig();
+    ConfigFields fields;
+    for (uint8_t f = 0; f < FieldCount; ++f) fields[Field(f)] = Text(values[f].data(), uint16_t(values[f].size()));
+    Text composed = ComposeConfig(fields);
     file.bytes.replace(file.area, composed.Length(), reinterpret_cast<const char*>(composed.Bytes()), composed.Length());
 }
 

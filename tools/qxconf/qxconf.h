@@ -21,8 +21,7 @@ struct UsageError : std::runtime_error {
 using Values = std::array<std::string, FieldCount>;
 using Changes = std::vector<std::pair<Field, std::string>>;
 
-// ---- Field names -----------------------------------------------------------------------------
-extern const char* const FieldNames[FieldCount];
+// ---- Field names (FieldNames, beside the block's format) --------------------------------------
 Changes ParseChanges(const std::vector<std::string>& arguments);   // NAME=VALUE each
 
 // ---- The program file ------------------------------------------------------------------------

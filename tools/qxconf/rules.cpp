@@ -1,14 +1,9 @@
-// rules.cpp: the field names, what a value must be for the installation run to use it as meant,
+// rules.cpp: what a value must be for the installation run to use it as meant,
 // and the change of values in a program file, which writes nothing unless every rule holds.
 #include <algorithm>
 #include <cstring>
 
 #include "tools/qxconf/qxconf.h"
-
-const char* const FieldNames[FieldCount] = {
-    "CompletionMessage", "DiskCount",   "StuffText",   "ExitInTarget", "ArchiveName",
-    "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",
-};
 
 namespace {
 
@@ -223,7 +218,8 @@ void ApplyChanges(ProgramFile& file, const Changes& changes) {
         std::string names;
         for (Field f : changed) names += (names.empty() ? "" : ", ") + std::string(FieldNames[f]);
         throw Refusal(names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
-                      std::to_string(ConfigAreaSize - FieldCount) + " fit the 130-byte configuration area beside the ten separators");
+                      std::to_string(ConfigAreaSize - FieldCount) + " fit the " + std::to_string(ConfigAreaSize) +
+                      "-byte configuration area beside the ten separators");
     }
     ProgramFile changedFile = file;
     ComposeInto(changedFile, values);

@@ -118,9 +118,22 @@ void ShowText(const ProgramFile& file, const Loaded& loaded) {
     }
 }
 
+// The block's format, for scripts that must agree with the program byte for byte.
+void ShowFormat() {
+    std::cout << ",\n  \"format\": {\"marker\": " << JsonString(CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL)
+              << ", \"window\": " << MarkerWindow << ", \"block_size\": " << ConfigBlockSize
+              << ", \"file_tail\": " << ConfigFileTail << ", \"area_offset\": " << ConfigAreaOffset
+              << ", \"area_size\": " << ConfigAreaSize << ", \"text_size\": " << ConfigTextSize
+              << ", \"separator\": " << unsigned(FieldSeparator) << ", \"fields\": [";
+    for (uint8_t f = 0; f < FieldCount; ++f) std::cout << (f ? ", " : "") << JsonString(FieldNames[f]);
+    std::cout << "]}";
+}
+
 void ShowJson(const ProgramFile& file, const Loaded& loaded) {
     std::cout << "{\n  \"file\": " << JsonString(file.path) << ",\n  \"area\": " << file.area
-              << ",\n  \"room\": " << Room(loaded.values) << ",\n  \"fields\": {";
+              << ",\n  \"room\": " << Room(loaded.values);
+    ShowFormat();
+    std::cout << ",\n  \"fields\": {";
     for (uint8_t f = 0; f < FieldCount; ++f) {
         Description d = Describe(loaded, Field(f));
         std::cout << (f ? "," : "") << "\n    " << JsonString(FieldNames[f]) << ": {\"value\": " << JsonString(loaded.values[f])

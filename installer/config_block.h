@@ -1,0 +1,55 @@
+// config_block.h: the configuration block's format, the one place its numbers stand: the two
+// records, the area and its fields, the block's place at the end of the program file, and the
+// window setup searches. The installer, its linker script (through ConfigFileTail), the host tests
+// and qxconf take them from here; the DOSBox tests read them from `qxconf show --json`.
+#pragma once
+#include <stdint.h>
+
+// The block, 157 bytes:
+//   5Dh 08h ' ' '"' PatchLocation '"' 00h      the marker record
+//   5Eh 08h ' ' '"' <area: 130 bytes> '"' 00h   the configuration record
+//   FFh FFh                                     the end word
+// and behind it the 00h that ends its initialiser: the file's last 158 bytes.
+//
+// The marker stands whole in the program file only once, in the block: setup joins it from two
+// halves at run time, so that its search cannot stop at a copy among the program's constants.
+#define CONFIG_MARKER_HEAD "Patch"
+#define CONFIG_MARKER_TAIL "Location"
+// The window as digits too, for the texts that name it.
+#define CONFIG_WINDOW 2000
+#define CONFIG_DIGITS(n) CONFIG_DIGITS_OF(n)
+#define CONFIG_DIGITS_OF(n) #n
+
+constexpr uint16_t ConfigMarkerLength = sizeof CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL - 1;
+constexpr uint16_t ConfigRecordHead = 4;     // a record's tag of two bytes, space, opening quote
+constexpr uint16_t ConfigMarkerToArea = 6;   // closing quote, 00h, then the next record's head
+constexpr uint16_t ConfigAreaOffset = ConfigRecordHead + ConfigMarkerLength + ConfigMarkerToArea;
+constexpr uint16_t ConfigAreaSize = 130;
+constexpr uint16_t ConfigBlockSize = ConfigAreaOffset + ConfigAreaSize + 4;   // quote, 00h, end word
+constexpr uint16_t ConfigFileTail = ConfigBlockSize + 1;                       // the 00h behind it
+// The same as digits, for the linker script's check (config.cpp exports it as a symbol).
+#define CONFIG_FILE_TAIL 158
+static_assert(ConfigFileTail == CONFIG_FILE_TAIL, "one file tail");
+constexpr uint16_t MarkerWindow = CONFIG_WINDOW;   // bytes at the end of the file that hold the block
+constexpr uint16_t ConfigTextSize = 120;           // what composition pads a shorter text to
+constexpr uint8_t FieldSeparator = 0xB3;
+
+// The area's text: ten fields, each ended by the separator.
+enum Field : uint8_t {
+    CompletionMessage,
+    DiskCount,
+    StuffText,
+    ExitInTarget,
+    ArchiveName,
+    SpaceNeeded,
+    ExecuteStuff,
+    ScreenColor,
+    HiliteColor,
+    DefaultPath,
+    FieldCount
+};
+
+constexpr const char* FieldNames[FieldCount] = {
+    "CompletionMessage", "DiskCount",    "StuffText",   "ExitInTarget", "ArchiveName",
+    "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",
+};
