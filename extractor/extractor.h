@@ -1,0 +1,115 @@
+// extractor.h: the parts of the extractor that know no machine: CRC-32, the inflater, the ZIP
+// records it reads and the check of entry names. They compile for DOS and for the host tests alike.
+#pragma once
+#include <stdint.h>
+
+// ---- CRC-32 ------------------------------------------------------------------------------------
+// The CRC of `bytes` continued from `crc` (0 for the first bytes of a file).
+uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, uint16_t count);
+
+// ---- Inflater ----------------------------------------------------------------------------------
+enum InflateResult : uint8_t {
+    Inflated,
+    InflateTruncated,         // the input ended before the last block did
+    InflateBadBlockType,      // block type 3
+    InflateBadStoredLength,   // a stored block's length and its complement disagree
+    InflateBadCodes,          // a code table that cannot be built, or a code it does not hold
+    InflateBadSymbol,         // length symbol 286/287 or distance symbol 30/31
+    InflateBadDistance,       // a match reaching before the first byte of the output
+    InflateRefused,           // the output side refused bytes (disk full, more than the entry holds)
+};
+
+// Where the inflater takes its input and leaves its output. fetch points `bytes` at the next input
+// and gives their count, 0 at the end; put takes output bytes and says whether they were kept.
+struct InflateIo {
+    void* context;
+    uint16_t (*fetch)(void* context, const uint8_t*& bytes);
+    bool (*put)(void* context, const uint8_t* bytes, uint16_t count);
+};
+
+// Decodes one whole deflate stream. No heap: the 32 KB window is the output buffer too, and the
+// code tables are bounded by the largest alphabets. Every malformed stream ends with its reason.
+class Inflater {
+public:
+    static constexpr uint16_t WindowSize = 32768;
+    InflateResult Inflate(const InflateIo& io);
+
+private:
+    struct Code {
+        uint16_t counts[16];    // codes of each length
+        uint16_t symbols[288];  // symbols in code order
+    };
+    bool Failed() const { return result_ != Inflated; }
+    void Fail(InflateResult reason);
+    bool Refill();
+    uint16_t Bits(uint8_t count);
+    uint16_t Decode(const Code& code);
+    static bool Build(Code& code, const uint8_t* lengths, uint16_t count);
+    void Put(uint8_t byte);
+    void Advance(uint16_t count);
+    void Stored();
+    void Fixed();
+    void Dynamic();
+    void Symbols();
+
+    const InflateIo* io_;
+    const uint8_t* in_;
+    uint16_t inLeft_;
+    uint32_t bitBuffer_;
+    uint8_t bitCount_;
+    InflateResult result_;
+    uint16_t position_;   // next byte of the window
+    bool wrapped_;        // the window is full of earlier output
+    Code literals_, distances_;
+    uint8_t window_[WindowSize];
+};
+
+// ---- ZIP records -------------------------------------------------------------------------------
+// The end record, found in the last bytes of the file. The archive may sit behind other bytes (the
+// extractor itself): `base` is where it starts in the file, whatever its offsets count from.
+struct EndRecord {
+    uint16_t entries;
+    uint32_t directoryStart;   // in the file
+    uint32_t directorySize;
+    uint32_t base;
+};
+// `tail` holds the file's last `length` bytes, which start at `tailStart` in the file.
+bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, EndRecord& end);
+
+// One central directory entry.
+struct EntryRecord {
+    uint16_t flags, method, time, date;
+    uint32_t crc, packedSize, size;
+    uint32_t localHeader;   // in the file
+    uint16_t nameLength, extraLength, commentLength;
+    uint8_t attributes;     // DOS attributes
+    bool isPart;            // one part of a file split across disks
+    uint32_t partOffset;    // where the part starts in the whole file
+    uint32_t wholeSize;     // the whole file's size
+};
+// Reads the fixed part of a central entry; false when it is no central header.
+bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry);
+// Reads the part mark from an entry's extra field, when there is one; false when a mark is damaged.
+bool ReadPartMark(const uint8_t* extra, uint16_t length, EntryRecord& entry);
+// Why the extractor will not unpack an entry, or EntrySupported.
+enum EntryProblem : uint8_t { EntrySupported, EntryEncrypted, EntryUnknownMethod, EntryBadSizes };
+EntryProblem ProblemOf(const EntryRecord& entry);
+// Where the entry's data starts, from its local header; false when that is no local header.
+bool LocalDataStart(const uint8_t* localHeader, uint32_t at, uint32_t& dataStart);
+
+// ---- Entry names -------------------------------------------------------------------------------
+// An entry is written only to a path inside the current directory, made of DOS names.
+constexpr uint16_t LongestPath = 63;   // what DOS takes below the root of a drive
+enum NameProblem : uint8_t {
+    NameAccepted,
+    NameEmpty,
+    NameAbsolute,    // starts at a root
+    NameHasDrive,
+    NameHasDots,     // "." or ".." as a component
+    NameNotDos,      // a component that is no 8.3 name of allowed characters
+    NameIsDevice,    // CON, PRN, NUL, COM1, ... whatever the extension
+    NameTooLong,
+};
+// Makes the DOS path of an entry name (separators / or \, letters upper-cased, a directory's final
+// separator dropped) into `path`, zero-terminated, and says whether the entry is a directory.
+NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory);

@@ -1,0 +1,53 @@
+// zip_format.h: the ZIP records the packer writes and the extractor reads, byte for byte, and the
+// mark that makes an entry one part of a file split across disks.
+#pragma once
+#include <stdint.h>
+
+namespace zip {
+
+// Record signatures, as the little-endian 32-bit word that opens each record.
+constexpr uint32_t LocalSignature = 0x04034B50;
+constexpr uint32_t CentralSignature = 0x02014B50;
+constexpr uint32_t EndSignature = 0x06054B50;
+
+// Fixed sizes; each header is followed by its name, then its extra field (and, in the central
+// directory, its comment).
+constexpr uint16_t LocalHeaderSize = 30;
+constexpr uint16_t CentralHeaderSize = 46;
+constexpr uint16_t EndRecordSize = 22;
+constexpr uint16_t LongestComment = 0xFFFF;
+
+// Offsets of the fields the two sides agree on.
+namespace local {
+constexpr uint16_t NameLength = 26, ExtraLength = 28;
+}
+namespace central {
+constexpr uint16_t MadeBy = 4, Needed = 6, Flags = 8, Method = 10, Time = 12, Date = 14, Crc = 16,
+                   PackedSize = 20, Size = 24, NameLength = 28, ExtraLength = 30, CommentLength = 32,
+                   ExternalAttributes = 38, LocalOffset = 42;
+}
+namespace end {
+constexpr uint16_t ThisDisk = 4, DirectoryDisk = 6, DiskEntries = 8, Entries = 10, DirectorySize = 12,
+                   DirectoryOffset = 16, CommentLength = 20;
+}
+
+constexpr uint16_t MadeByDos = 20;       // version 2.0 on host 0 (FAT): the attributes are DOS attributes
+constexpr uint16_t NeededVersion = 20;   // deflate
+constexpr uint16_t FlagEncrypted = 0x0001;
+constexpr uint16_t MethodStored = 0, MethodDeflated = 8;
+constexpr uint8_t AttributeDirectory = 0x10;
+
+// A file larger than the space left on a disk is cut into parts, one per disk, each an entry of its
+// own with the file's name, its own deflate stream and the CRC-32 of its own bytes (so every disk's
+// archive is a whole ZIP that any unzip lists and tests). The central directory entry of a part
+// carries this extra field: where the part's bytes start in the whole file, and the whole size.
+constexpr uint16_t PartMarkId = 0x5851;   // "QX"
+constexpr uint16_t PartMarkSize = 8;      // data bytes behind the 4-byte id and size
+namespace part {
+constexpr uint16_t Offset = 4, WholeSize = 8;   // from the start of the extra field's block
+}
+
+inline uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t Long(const uint8_t* p) { return uint32_t(Word(p)) | uint32_t(Word(p + 2)) << 16; }
+
+}  // namespace zip

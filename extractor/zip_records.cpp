@@ -1,0 +1,77 @@
+// zip_records.cpp: reads the ZIP records the extractor walks: the end record, the central
+// directory entries with their part marks, and the local header in front of each entry's data.
+#include "extractor/extractor.h"
+#include "extractor/zip_format.h"
+
+bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, EndRecord& end) {
+    using namespace zip;
+    // From the back: the record whose comment reaches exactly to the end of the file.
+    for (int32_t at = int32_t(length) - EndRecordSize; at >= 0; --at) {
+        const uint8_t* record = tail + at;
+        if (Long(record) != EndSignature || at + EndRecordSize + Word(record + end::CommentLength) != length) continue;
+        if (Word(record + end::ThisDisk) != 0 || Word(record + end::DirectoryDisk) != 0 ||
+            Word(record + end::DiskEntries) != Word(record + end::Entries))
+            return false;   // a multi-volume ZIP of another kind
+        uint32_t recordStart = tailStart + uint32_t(at);
+        uint32_t size = Long(record + end::DirectorySize), offset = Long(record + end::DirectoryOffset);
+        if (size > recordStart || offset > recordStart - size) return false;
+        end.entries = Word(record + end::Entries);
+        end.directorySize = size;
+        end.directoryStart = recordStart - size;
+        end.base = end.directoryStart - offset;   // 0 when the offsets already count from the file's start
+        return true;
+    }
+    return false;
+}
+
+bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry) {
+    using namespace zip;
+    if (Long(header) != CentralSignature) return false;
+    entry.flags = Word(header + central::Flags);
+    entry.method = Word(header + central::Method);
+    entry.time = Word(header + central::Time);
+    entry.date = Word(header + central::Date);
+    entry.crc = Long(header + central::Crc);
+    entry.packedSize = Long(header + central::PackedSize);
+    entry.size = Long(header + central::Size);
+    entry.nameLength = Word(header + central::NameLength);
+    entry.extraLength = Word(header + central::ExtraLength);
+    entry.commentLength = Word(header + central::CommentLength);
+    entry.attributes = header[central::ExternalAttributes];
+    entry.localHeader = base + Long(header + central::LocalOffset);
+    entry.isPart = false;
+    entry.partOffset = 0;
+    entry.wholeSize = entry.size;
+    return entry.localHeader >= base;
+}
+
+bool ReadPartMark(const uint8_t* extra, uint16_t length, EntryRecord& entry) {
+    using namespace zip;
+    for (uint16_t at = 0; length - at >= 4;) {
+        uint16_t id = Word(extra + at), size = Word(extra + at + 2);
+        if (size > length - at - 4) return true;   // a damaged field of another tool: not ours to judge
+        if (id == PartMarkId) {
+            if (size != PartMarkSize) return false;
+            entry.isPart = true;
+            entry.partOffset = Long(extra + at + part::Offset);
+            entry.wholeSize = Long(extra + at + part::WholeSize);
+            return entry.partOffset <= entry.wholeSize && entry.size <= entry.wholeSize - entry.partOffset;
+        }
+        at = uint16_t(at + 4 + size);
+    }
+    return true;
+}
+
+EntryProblem ProblemOf(const EntryRecord& entry) {
+    if (entry.flags & zip::FlagEncrypted) return EntryEncrypted;
+    if (entry.method != zip::MethodStored && entry.method != zip::MethodDeflated) return EntryUnknownMethod;
+    if (entry.method == zip::MethodStored && entry.packedSize != entry.size) return EntryBadSizes;
+    return EntrySupported;
+}
+
+bool LocalDataStart(const uint8_t* localHeader, uint32_t at, uint32_t& dataStart) {
+    using namespace zip;
+    if (Long(localHeader) != LocalSignature) return false;
+    dataStart = at + LocalHeaderSize + Word(localHeader + local::NameLength) + Word(localHeader + local::ExtraLength);
+    return dataStart > at;
+}

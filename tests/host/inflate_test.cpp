@@ -1,0 +1,220 @@
+// inflate_test.cpp: the extractor's inflater against zlib's streams of every block type and level,
+// fed in pieces of any size, and against malformed streams, each of which must end with its reason.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "deflate_streams.h"
+#include "extractor/extractor.h"
+
+// Results as numbers in failure messages, not as the characters of their byte values.
+void PrintTo(InflateResult result, std::ostream* out) { *out << int(result); }
+
+namespace {
+
+using streams::BitWriter;
+
+struct Inflation {
+    InflateResult result;
+    std::string output;
+    size_t largestPut = 0;
+};
+
+struct Feed {
+    const std::string* input;
+    size_t at, piece;
+    Inflation* run;
+    size_t refuseAfter;   // put refuses once this much output has arrived
+    int putsAfterRefusal = 0;
+    bool refused = false;
+};
+
+Inflation InflateStream(const std::string& input, size_t piece = 4096, size_t refuseAfter = SIZE_MAX) {
+    static auto inflater = std::make_unique<Inflater>();
+    Inflation run;
+    Feed feed{&input, 0, piece, &run, refuseAfter};
+    InflateIo io{&feed,
+                 [](void* c, const uint8_t*& bytes) -> uint16_t {
+                     auto& f = *static_cast<Feed*>(c);
+                     size_t n = std::min(f.piece, f.input->size() - f.at);
+                     bytes = reinterpret_cast<const uint8_t*>(f.input->data() + f.at);
+                     f.at += n;
+                     return uint16_t(n);
+                 },
+                 [](void* c, const uint8_t* bytes, uint16_t count) {
+                     auto& f = *static_cast<Feed*>(c);
+                     if (f.refused) ++f.putsAfterRefusal;
+                     if (f.run->output.size() + count > f.refuseAfter) return !(f.refused = true);
+                     f.run->output.append(reinterpret_cast<const char*>(bytes), count);
+                     f.run->largestPut = std::max<size_t>(f.run->largestPut, count);
+                     return true;
+                 }};
+    run.result = inflater->Inflate(io);
+    EXPECT_EQ(feed.putsAfterRefusal, 0) << "no output is offered after a refusal";
+    return run;
+}
+
+TEST(Inflate, RoundTripsZlibStreamsOfEveryKind) {
+    const std::vector<std::pair<const char*, std::string>> data = {
+        {"empty", ""},
+        {"prose", streams::Prose(150000, 1)},
+        {"random", streams::Random(70000, 2)},
+        {"zeros", std::string(200000, '\0')},
+        {"random block repeated", [] { std::string r = streams::Random(30000, 3); return r + r + r; }()},
+    };
+    const struct {
+        const char* name;
+        int level, strategy;
+    } compressions[] = {
+        {"stored", 0, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY}, {"best", 9, Z_DEFAULT_STRATEGY},
+        {"fixed", 9, Z_FIXED},             {"huffman only", 9, Z_HUFFMAN_ONLY}, {"rle", 9, Z_RLE},
+    };
+    for (const auto& [what, plain] : data)
+        for (const auto& c : compressions) {
+            std::string packed = streams::Deflate(plain, c.level, c.strategy);
+            for (size_t piece : {size_t(1), size_t(7), size_t(65535)}) {
+                Inflation run = InflateStream(packed, piece);
+                SCOPED_TRACE(std::string(what) + ", " + c.name + ", pieces of " + std::to_string(piece));
+                EXPECT_EQ(run.result, Inflated);
+                EXPECT_TRUE(run.output == plain) << run.output.size() << " bytes instead of " << plain.size();
+                EXPECT_LE(run.largestPut, size_t(Inflater::WindowSize));
+            }
+        }
+}
+
+// zlib never reaches back the whole window; a stream may.
+TEST(Inflate, MatchesReachTheWholeWindowBackAndNoFurther) {
+    std::string first = streams::Random(32768, 4);
+    for (uint32_t distance : {32768u, 32769u}) {
+        BitWriter w;
+        w.Stored(false, first.substr(0, 32767 + (distance == 32768)));
+        w.Put(1, 1);
+        w.Put(1, 2);
+        w.Fixed(285);   // length 258
+        w.Code(29, 5);  // distance 24577 + 13 extra bits
+        w.Put(std::min(distance, 32768u) - 24577, 13);
+        w.Fixed(256);
+        Inflation run = InflateStream(w.Finish());
+        if (distance == 32768) {
+            EXPECT_EQ(run.result, Inflated);
+            EXPECT_TRUE(run.output == first + first.substr(0, 258));
+        } else {
+            EXPECT_EQ(run.result, InflateBadDistance) << "one byte short of the reach";
+        }
+    }
+}
+
+TEST(Inflate, EveryCutOfAStreamIsTruncated) {
+    std::string plain = streams::Prose(3000, 5) + streams::Random(700, 6);
+    for (int level : {0, 9}) {
+        std::string packed = streams::Deflate(plain, level);
+        for (size_t cut = 0; cut < packed.size(); ++cut)
+            EXPECT_EQ(InflateStream(packed.substr(0, cut), 5).result, InflateTruncated) << "level " << level << ", cut at " << cut;
+    }
+}
+
+// One literal 'A' and the end of block, each a 1-bit code; one distance code.
+std::vector<uint8_t> TwoLiterals() {
+    std::vector<uint8_t> literals(257, 0);
+    literals['A'] = 1;
+    literals[256] = 1;
+    return literals;
+}
+
+TEST(Inflate, MalformedStreamsEndWithTheirReason) {
+    const struct {
+        const char* name;
+        void (*write)(BitWriter&);
+        InflateResult expected;
+    } cases[] = {
+        {"block type 3", [](BitWriter& w) { w.Put(1, 1), w.Put(3, 2); }, InflateBadBlockType},
+        {"stored length against its complement",
+         [](BitWriter& w) { w.Put(1, 1), w.Put(0, 2), w.Align(), w.Put(5, 16), w.Put(0xFFFF - 4, 16); },
+         InflateBadStoredLength},
+        {"match before the first byte", [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed(257), w.Code(0, 5); }, InflateBadDistance},
+        {"match reaching one byte too far",
+         [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed('x'), w.Fixed('y'), w.Fixed(257), w.Code(2, 5); },
+         InflateBadDistance},
+        {"length symbol 286", [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed(286); }, InflateBadSymbol},
+        {"length symbol 287", [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed(287); }, InflateBadSymbol},
+        {"distance symbol 30", [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed('x'), w.Fixed(257), w.Code(30, 5); }, InflateBadSymbol},
+        {"distance symbol 31", [](BitWriter& w) { w.Put(1, 1), w.Put(1, 2), w.Fixed('x'), w.Fixed(257), w.Code(31, 5); }, InflateBadSymbol},
+        {"287 literal/length codes", [](BitWriter& w) { w.Put(1, 1), w.Put(2, 2), w.Put(30, 5), w.Put(0, 5), w.Put(0, 4); }, InflateBadCodes},
+        {"31 distance codes", [](BitWriter& w) { w.Put(1, 1), w.Put(2, 2), w.Put(0, 5), w.Put(30, 5), w.Put(0, 4); }, InflateBadCodes},
+        {"over-subscribed code-length code",
+         [](BitWriter& w) {
+             w.Put(1, 1), w.Put(2, 2), w.Put(0, 5), w.Put(0, 5), w.Put(15, 4);
+             for (int i = 0; i < 19; ++i) w.Put(1, 3);
+         },
+         InflateBadCodes},
+        {"repeat of no length", [](BitWriter& w) { w.LengthCodeHeader(true, 257, 1), w.Code(16, 5), w.Put(0, 2); }, InflateBadCodes},
+        {"zeros past the last length",
+         [](BitWriter& w) {
+             w.LengthCodeHeader(true, 257, 1);
+             for (int i = 0; i < 257; ++i) w.Code(0, 5);   // 257 of the 258 lengths
+             w.Code(17, 5), w.Put(0, 3);                   // 3 more zeros
+         },
+         InflateBadCodes},
+        {"no code for the end of block",
+         [](BitWriter& w) {
+             std::vector<uint8_t> literals(257, 0);
+             literals['A'] = 1;
+             w.DynamicHeader(true, literals, {1});
+         },
+         InflateBadCodes},
+        {"over-subscribed literal code",
+         [](BitWriter& w) {
+             std::vector<uint8_t> literals = TwoLiterals();
+             literals['B'] = 1;
+             w.DynamicHeader(true, literals, {1});
+         },
+         InflateBadCodes},
+        {"a code the incomplete table does not hold",
+         [](BitWriter& w) {
+             std::vector<uint8_t> literals(257, 0);
+             literals['A'] = 2;
+             literals[256] = 2;
+             w.DynamicHeader(true, literals, {1});
+             w.Code(3, 2);
+         },
+         InflateBadCodes},
+    };
+    for (const auto& c : cases) {
+        BitWriter w;
+        c.write(w);
+        std::string stream = w.Finish() + std::string(64, '\0');   // no case may end for want of input
+        EXPECT_EQ(InflateStream(stream).result, c.expected) << c.name;
+    }
+}
+
+TEST(Inflate, AHandMadeDynamicBlockDecodes) {
+    BitWriter w;
+    w.DynamicHeader(true, TwoLiterals(), {1});
+    for (int i = 0; i < 5; ++i) w.Code(0, 1);   // 'A'
+    w.Code(1, 1);                               // end of block
+    Inflation run = InflateStream(w.Finish());
+    EXPECT_EQ(run.result, Inflated);
+    EXPECT_EQ(run.output, "AAAAA");
+}
+
+TEST(Inflate, RefusedOutputStopsTheStream) {
+    std::string plain = streams::Prose(100000, 7);
+    for (int level : {0, 9}) {
+        Inflation run = InflateStream(streams::Deflate(plain, level), 4096, 40000);
+        EXPECT_EQ(run.result, InflateRefused);
+        EXPECT_EQ(run.output, plain.substr(0, 32768));
+    }
+}
+
+TEST(Crc32, AgreesWithZlibInAnyPieces) {
+    EXPECT_EQ(UpdateCrc(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+    std::string data = streams::Random(100000, 8);
+    uint32_t crc = 0;
+    for (size_t at = 0, piece = 1; at < data.size(); at += piece, piece = piece * 3 + 1) {
+        size_t n = std::min(piece, data.size() - at);
+        crc = UpdateCrc(crc, reinterpret_cast<const uint8_t*>(data.data() + at), uint16_t(n));
+    }
+    EXPECT_EQ(crc, crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+}  // namespace
