@@ -15,7 +15,6 @@ constexpr uint32_t EndSignature = 0x06054B50;
 constexpr uint16_t LocalHeaderSize = 30;
 constexpr uint16_t CentralHeaderSize = 46;
 constexpr uint16_t EndRecordSize = 22;
-constexpr uint16_t LongestComment = 0xFFFF;
 
 // Offsets of the fields the two sides agree on.
 namespace local {

@@ -1,0 +1,187 @@
+// pack_test.cpp: the packer's archives read back with the extractor's own record reader and
+// inflater, and by Info-ZIP's unzip: every file whole, every disk within its room, the split parts
+// in order, and what cannot go onto DOS disks refused.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "deflate_streams.h"
+#include "extractor/extractor.h"
+#include "extractor/zip_format.h"
+#include "harness.h"
+#include "tools/qxconf/pack.h"
+#include "tools/qxconf/qxconf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Unpacked {
+    std::map<std::string, std::string> files;   // DOS path -> bytes
+    std::vector<std::string> directories;
+    int parts = 0;
+};
+
+const uint8_t* At(const std::string& s, size_t offset) { return reinterpret_cast<const uint8_t*>(s.data() + offset); }
+
+// What the extractor makes of the disks, in order: read with its record functions and inflater.
+Unpacked Unpack(const std::vector<std::string>& archives) {
+    static auto inflater = std::make_unique<Inflater>();
+    Unpacked out;
+    for (const std::string& archive : archives) {
+        size_t tail = std::min<size_t>(archive.size(), 4096);
+        EndRecord end;
+        EXPECT_TRUE(FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), end));
+        EXPECT_EQ(end.base, 0u) << "offsets count from the start of the extractor's file";
+        size_t at = end.directoryStart;
+        for (uint16_t i = 0; i < end.entries; ++i) {
+            EntryRecord entry;
+            EXPECT_TRUE(ReadEntryRecord(At(archive, at), end.base, entry));
+            EXPECT_EQ(ProblemOf(entry), EntrySupported);
+            std::string name = archive.substr(at + zip::CentralHeaderSize, entry.nameLength);
+            EXPECT_TRUE(ReadPartMark(At(archive, at + zip::CentralHeaderSize + entry.nameLength), entry.extraLength, entry));
+            at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
+            char path[LongestPath + 1];
+            bool directory;
+            EXPECT_EQ(DosPathOf(At(name, 0), uint16_t(name.size()), path, directory), NameAccepted) << name;
+            if (directory) {
+                out.directories.push_back(path);
+                continue;
+            }
+            uint32_t dataStart;
+            EXPECT_TRUE(LocalDataStart(At(archive, entry.localHeader), entry.localHeader, dataStart));
+            std::string data = archive.substr(dataStart, entry.packedSize), plain;
+            if (entry.method == zip::MethodDeflated) {
+                struct Io {
+                    std::string* data;
+                    size_t at;
+                    std::string* out;
+                } io{&data, 0, &plain};
+                InflateIo calls{&io,
+                                [](void* c, const uint8_t*& bytes) -> uint16_t {
+                                    auto& s = *static_cast<Io*>(c);
+                                    size_t n = std::min<size_t>(0x8000, s.data->size() - s.at);
+                                    bytes = At(*s.data, s.at);
+                                    s.at += n;
+                                    return uint16_t(n);
+                                },
+                                [](void* c, const uint8_t* bytes, uint16_t count) {
+                                    static_cast<Io*>(c)->out->append(reinterpret_cast<const char*>(bytes), count);
+                                    return true;
+                                }};
+                EXPECT_EQ(inflater->Inflate(calls), Inflated) << name;
+            } else {
+                plain = data;
+            }
+            EXPECT_EQ(plain.size(), entry.size) << name;
+            uint32_t crc = 0;
+            for (size_t from = 0; from < plain.size(); from += 0x8000)
+                crc = UpdateCrc(crc, At(plain, from), uint16_t(std::min<size_t>(0x8000, plain.size() - from)));
+            EXPECT_EQ(crc, entry.crc) << name;
+            std::string& file = out.files[path];
+            if (entry.isPart) {
+                ++out.parts;
+                EXPECT_EQ(entry.partOffset, file.size()) << name << ": a part continues where the last one ended";
+            }
+            file += plain;
+        }
+    }
+    return out;
+}
+
+std::string Shell(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    if (pipe) pclose(pipe);
+    return output;
+}
+
+// Two levels of folders, files that compress well and files that do not, and one file larger
+// than a disk, so that it is split twice.
+void MakeProduct(const harness::Folder& product) {
+    product.Write("README.TXT", streams::Prose(5000, 1));
+    product.Write("GAME.EXE", streams::Random(40000, 2));
+    product.Write("DATA/LEVELS.DAT", streams::Prose(300000, 3));
+    product.Write("DATA/EMPTY.DAT", "");
+    for (int i = 0; i < 40; ++i) product.Write("DATA/MAPS/MAP" + std::to_string(i) + ".MAP", streams::Prose(200 + i * 37, 10 + i));
+    product.Write("DATA/MAPS/NOISE.BIN", streams::Random(30000, 4));
+    fs::create_directories(product.path() + "/SAVE");
+}
+
+TEST(Pack, EveryFileComesBackWholeAndEveryDiskKeepsItsRoom) {
+    harness::Folder product, scratch;
+    MakeProduct(product);
+    std::string extractor = "MZ" + streams::Random(9000, 5);
+    DiskRoom room{60000, 80000};
+    PackedProduct packed = PackProduct(product.path(), extractor, room);
+    ASSERT_GE(packed.archives.size(), 2u);
+    for (size_t i = 0; i < packed.archives.size(); ++i) {
+        const std::string& archive = packed.archives[i];
+        uintmax_t disk = i == 0 ? room.first : room.later;
+        EXPECT_EQ(archive.substr(0, extractor.size()), extractor);
+        EXPECT_LE(archive.size(), disk) << "disk " << i + 1;
+        if (i + 1 < packed.archives.size()) {
+            EXPECT_GT(archive.size(), disk - disk / 256 - 200) << "disk " << i + 1 << " is filled before the next begins";
+        }
+        std::string file = scratch.path() + "/DISK" + std::to_string(i + 1) + ".EXE";
+        scratch.Write("DISK" + std::to_string(i + 1) + ".EXE", archive);
+        std::string test = Shell("unzip -t " + file);
+        EXPECT_NE(test.find("No errors detected"), std::string::npos) << test;
+        EXPECT_EQ(test.find("warning"), std::string::npos) << test;
+    }
+    Unpacked unpacked = Unpack(packed.archives);
+    EXPECT_GE(unpacked.parts, 2);
+    std::map<std::string, std::string> expected;
+    for (const auto& entry : fs::recursive_directory_iterator(product.path()))
+        if (entry.is_regular_file()) {
+            std::string relative = fs::relative(entry.path(), product.path()).string();
+            std::string dos = relative;
+            std::replace(dos.begin(), dos.end(), '/', '\\');
+            expected[dos] = harness::ReadFile(entry.path().string());
+        }
+    EXPECT_EQ(unpacked.files.size(), expected.size());
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(unpacked.files[name] == bytes) << name;
+    EXPECT_NE(std::find(unpacked.directories.begin(), unpacked.directories.end(), "SAVE"), unpacked.directories.end())
+        << "an empty folder arrives too";
+    ASSERT_EQ(packed.folders.size(), 4u);
+    EXPECT_EQ(packed.folders[0].subfolders, 2u);
+    EXPECT_EQ(packed.folders[0].fileSizes.size(), 2u);
+}
+
+TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"LONGFILENAME.TXT", "is no DOS name"},
+        {"CON.TXT", "device"},
+        {"DATA/two words", "is no DOS name"},
+        {"DIRECTRY/SUBDIREC/FILENAME.EXT/DIRECTRY/SUBDIREC/FILENAME.EXT/ABC", "63 characters"},
+        {"readme.txt", "same DOS name"},
+    };
+    for (const auto& c : cases) {
+        harness::Folder product;
+        product.Write("README.TXT", "x");
+        product.Write(c.file, "y");
+        try {
+            PackProduct(product.path(), "MZ", {360000, 360000});
+            ADD_FAILURE() << c.file << " was packed";
+        } catch (const Refusal& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
+        }
+    }
+}
+
+TEST(Pack, AnExtractorLargerThanTheDiskIsRefused) {
+    harness::Folder product;
+    product.Write("A.TXT", "x");
+    EXPECT_THROW(PackProduct(product.path(), std::string(5000, 'x'), {4000, 4000}), Refusal);
+    harness::Folder empty;
+    EXPECT_THROW(PackProduct(empty.path(), "MZ", {4000, 4000}), Refusal);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+// pack.cpp: packs the product folder for the extractor: walks it in name order, deflates each file
+// with libdeflate at its highest level, and fills each disk's archive to the space the disk has,
+// splitting the file a disk ends in.
+#include <libdeflate.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "extractor/extractor.h"
+#include "extractor/zip_format.h"
+#include "tools/qxconf/pack.h"
+#include "tools/qxconf/qxconf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A part shorter than this is not worth its headers: the file goes to the next disk instead.
+constexpr uintmax_t SmallestPart = 2048;
+
+const char* const NameReasons[] = {
+    "",
+    "has an empty name",
+    "starts at a root",
+    "names a drive",
+    "holds . or ..",
+    "is no DOS name (up to 8 characters, then a dot and up to 3, of letters, digits and !#$%&'()-@^_`{}~)",
+    "is a DOS device name, which DOS opens instead of a file",
+    "is deeper than the 63 characters of a DOS path",
+};
+
+struct Item {
+    std::string source;
+    std::string name;   // in the archive
+    bool directory;
+    uint16_t time, date;
+    uint8_t attributes;
+};
+
+void DosStamp(time_t when, uint16_t& time, uint16_t& date) {
+    struct tm local;
+    localtime_r(&when, &local);
+    int year = std::clamp(local.tm_year + 1900, 1980, 2107);
+    if (year != local.tm_year + 1900) local = tm{0, 0, 0, 1, 0, year - 1900, 0, 0, 0, 0, nullptr};
+    date = uint16_t((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+}
+
+// Files first, then subfolders, each in name order; every name checked as the extractor will.
+void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& items, std::vector<ProductFolder>& folders,
+          std::vector<std::string>& problems) {
+    std::vector<std::pair<Item, uintmax_t>> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        std::string source = entry.path().string();
+        bool directory = entry.is_directory();
+        if (!directory && !entry.is_regular_file()) {
+            problems.push_back(source + " is neither a file nor a folder");
+            continue;
+        }
+        std::string name = prefix + entry.path().filename().string() + (directory ? "/" : "");
+        char path[LongestPath + 1];
+        bool isDirectory;
+        NameProblem problem = DosPathOf(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(std::min<size_t>(name.size(), 0xFFFF)), path, isDirectory);
+        if (problem != NameAccepted) {
+            problems.push_back(source + " " + NameReasons[problem]);
+            continue;
+        }
+        struct stat status;
+        stat(source.c_str(), &status);
+        Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20)};
+        std::replace(item.name.begin(), item.name.end(), '\\', '/');
+        if (directory) item.name += '/';
+        if (!directory && !(status.st_mode & S_IWUSR)) item.attributes |= 0x01;   // read-only
+        DosStamp(status.st_mtime, item.time, item.date);
+        found.emplace_back(item, directory ? 0 : entry.file_size());
+    }
+    if (error) problems.push_back(folder.string() + ": " + error.message());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::make_pair(a.first.directory, a.first.name) < std::make_pair(b.first.directory, b.first.name);
+    });
+    for (size_t i = 1; i < found.size(); ++i) {
+        std::string a = found[i - 1].first.name, b = found[i].first.name;
+        if (a.back() == '/') a.pop_back();
+        if (b.back() == '/') b.pop_back();
+        if (a == b) problems.push_back(found[i - 1].first.source + " and " + found[i].first.source + " are the same DOS name");
+    }
+    size_t index = folders.size();
+    folders.emplace_back();
+    for (const auto& [item, size] : found) {
+        items.push_back(item);
+        if (!item.directory) {
+            folders[index].fileSizes.push_back(size);
+            continue;
+        }
+        ++folders[index].subfolders;
+        Walk(item.source, item.name, items, folders, problems);
+    }
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) throw Refusal(path + ": cannot be read");
+    return bytes.str();
+}
+
+class Compressor {
+public:
+    Compressor() : compressor_(libdeflate_alloc_compressor(12)) {
+        if (!compressor_) throw std::bad_alloc();
+    }
+    ~Compressor() { libdeflate_free_compressor(compressor_); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // The entry for bytes [offset, offset + count) of `file`: deflated, or stored where that is no smaller.
+    ZipEntry Pack(const Item& item, const std::string& file, size_t offset, size_t count) {
+        ZipEntry entry;
+        entry.name = item.name;
+        entry.time = item.time;
+        entry.date = item.date;
+        entry.attributes = item.attributes;
+        entry.size = uint32_t(count);
+        entry.crc = 0;
+        for (size_t at = offset; at < offset + count; at += 0xFFFF)
+            entry.crc = UpdateCrc(entry.crc, reinterpret_cast<const uint8_t*>(file.data() + at), uint16_t(std::min<size_t>(0xFFFF, offset + count - at)));
+        std::string deflated(libdeflate_deflate_compress_bound(compressor_, count), '\0');
+        deflated.resize(libdeflate_deflate_compress(compressor_, file.data() + offset, count, deflated.data(), deflated.size()));
+        entry.deflated = !deflated.empty() && deflated.size() < count;
+        entry.data = entry.deflated ? deflated : file.substr(offset, count);
+        return entry;
+    }
+
+private:
+    libdeflate_compressor* compressor_;
+};
+
+class Planner {
+public:
+    Planner(const std::string& extractor, const DiskRoom& room) : extractor_(extractor), room_(room) { NewDisk(); }
+
+    void AddDirectory(const Item& item) {
+        ZipEntry entry;
+        entry.name = item.name;
+        entry.time = item.time;
+        entry.date = item.date;
+        entry.attributes = item.attributes;
+        if (ZipEntryBytes(entry.name.size(), 0, false) > left_) NewDisk();
+        Add(entry, entry.name);
+    }
+
+    void AddFile(const Item& item) {
+        std::string file = ReadWhole(item.source);
+        if (file.size() > UINT32_MAX / 2) throw Refusal(item.source + " is larger than DOS files can be");
+        for (size_t offset = 0;;) {
+            size_t rest = file.size() - offset;
+            ZipEntry entry = compressor_.Pack(item, file, offset, rest);
+            if (ZipEntryBytes(entry.name.size(), entry.data.size(), offset > 0) <= left_) {
+                if (offset > 0) Mark(entry, offset, file.size());
+                Add(entry, Label(item, offset, rest, file.size()));
+                return;
+            }
+            uintmax_t headers = ZipEntryBytes(entry.name.size(), 0, true);
+            size_t part = left_ >= headers + SmallestPart ? LargestPart(item, file, offset, left_ - headers) : 0;
+            if (part > 0) {
+                ZipEntry first = compressor_.Pack(item, file, offset, part);
+                Mark(first, offset, file.size());
+                Add(first, Label(item, offset, part, file.size()));
+                offset += part;
+            } else if (disks_.back().empty()) {
+                throw Refusal("a disk has no room for any of " + item.source + " beside the extractor");
+            }
+            NewDisk();
+        }
+    }
+
+    PackedProduct Finish() {
+        PackedProduct product;
+        for (const std::vector<ZipEntry>& disk : disks_) product.archives.push_back(ZipArchive(extractor_, disk));
+        product.contents = contents_;
+        return product;
+    }
+
+private:
+    void NewDisk() {
+        uintmax_t room = disks_.empty() ? room_.first : room_.later, fixed = extractor_.size() + ZipEndBytes;
+        if (room < fixed) throw Refusal("the extractor (" + std::to_string(extractor_.size()) + " bytes) does not fit disk " + std::to_string(disks_.size() + 1));
+        disks_.emplace_back();
+        contents_.emplace_back();
+        left_ = room - fixed;
+    }
+
+    void Add(const ZipEntry& entry, const std::string& label) {
+        left_ -= ZipEntryBytes(entry.name.size(), entry.data.size(), entry.isPart);
+        disks_.back().push_back(entry);
+        contents_.back().push_back(label);
+    }
+
+    static void Mark(ZipEntry& entry, size_t offset, size_t whole) {
+        entry.isPart = true;
+        entry.partOffset = uint32_t(offset);
+        entry.wholeSize = uint32_t(whole);
+    }
+
+    static std::string Label(const Item& item, size_t offset, size_t count, size_t whole) {
+        if (offset == 0 && count == whole) return item.name;
+        return item.name + " (bytes " + std::to_string(offset) + " to " + std::to_string(offset + count) + " of " + std::to_string(whole) + ")";
+    }
+
+    // The longest run of the file from `offset` whose packed bytes fit `room`, found to within a
+    // 256th of the room: compressed sizes grow with the input, not strictly, so each step measures.
+    size_t LargestPart(const Item& item, const std::string& file, size_t offset, uintmax_t room) {
+        size_t fits = 0, fails = file.size() - offset;
+        while (fails - fits > std::max<uintmax_t>(room / 256, 1)) {
+            size_t middle = fits + (fails - fits) / 2;
+            (compressor_.Pack(item, file, offset, middle).data.size() <= room ? fits : fails) = middle;
+        }
+        return fits;
+    }
+
+    const std::string& extractor_;
+    DiskRoom room_;
+    Compressor compressor_;
+    std::vector<std::vector<ZipEntry>> disks_;
+    std::vector<std::vector<std::string>> contents_;
+    uintmax_t left_ = 0;
+};
+
+}  // namespace
+
+PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room) {
+    std::vector<Item> items;
+    std::vector<ProductFolder> folders;
+    std::vector<std::string> problems;
+    if (!fs::is_directory(folder)) throw Refusal(folder + ": not a folder");
+    Walk(folder, "", items, folders, problems);
+    if (items.empty() && problems.empty()) problems.push_back(folder + " holds nothing to pack");
+    if (!problems.empty()) {
+        std::string all = "the product cannot be packed for DOS:";
+        for (const std::string& p : problems) all += "\n  " + p;
+        throw Refusal(all);
+    }
+    Planner planner(extractor, room);
+    uintmax_t bytes = 0;
+    for (const Item& item : items) {
+        if (item.directory) {
+            planner.AddDirectory(item);
+            continue;
+        }
+        planner.AddFile(item);
+        bytes += fs::file_size(item.source);
+    }
+    PackedProduct product = planner.Finish();
+    product.folders = folders;
+    product.bytes = bytes;
+    return product;
+}
