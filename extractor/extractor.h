@@ -113,3 +113,23 @@ enum NameProblem : uint8_t {
 // Makes the DOS path of an entry name (separators / or \, letters upper-cased, a directory's final
 // separator dropped) into `path`, zero-terminated, and says whether the entry is a directory.
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory);
+
+// ---- The extraction, over the run-time services ------------------------------------------------
+enum Failure : uint8_t {
+    Extracted,
+    CannotOpen,     // the extractor's own file
+    Damaged,        // records or data that do not hold together, the archive cut short included
+    CrcMismatch,
+    DiskFull,
+    CannotCreate,   // a file or a folder
+    OutsideName,    // absolute, with a drive, or with ..
+    NoDosName,
+    DeviceName,
+    StartMissing,   // a part whose earlier parts have not been extracted
+    Unsupported,    // encrypted, or packed by a method other than store and deflate
+};
+constexpr uint16_t LongestShownName = 64;
+// Unpacks the archive behind the file `path` into the current directory, one printed line per
+// entry; stops at the first failure, with the name of the entry it struck in `entry` (empty when
+// it struck the archive as a whole). A file that failed is removed.
+Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]);

@@ -1,18 +1,56 @@
-// main.cpp: QXUNZIP.EXE, the extractor: for now it says so and ends with exit code 3.
+// main.cpp: QXUNZIP.EXE, the extractor: unpacks the archive appended to its own file into the
+// current directory. A failure is named with its file and reason, waits for a key so that the
+// installer's next lines do not scroll it away, and ends with the failure's exit code.
+#include "extractor/extractor.h"
 #include "runtime/runtime.h"
 
 namespace {
 
-// Tiny, so that the one segment keeps room for an inflate window beside code and stack.
-TextSpaceStorage<256, 8> storage;
+// Messages and entry names only: the texts are printed and released at once.
+TextSpaceStorage<512, 8> storage;
 
-constexpr uint8_t NothingExtracted = 3;
+// By Failure, which is also the exit code.
+const char* const Reasons[] = {
+    "",
+    "cannot open its own program file",
+    "the archive is damaged or cut short",
+    "CRC error: the file arrived damaged and was removed",
+    "the disk is full; the partial file was removed",
+    "cannot create the file or its folder",
+    "refused: the name reaches outside the current directory",
+    "refused: not a DOS name",
+    "refused: the name of a DOS device",
+    "its first part has not been extracted: insert the disks in order",
+    "packed in a way this extractor does not know",
+};
+
+void WaitForKey() {
+    PrintText(Text("Press any key to continue."));
+    while (PollKey().Length() == 0) {
+    }
+    PrintLine(Text());
+}
 
 }  // namespace
 
 const TextSpace ProgramTextSpace = storage.Space();
 
 void ProgramMain() {
-    PrintLine("QXUNZIP: nothing to extract yet");
-    EndProgram(NothingExtracted);
+    char path[LongestShownName + 64 + 1];
+    Text own = ProgramPath();
+    uint16_t length = own.Length() < sizeof path - 1 ? own.Length() : uint16_t(sizeof path - 1);
+    for (uint16_t i = 0; i < length; ++i) path[i] = char(own[i]);
+    path[length] = 0;
+    own = Text();
+    char entry[LongestShownName + 1];
+    Failure failure = ExtractArchive(path, entry);
+    if (failure == Extracted) EndProgram(0);
+    PrintText(Text("QXUNZIP: "));
+    if (entry[0]) {
+        PrintText(Text(entry));
+        PrintText(Text(": "));
+    }
+    PrintLine(Text(Reasons[failure]));
+    WaitForKey();
+    EndProgram(failure);
 }

@@ -1,0 +1,195 @@
+// extract.cpp: unpacks the ZIP behind the extractor's own file into the current directory: walks
+// the central directory, makes the folders, writes each file through the inflater, checks its
+// CRC-32 and gives it its date, time and attributes; a split file's parts join on the disk.
+#include "extractor/extractor.h"
+#include "extractor/zip_format.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr uint16_t BufferSize = 4096;   // one read from the floppy; also where the end record is sought
+uint8_t buffer[BufferSize];
+Inflater inflater;
+
+constexpr uint16_t LongestName = LongestPath + 1;   // a folder's name ends in its separator
+constexpr uint16_t LongestExtra = 64;
+constexpr uint8_t KeptAttributes = ReadOnlyFile | HiddenFile | SystemFile | ArchiveFile;
+
+uint16_t archive;     // the handle on our own file
+EndRecord directory;
+
+bool ReadAt(uint32_t position, void* to, uint16_t count) {
+    uint32_t at;
+    uint16_t read;
+    return SeekFile(archive, position, at) && ReadFile(archive, to, count, read) && read == count;
+}
+
+// One entry's trip from the archive to its file.
+struct Transfer {
+    uint32_t left;   // packed bytes still to read
+    uint32_t room;   // bytes the entry may still write
+    uint32_t crc;
+    uint16_t file;
+    bool diskFull;
+};
+
+uint16_t Fetch(void* context, const uint8_t*& bytes) {
+    Transfer& t = *static_cast<Transfer*>(context);
+    uint16_t count = t.left < BufferSize ? uint16_t(t.left) : BufferSize, read;
+    if (count == 0 || !ReadFile(archive, buffer, count, read)) return 0;
+    t.left -= read;
+    bytes = buffer;
+    return read;
+}
+
+bool Put(void* context, const uint8_t* bytes, uint16_t count) {
+    Transfer& t = *static_cast<Transfer*>(context);
+    if (count > t.room) return false;
+    if (!WriteFile(t.file, bytes, count)) return !(t.diskFull = true);
+    t.room -= count;
+    t.crc = UpdateCrc(t.crc, bytes, count);
+    return true;
+}
+
+// A stored entry: its bytes as they are.
+bool Copy(Transfer& t) {
+    const uint8_t* bytes;
+    while (t.left > 0) {
+        uint16_t count = Fetch(&t, bytes);
+        if (count == 0 || !Put(&t, bytes, count)) return false;
+    }
+    return true;
+}
+
+// Makes each folder of `path` up to character `end`; one that exists is fine, and one that cannot
+// be made shows when its file cannot be created.
+void MakeFolders(char* path, uint16_t end) {
+    for (uint16_t i = 1; i <= end; ++i) {
+        if (i < end && path[i] != '\\') continue;
+        char kept = path[i];
+        path[i] = 0;
+        MakeDir(Text(path));
+        path[i] = kept;
+    }
+}
+
+// The line of each entry, as the archivers users know print it.
+void Report(const char* verb, const char* path) {
+    PrintText(Text(verb));
+    PrintLine(Text(path));
+}
+
+// A whole file or a first part is created, over any earlier file of the name; a later part opens
+// the file its earlier parts made, which must end where this part begins.
+Failure Open(const EntryRecord& entry, const char* path, uint16_t& file) {
+    if (!entry.isPart || entry.partOffset == 0) {
+        SetFileAttributes(path, 0);   // an earlier version's read-only file is overwritten too
+        return CreateFile(path, 0, file) ? Extracted : CannotCreate;
+    }
+    uint32_t size;
+    if (!OpenFile(path, WriteAccess | DenyReadWrite | NotInherited, file)) return StartMissing;
+    if (FileSize(file, size) && size == entry.partOffset) return Extracted;
+    CloseFile(file);
+    return StartMissing;
+}
+
+Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
+    Transfer t{entry.packedSize, entry.size, 0, file, false};
+    uint32_t at;
+    if (!SeekFile(archive, dataStart, at)) return Damaged;
+    bool complete;
+    if (entry.method == zip::MethodStored) {
+        complete = Copy(t);
+    } else {
+        InflateIo io{&t, Fetch, Put};
+        complete = inflater.Inflate(io) == Inflated;
+    }
+    if (t.diskFull) return DiskFull;
+    if (!complete || t.room != 0) return Damaged;
+    return t.crc == entry.crc ? Extracted : CrcMismatch;
+}
+
+Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
+    uint8_t local[zip::LocalHeaderSize];
+    uint32_t dataStart;
+    if (!ReadAt(entry.localHeader, local, sizeof local) || !LocalDataStart(local, entry.localHeader, dataStart) ||
+        dataStart > directory.directoryStart || entry.packedSize > directory.directoryStart - dataStart)
+        return Damaged;
+    uint16_t folderEnd = length;
+    while (folderEnd > 0 && path[folderEnd] != '\\') --folderEnd;
+    MakeFolders(path, folderEnd);
+    uint16_t file;
+    Failure failure = Open(entry, path, file);
+    if (failure != Extracted) return failure;
+    Report(entry.partOffset > 0 ? " continuing: " : entry.method == zip::MethodStored ? " extracting: " : "  inflating: ", path);
+    failure = Write(entry, dataStart, file);
+    bool whole = !entry.isPart || entry.partOffset + entry.size == entry.wholeSize;
+    if (failure == Extracted && whole) SetFileTime(file, entry.time, entry.date);
+    CloseFile(file);
+    if (failure != Extracted) {
+        DeleteFile(path);   // a partial or damaged file is no file of the product
+        return failure;
+    }
+    if (whole && (entry.attributes & KeptAttributes & ~ArchiveFile)) SetFileAttributes(path, entry.attributes & KeptAttributes);
+    return Extracted;
+}
+
+// By NameProblem.
+const Failure NameFailures[] = {Extracted, NoDosName, OutsideName, OutsideName, OutsideName, NoDosName, DeviceName, NoDosName};
+
+// The stored name as failure messages show it: cut to fit, control bytes as '?'.
+void Show(const uint8_t* name, uint16_t length, char (&shown)[LongestShownName + 1]) {
+    if (length > LongestShownName) length = LongestShownName;
+    for (uint16_t i = 0; i < length; ++i) shown[i] = name[i] < 0x20 ? '?' : char(name[i]);
+    shown[length] = 0;
+}
+
+// The central directory entry at `position`, which moves on to the next one.
+Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
+    uint8_t header[zip::CentralHeaderSize], name[LongestName + 1], extra[LongestExtra];
+    EntryRecord entry;
+    shown[0] = 0;
+    if (!ReadAt(position, header, sizeof header) || !ReadEntryRecord(header, directory.base, entry)) return Damaged;
+    uint16_t nameLength = entry.nameLength <= LongestName ? entry.nameLength : LongestName + 1;   // too long either way
+    uint16_t extraLength = entry.extraLength < LongestExtra ? entry.extraLength : LongestExtra;
+    uint32_t at = position + zip::CentralHeaderSize;
+    if (!ReadAt(at, name, nameLength)) return Damaged;
+    Show(name, nameLength, shown);
+    if (!ReadAt(at + entry.nameLength, extra, extraLength) || !ReadPartMark(extra, extraLength, entry)) return Damaged;
+    position = at + entry.nameLength + entry.extraLength + entry.commentLength;
+    char path[LongestPath + 1];
+    bool isDirectory;
+    NameProblem problem = DosPathOf(name, nameLength, path, isDirectory);
+    if (problem != NameAccepted) return NameFailures[problem];
+    if (ProblemOf(entry) != EntrySupported) return Unsupported;
+    uint16_t length = 0;
+    while (path[length]) ++length;
+    if (!isDirectory) return ExtractFile(entry, path, length);
+    Report("   creating: ", path);
+    MakeFolders(path, length);
+    return Extracted;
+}
+
+Failure ExtractAll(char (&shown)[LongestShownName + 1]) {
+    uint32_t size, at;
+    if (!FileSize(archive, size)) return Damaged;
+    uint16_t tail = size < BufferSize ? uint16_t(size) : BufferSize;
+    if (!ReadAt(size - tail, buffer, tail) || !FindEndRecord(buffer, tail, size - tail, directory)) return Damaged;
+    at = directory.directoryStart;
+    for (uint16_t i = 0; i < directory.entries; ++i) {
+        Failure failure = ExtractEntry(at, shown);
+        if (failure != Extracted) return failure;
+    }
+    shown[0] = 0;
+    return Extracted;
+}
+
+}  // namespace
+
+Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]) {
+    entry[0] = 0;
+    if (!OpenFile(path, ReadAccess | DenyWrite | NotInherited, archive)) return CannotOpen;
+    Failure failure = ExtractAll(entry);
+    CloseFile(archive);
+    return failure;
+}
