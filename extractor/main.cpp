@@ -20,7 +20,7 @@ const char* const Reasons[] = {
     "refused: the name reaches outside the current directory",
     "refused: not a DOS name",
     "refused: the name of a DOS device",
-    "its first part has not been extracted: insert the disks in order",
+    "its first part is missing: insert the disks in order",
     "packed in a way this extractor does not know",
 };
 

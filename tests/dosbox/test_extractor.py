@@ -1,10 +1,20 @@
-"""test_extractor.py: the built QXUNZIP.EXE under DOSBox: it starts, prints its one line and ends
-with exit code 3."""
+"""test_extractor.py: the built QXUNZIP.EXE under DOSBox, run on archives that Python's zipfile
+writes behind it (another ZIP writer than ours): folders made, files whole, earlier files
+overwritten; and each failure: a target that fills up, a corrupted byte, an archive cut short,
+hostile names and a part whose start is missing: its message, its exit code, nothing left behind."""
+import io
 import os
+import random
+import struct
+import subprocess
 import unittest
+import zipfile
 
 import harness
 from scenario import Scenario
+
+PART_MARK = 0x5851      # the packer's extra field: part offset and whole size
+ANY_KEY = harness.keys(" ")
 
 
 def extractor():
@@ -12,14 +22,188 @@ def extractor():
         return f.read()
 
 
-class ExtractorStarts(Scenario):
-    files = {"QXUNZIP.EXE": extractor()}
-    steps = ["A:\\QXUNZIP", harness.Machine.dump("END")]
+def archive(entries):
+    """QXUNZIP.EXE with a ZIP of `entries` ((name, bytes, method[, extra]) each) behind it, its
+    offsets counted from the ZIP's own start, as a ZIP simply appended to a program has them."""
+    out = io.BytesIO()
+    out.write(extractor())
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data, method, *extra in entries:
+            info = zipfile.ZipInfo(name, (1994, 5, 6, 7, 8, 10))
+            info.compress_type = method
+            if extra:
+                info.extra = extra[0]
+            z.writestr(info, data)
+    return out.getvalue()
 
-    def test_prints_its_line_and_ends_with_exit_code_3(self):
+
+def noise(size, seed):
+    return random.Random(seed).randbytes(size)
+
+
+def prose(size, seed):
+    r = random.Random(seed)
+    words = [b"the ", b"disk ", b"QX ", b"installs ", b"files\r\n", b"into ", b"C:\\QX "]
+    text = b"".join(r.choice(words) for _ in range(size // 3))
+    return text[:size]
+
+
+STORED, DEFLATED = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
+
+
+def run_in(folder, program):
+    """Batch lines that run A:\\program in C:\\folder and dump the machine as folder."""
+    return ["C:", "CD \\", "MD %s" % folder, "CD %s" % folder, "A:\\%s" % program,
+            harness.Machine.dump(folder)]
+
+
+def host_tree(root):
+    """Every path below root, '/'-separated, folders ending in '/'."""
+    found = []
+    for folder, folders, files in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        prefix = "" if relative == "." else relative + "/"
+        found += [prefix + d + "/" for d in folders] + [prefix + f for f in files]
+    return sorted(found)
+
+
+class Unpacks(Scenario):
+    """Folders two levels deep, stored and deflated files, an empty one, and a file of the same
+    name already in the target (longer than the new one) that is overwritten."""
+    ENTRIES = [("README.TXT", prose(3000, 1), DEFLATED), ("GAME.EXE", noise(20000, 2), STORED),
+               ("DATA/", b"", STORED), ("DATA/LEVELS.DAT", prose(150000, 3), DEFLATED),
+               ("DATA/MAPS/M1.MAP", prose(900, 4), DEFLATED), ("DATA/MAPS/EMPTY.MAP", b"", STORED),
+               ("SAVE/", b"", STORED)]
+    floppy_folder = True
+    files = {"PRODUCT.EXE": archive(ENTRIES)}
+    steps = run_in("T", "PRODUCT") + ["A:\\PRODUCT > D:\\LINES.TXT"]
+
+    @classmethod
+    def prepare(cls, machine):
+        os.makedirs(machine.c_path("T"))
+        with open(machine.c_path("T", "README.TXT"), "wb") as f:
+            f.write(b"an earlier version, longer than the new one " * 200)
+
+    def test_every_file_whole_in_its_folder(self):
+        self.assertEndedWithZero(self.dump("T"))
+        self.assertEqual(host_tree(self.machine.c_path("T")),
+                         sorted(["README.TXT", "GAME.EXE", "DATA/", "DATA/LEVELS.DAT", "DATA/MAPS/",
+                                 "DATA/MAPS/M1.MAP", "DATA/MAPS/EMPTY.MAP", "SAVE/"]))
+        for name, data, _ in self.ENTRIES:
+            if not name.endswith("/"):
+                with open(self.machine.c_path("T", *name.split("/")), "rb") as f:
+                    self.assertEqual(f.read(), data, name)
+
+    def test_one_line_per_entry(self):
+        with open(os.path.join(self.machine.d, "LINES.TXT"), "rb") as f:
+            lines = f.read().decode("cp437").splitlines()
+        self.assertEqual(lines, ["  inflating: README.TXT", " extracting: GAME.EXE", "   creating: DATA",
+                                 "  inflating: DATA\\LEVELS.DAT", "  inflating: DATA\\MAPS\\M1.MAP",
+                                 " extracting: DATA\\MAPS\\EMPTY.MAP", "   creating: SAVE"])
+
+
+def corrupted(entries, entry, delta=1):
+    """The archive with one byte of entry number `entry`'s data changed."""
+    data = bytearray(archive(entries))
+    info = zipfile.ZipFile(io.BytesIO(bytes(data))).infolist()[entry]
+    local = info.header_offset   # zipfile counts it from the start of the whole file
+    name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
+    at = local + 30 + name_length + extra_length + info.compress_size // 2
+    data[at] = (data[at] + delta) & 0xFF
+    return bytes(data)
+
+
+FAILING = [("GOOD.TXT", b"good\r\n", STORED)]
+
+
+class Failures(Scenario):
+    """One run per failure, each in a folder of its own on C:, each answered with a key."""
+    CASES = {
+        # folder: (program, archive, exit code, message, what the folder keeps)
+        "CRC": (corrupted(FAILING + [("BAD.DAT", noise(5000, 5), STORED)], 1),
+                3, "QXUNZIP: BAD.DAT: CRC error: the file arrived damaged and was removed", ["GOOD.TXT"]),
+        "INFLATE": (corrupted(FAILING + [("BAD.TXT", prose(20000, 6), DEFLATED)], 1, 0x55),
+                    None, "QXUNZIP: BAD.TXT: ", ["GOOD.TXT"]),
+        "CUT": (archive(FAILING + [("LONG.DAT", noise(30000, 7), STORED)])[:-4000],
+                2, "QXUNZIP: the archive is damaged or cut short", []),
+        "DOTS": (archive(FAILING + [("..\\X", b"x", STORED)]),
+                 6, "QXUNZIP: ..\\X: refused: the name reaches outside the current directory", ["GOOD.TXT"]),
+        "UP": (archive(FAILING + [("A/../../X", b"x", STORED)]),
+               6, "QXUNZIP: A/../../X: refused: the name reaches outside the current directory", ["GOOD.TXT"]),
+        "DRIVE": (archive(FAILING + [("C:\\X", b"x", STORED)]),
+                  6, "QXUNZIP: C:\\X: refused: the name reaches outside the current directory", ["GOOD.TXT"]),
+        "ROOT": (archive(FAILING + [("\\X", b"x", STORED)]),
+                 6, "QXUNZIP: \\X: refused: the name reaches outside the current directory", ["GOOD.TXT"]),
+        "DEVICE": (archive(FAILING + [("AUX.TXT", b"x", STORED)]),
+                   8, "QXUNZIP: AUX.TXT: refused: the name of a DOS device", ["GOOD.TXT"]),
+        "LONG": (archive(FAILING + [("LONGFILENAME.TXT", b"x", STORED)]),
+                 7, "QXUNZIP: LONGFILENAME.TXT: refused: not a DOS name", ["GOOD.TXT"]),
+        "PART": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED, struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
+                 9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order",
+                 ["GOOD.TXT"]),
+    }
+    floppy_folder = True
+    files = {folder + ".EXE": case[0] for folder, case in CASES.items()}
+    steps = sum((run_in(folder, folder) for folder in CASES), [])
+    typed = ANY_KEY * len(CASES)
+
+    def test_each_failure_named_with_its_exit_code(self):
+        for folder, (_, code, message, _) in self.CASES.items():
+            with self.subTest(folder):
+                end = self.dump(folder)
+                self.assertEqual(end.exit_type, 0)
+                if code is None:
+                    self.assertIn(end.exit_code, (2, 3), "damaged or CRC error")
+                else:
+                    self.assertEqual(end.exit_code, code)
+                self.assertIn(message, end.text())
+                self.assertIn("Press any key to continue.", end.text())
+
+    def test_nothing_written_but_what_came_before(self):
+        self.assertEqual(self.machine.c_names(), sorted(self.CASES))
+        for folder, (_, _, _, kept) in self.CASES.items():
+            self.assertEqual(self.machine.c_names(folder), kept, folder)
+        self.assertEqual(sorted(os.listdir(self.machine.floppy)), sorted(self.files))
+
+
+class TargetFills(Scenario):
+    """The target, a 360K floppy image in B:, fills up in the middle of a file."""
+    floppy_folder = True
+    files = {"BIG.EXE": archive(FAILING + [("BIG.DAT", noise(500000, 8), STORED)])}
+    steps = ["B:", "A:\\BIG", harness.Machine.dump("END")]
+    typed = ANY_KEY
+
+    @classmethod
+    def prepare(cls, machine):
+        cls.target = os.path.join(machine.root, "b.img")
+        subprocess.run(["mformat", "-i", cls.target, "-f", "360", "-C", "::"], check=True)
+        cls.steps = ["imgmount b %s -t floppy" % cls.target] + cls.steps
+
+    def test_message_exit_code_and_the_partial_file_gone(self):
         end = self.dump()
-        self.assertEqual((end.exit_type, end.exit_code), (0, 3), "normal end, exit code 3")
-        self.assertOnScreen(end, "QXUNZIP: nothing to extract yet")
+        self.assertEqual((end.exit_type, end.exit_code), (0, 4))
+        self.assertIn("QXUNZIP: BIG.DAT: the disk is full; the partial file was removed", end.text())
+        self.assertEqual(harness.image_names(self.target), ["GOOD.TXT"])
+
+
+
+class ImageCutShort(Scenario):
+    """The floppy image ends before the archive on it does."""
+    files = {"LONG.EXE": archive(FAILING + [("LONG.DAT", noise(200000, 9), STORED)])}
+    steps = run_in("T", "LONG")
+    typed = ANY_KEY
+
+    @classmethod
+    def prepare(cls, machine):
+        with open(machine.image, "r+b") as f:
+            f.truncate(120 * 1024)
+
+    def test_named_as_damaged_and_nothing_left(self):
+        end = self.dump("T")
+        self.assertEqual(end.exit_type, 0)
+        self.assertIn(end.exit_code, (2, 3), "damaged or CRC error")
+        self.assertIn("Press any key to continue.", end.text())
+        self.assertNotIn("LONG.DAT", self.machine.c_names("T"))
 
 
 if __name__ == "__main__":
