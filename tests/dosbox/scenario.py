@@ -12,6 +12,7 @@ class Scenario(unittest.TestCase):
     steps = []
     typed = []
     floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
+    limit = 30                  # seconds the session may take
 
     @classmethod
     def setUpClass(cls):
@@ -25,7 +26,7 @@ class Scenario(unittest.TestCase):
                 cls.machine.a_image(cls.files)
             cls.prepare(cls.machine)
             cls.machine.run(cls.steps, cls.typed,
-                            on_pause=lambda n: cls.on_pause(cls.machine, n))
+                            on_pause=lambda n: cls.on_pause(cls.machine, n), limit=cls.limit)
         except BaseException:
             cls.machine.close()
             raise

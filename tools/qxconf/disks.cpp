@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/qxconf/pack.h"
 #include "tools/qxconf/qxconf.h"
 
 extern char** environ;
@@ -37,6 +38,11 @@ const Format Formats[] = {
 
 const std::string ProgramName = "INSTALL.COM";
 
+// 32 KB, the largest cluster DOS gives a FAT16 drive (a partition of 1 to 2 GB): counted in it,
+// SpaceNeeded never passes a drive that the unpacked product would then fill.
+constexpr uint32_t DefaultClusterBytes = 32768;
+const std::string DefaultArchiveName = "QXPACKS";
+
 struct DiskFile {
     std::string source;
     std::string name;   // on the disk
@@ -55,6 +61,8 @@ struct Request {
     std::string product;       // the copy mode's folder
     std::string archiveName;   // the archive mode's ArchiveName
     std::vector<std::string> archives;
+    std::string pack;          // the pack mode's folder
+    uint32_t clusterBytes = DefaultClusterBytes;
     Changes changes;
 };
 
@@ -84,13 +92,22 @@ Request ParseRequest(const std::vector<std::string>& arguments) {
         else if (a == "--product") r.product = value();
         else if (a == "--archive") r.archiveName = Upper(value());
         else if (a == "--program") r.archives.push_back(value());
+        else if (a == "--pack") r.pack = value();
+        else if (a == "--cluster") r.clusterBytes = uint32_t(std::stoul(value()));
         else if (a.rfind("--", 0) == 0) throw UsageError("no option " + a);
         else if (r.program.empty()) r.program = a;
         else settings.push_back(a);
     }
     if (r.program.empty() || r.size.empty() || r.out.empty()) throw UsageError("disks needs INSTALL.COM, --size and --out");
-    if (r.product.empty() == r.archiveName.empty()) throw UsageError("disks needs either --product or --archive");
-    if (r.archiveName.empty() != r.archives.empty()) throw UsageError("--archive needs one --program for each disk, and --program needs --archive");
+    if (!r.pack.empty()) {
+        if (!r.product.empty() || !r.archives.empty()) throw UsageError("--pack makes the archive programs itself: no --product, no --program");
+        if (r.archiveName.empty()) r.archiveName = DefaultArchiveName;
+    } else {
+        if (r.product.empty() == r.archiveName.empty()) throw UsageError("disks needs either --product, --archive or --pack");
+        if (r.archiveName.empty() != r.archives.empty()) throw UsageError("--archive needs one --program for each disk, and --program needs --archive");
+    }
+    if (r.clusterBytes < 512 || r.clusterBytes > 65536 || (r.clusterBytes & (r.clusterBytes - 1)) != 0)
+        throw Refusal("a cluster of " + std::to_string(r.clusterBytes) + " bytes: FAT clusters are a power of two from 512 to 65536 bytes");
     r.changes = ParseChanges(settings);
     for (const auto& change : r.changes)
         if (change.first == DiskCount || change.first == ArchiveName)
@@ -220,6 +237,21 @@ struct Scratch {
     }
 };
 
+// The pack mode: one extractor archive per disk, each filling what its disk has left, written
+// into `folder` for mcopy; `space` becomes what the unpacked product takes on the target drive.
+std::vector<Disk> Packed(const Request& r, const Format& format, const DiskFile& program, const std::string& folder, uintmax_t& space) {
+    uintmax_t disk = uintmax_t(format.clusters) * format.clusterBytes;
+    ArchiveDisks packed = PackForDisks(r.pack, r.archiveName, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk});
+    std::vector<DiskFile> files;
+    for (size_t i = 0; i < packed.names.size(); ++i) {
+        std::string path = folder + "/" + packed.names[i];
+        std::ofstream(path, std::ios::binary) << packed.product.archives[i];
+        files.push_back({path, packed.names[i], packed.product.archives[i].size()});
+    }
+    space = ClusteredBytes(packed.product.folders, r.clusterBytes);
+    return OnePerDisk(program, files, format);
+}
+
 void PrepareOut(const std::string& out) {
     std::error_code error;
     fs::create_directories(out, error);
@@ -246,24 +278,36 @@ void Disks(const std::vector<std::string>& arguments) {
     Request r = ParseRequest(arguments);
     const Format& format = FormatNamed(r.size);
     ProgramFile file = LoadProgram(r.program);
-    bool copyMode = !r.product.empty();
-    std::vector<DiskFile> files = copyMode ? ProductFiles(r.product) : ArchiveFiles(r);
+    bool copyMode = !r.product.empty(), packMode = !r.pack.empty();
     DiskFile program{"", ProgramName, file.bytes.size()};
-    std::vector<Disk> disks = copyMode ? Spread(program, files, format) : OnePerDisk(program, files, format);
+    Scratch packing(fs::temp_directory_path().string());   // the pack mode's archives, until the images hold them
+    std::vector<DiskFile> files;
+    std::vector<Disk> disks;
+    uintmax_t space = 0;   // what the installation writes, where the mode knows it
+    if (packMode) {
+        disks = Packed(r, format, program, packing.path, space);
+    } else {
+        files = copyMode ? ProductFiles(r.product) : ArchiveFiles(r);
+        disks = copyMode ? Spread(program, files, format) : OnePerDisk(program, files, format);
+    }
 
     // The copy brings every file of disk 1 over, the installer included.
-    uintmax_t copied = file.bytes.size();
-    for (const DiskFile& f : files) copied += f.size;
+    if (copyMode) {
+        space = file.bytes.size();
+        for (const DiskFile& f : files) space += f.size;
+    }
+    bool spaceKnown = copyMode || packMode;
     bool spaceGiven = std::any_of(r.changes.begin(), r.changes.end(), [](const auto& c) { return c.first == SpaceNeeded; });
     Changes changes = r.changes;
     changes.emplace_back(DiskCount, std::to_string(disks.size()));
     changes.emplace_back(ArchiveName, r.archiveName);
-    if (copyMode && !spaceGiven) changes.emplace_back(SpaceNeeded, std::to_string(copied));
+    if (spaceKnown && !spaceGiven) changes.emplace_back(SpaceNeeded, std::to_string(space));
     ApplyChanges(file, changes);
     Values values = ReadConfiguration(file).values;
-    if (copyMode && spaceGiven && std::stoll(values[SpaceNeeded]) < (long long)copied)
-        throw Refusal("SpaceNeeded \"" + values[SpaceNeeded] + "\": less than the " + std::to_string(copied) +
-                      " bytes the copy brings over (" + ProgramName + " included)");
+    if (spaceKnown && spaceGiven && std::stoll(values[SpaceNeeded]) < (long long)space)
+        throw Refusal("SpaceNeeded \"" + values[SpaceNeeded] + "\": less than the " + std::to_string(space) +
+                      " bytes " + (copyMode ? "the copy brings over (" + ProgramName + " included)"
+                                                            : "the unpacked product takes, in clusters of " + std::to_string(r.clusterBytes) + " bytes"));
 
     PrepareOut(r.out);
     Scratch scratch(r.out);

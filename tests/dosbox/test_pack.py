@@ -1,0 +1,132 @@
+"""test_pack.py: a product packed by `qxconf disks --pack` onto 360K images and installed from
+them in DOSBox with real disk swaps at 'Insert DISK n': folders two levels deep, a 1 MB file split
+across disks and a few hundred small files arrive whole; every extractor qxconf wrote passes
+`unzip -t`; every disk but the last is filled; SpaceNeeded holds what arrived."""
+import json
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from harness import ENTER, PAUSE, keys
+from scenario import Scenario
+
+QXCONF = os.environ.get("QX_QXCONF", "")
+CLUSTER = 32768
+
+
+def product_files():
+    """{relative path: bytes}: text that packs well, a megabyte that does not, 300 small files."""
+    r = random.Random(12)
+    words = [b"the ", b"level ", b"QX ", b"map ", b"door\r\n", b"key ", b"1994 "]
+    prose = lambda n: b"".join(r.choice(words) for _ in range(n // 3))[:n]
+    files = {"README.TXT": prose(6000), "QX.EXE": r.randbytes(60000), "DATA/BIG.DAT": r.randbytes(1 << 20)}
+    for i in range(300):
+        files["DATA/LEVELS/L%03d.LVL" % i] = prose(r.randrange(50, 3000))
+    files["DATA/LEVELS/EMPTY.LVL"] = b""
+    return files
+
+
+def write_tree(root, files):
+    for name, data in files.items():
+        path = os.path.join(root, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def free_bytes(image):
+    out = subprocess.run(["mdir", "-i", image, "::"], check=True, capture_output=True, text=True,
+                         env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+    line = next(l for l in out.splitlines() if "bytes free" in l)
+    return int("".join(c for c in line.split("bytes free")[0] if c.isdigit()))
+
+
+class PackedRelease(Scenario):
+    floppy_folder = True
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    limit = 240
+
+    @classmethod
+    def setUpClass(cls):
+        cls.release = tempfile.mkdtemp()
+        try:
+            cls.product = product_files()
+            source = os.path.join(cls.release, "product")
+            write_tree(source, cls.product)
+            os.makedirs(os.path.join(source, "SAVE"))
+            images = os.path.join(cls.release, "images")
+            subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images,
+                            "--pack", source, "--archive", "QX"], check=True, capture_output=True)
+            cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images))]
+            cls.disks = [{name: harness.read_image(image, name) for name in harness.image_names(image)}
+                         for image in cls.images]
+            cls.files = cls.disks[0]
+            cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] * (len(cls.disks) - 1)
+            cls.shown = json.loads(harness.qxconf(cls.disks[0]["INSTALL.COM"], "show", "--json")[0])
+            super().setUpClass()
+        except BaseException:
+            shutil.rmtree(cls.release)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.release)
+
+    @classmethod
+    def on_pause(cls, machine, n):
+        machine.put_floppy(cls.disks[n])
+
+    def value(self, name):
+        return self.shown["fields"][name]["value"]
+
+    def test_one_extractor_per_disk_named_by_the_archive_rule(self):
+        self.assertGreaterEqual(len(self.disks), 4, "a megabyte does not fit three 360K disks")
+        for n, disk in enumerate(self.disks, 1):
+            self.assertEqual(sorted(disk), sorted(["QX%d.EXE" % n] + (["INSTALL.COM"] if n == 1 else [])))
+        self.assertEqual(self.value("DiskCount"), str(len(self.disks)))
+        self.assertEqual(self.value("ArchiveName"), "QX")
+
+    def test_every_extractor_passes_unzip_test(self):
+        for n, disk in enumerate(self.disks, 1):
+            path = os.path.join(self.release, "QX%d.EXE" % n)
+            with open(path, "wb") as f:
+                f.write(disk["QX%d.EXE" % n])
+            result = subprocess.run(["unzip", "-t", path], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertNotIn("warning", result.stdout + result.stderr)
+
+    def test_disks_filled_before_the_next(self):
+        for image in self.images[:-1]:
+            self.assertLess(free_bytes(image), 4096, image)
+
+    def test_every_file_whole_in_its_folder(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+        arrived = {}
+        root = self.machine.c_path("QX")
+        for folder, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    arrived[os.path.relpath(path, root).replace(os.sep, "/")] = f.read()
+        self.assertEqual(sorted(arrived), sorted(self.product))
+        for name, data in self.product.items():
+            self.assertTrue(arrived[name] == data, name)
+        self.assertEqual(self.machine.c_names("QX", "SAVE"), [])
+
+    def test_space_needed_holds_what_arrived(self):
+        taken = 0
+        for folder, subfolders, names in os.walk(self.machine.c_path("QX")):
+            taken += -(-(len(subfolders) + len(names) + 2) * 32 // CLUSTER) * CLUSTER
+            taken += sum(-(-os.path.getsize(os.path.join(folder, n)) // CLUSTER) * CLUSTER for n in names)
+        self.assertGreaterEqual(int(self.value("SpaceNeeded")), taken)
+
+
+if __name__ == "__main__":
+    unittest.main()
