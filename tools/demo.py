@@ -1,5 +1,6 @@
-"""demo.py: the demo behind tools/demo.sh. A floppy image holds the built INSTALL.COM and a demo
-product (our archive stand-in as QXPACKS.EXE); C: is a host folder. With a display, DOSBox opens a
+"""demo.py: the demo behind tools/demo.sh. `qxconf disks --pack` packs a demo product folder onto a
+1.44 MB floppy image beside the built INSTALL.COM, as QXPACKS.EXE, our extractor with the product
+compressed behind it; C: is a host folder. With a display, DOSBox opens a
 window at A:INSTALL; without one, the installer runs headless with Enter and y typed, and the final
 screen is printed as text. --png FILE also renders the entry screen, as it stands at the prompt,
 with the adapter's own code-page 437 font."""
@@ -15,8 +16,9 @@ sys.path.insert(0, os.path.join(TOP, "tests", "dosbox"))
 
 PRODUCT = {
     "README.TXT": b"QX demo product, installed by INSTALL.COM.\r\n",
-    "GO.BAT": b"@echo off\r\ntype README.TXT\r\n",
+    "GO.BAT": b"@echo off\r\ntype README.TXT\r\ntype DOCS\\MANUAL.TXT\r\n",
     "QX.DAT": bytes(range(256)) * 16,
+    "DOCS/MANUAL.TXT": b"The demo product's manual, unpacked into its own folder.\r\n" * 40,
 }
 
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -68,7 +70,17 @@ def main():
     import harness
 
     machine = harness.Machine(os.path.join(options.build, "demo"))
-    machine.a_image({"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)})
+    product, release = os.path.join(machine.root, "product"), os.path.join(machine.root, "release")
+    for name, data in PRODUCT.items():
+        path = os.path.join(product, *name.split("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    packed = subprocess.run([os.path.join(options.build, "tools", "qxconf"), "disks", harness.INSTALL_COM,
+                             "--size", "1.44M", "--out", release, "--pack", product],
+                            check=True, capture_output=True, text=True)
+    print(packed.stdout, end="")
+    machine.image = os.path.join(release, "DISK1.IMG")
     if os.environ.get("DISPLAY") and not options.headless:
         print("DOSBox opens at A:INSTALL. Press Enter to accept C:\\QX and y to confirm; type EXIT"
               " at the DOS prompt to close the window.")
@@ -85,9 +97,10 @@ def main():
         if options.png:
             write_png(options.png, end.snapshot)
             print("Entry screen rendered into %s." % options.png)
-    names = machine.c_names("QX") or []
+    arrived = sorted(os.path.relpath(os.path.join(folder, name), machine.c_path("QX"))
+                     for folder, _, names in os.walk(machine.c_path("QX")) for name in names)
     print("C:\\QX is the host folder %s, holding: %s" % (machine.c_path("QX"),
-                                                         ", ".join(names) or "nothing"))
+                                                         ", ".join(arrived) or "nothing"))
     print("Floppy image: %s" % machine.image)
 
 

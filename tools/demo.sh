@@ -7,5 +7,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 bash "$top/tools/deps.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target install_com dosbox_helpers >/dev/null
+cmake --build "$build" -j "$(nproc)" --target install_com qxconf dosbox_helpers >/dev/null
 exec python3 "$top/tools/demo.py" --build "$build" "$@"
