@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# figures.sh: a few numbers of the built program: the size of INSTALL.COM, the memory it keeps after
+# figures.sh: a few numbers of the built programs: the size of INSTALL.COM, the memory it keeps after
 # shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
-# simulated PC, and the wall time of a headless DOSBox installation against an empty DOS program.
+# simulated PC, the wall time of a headless DOSBox installation against an empty DOS program, and the
+# extractor's figures (tools/pack_figures.py).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target install_com dos_calls dosbox_helpers >/dev/null
+cmake --build "$build" -j "$(nproc)" --target install_com qxunzip_exe qxconf dos_calls dosbox_helpers >/dev/null
 
 program=$build/INSTALL.COM
 echo "INSTALL.COM: $(stat -c %s "$program") bytes"
@@ -40,3 +41,5 @@ install = best_of(3, {"INSTALL.COM": harness.program(),
 print("DOSBox wall time, best of 3: installation %.2f s, empty program %.2f s, ratio %.2f"
       % (install, empty, install / empty))
 PY
+
+python3 "$top/tools/pack_figures.py" "$build" "$top"
