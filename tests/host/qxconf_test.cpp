@@ -293,4 +293,60 @@ TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
     }
 }
 
+TEST_F(QxconfTest, DisksPacksTheProductIntoOneExtractorPerDisk) {
+    harness::Folder product;
+    product.Write("README.TXT", Part('r', 40000));
+    product.Write("SUB/DEEP/A.TXT", Part('a', 700));
+    std::string out = work.path() + "/release";
+    const struct {
+        std::vector<std::string> extra;
+        const char* space;   // the target directory and its two folders a cluster each, then the files
+    } cases[] = {
+        {{}, "196608"},                          // 3 + 2 + 1 clusters of 32 KB
+        {{"--cluster", "512"}, "43008"},         // 3 + 79 + 2 clusters of 512 bytes
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(out);
+        std::vector<std::string> arguments = {"disks", file, "--size", "360K", "--out", out, "--pack", product.path(), "--archive", "qx"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        Result r = Qxconf(scratch, arguments);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX.EXE\n") << "one disk: NAME.EXE";
+        std::string listing = Shell("mtype -i " + out + "/DISK1.IMG ::QX.EXE > " + work.path() + "/QX.EXE && unzip -l " + work.path() + "/QX.EXE");
+        for (const char* entry : {"README.TXT", "SUB/", "SUB/DEEP/", "SUB/DEEP/A.TXT"}) EXPECT_NE(listing.find(entry), std::string::npos) << listing;
+        std::vector<std::string> fields = FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"));
+        EXPECT_EQ(fields[DiskCount], "1");
+        EXPECT_EQ(fields[ArchiveName], "QX");
+        EXPECT_EQ(fields[SpaceNeeded], c.space);
+    }
+}
+
+TEST_F(QxconfTest, DisksRefusesAPackItCannotMake) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::vector<std::string> extra;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no DOS name deep down", "SUB/LONGFILENAME.TXT", {}, 1, "is no DOS name"},
+        {"a device name", "SUB/NUL.TXT", {}, 1, "is a DOS device name"},
+        {"a cluster of no power of two", "A.TXT", {"--cluster", "1000"}, 1, "FAT clusters are a power of two"},
+        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the unpacked product takes"},
+        {"programs besides", "A.TXT", {"--program", "X.EXE"}, 2, "--pack makes the archive programs itself"},
+        {"an extension", "A.TXT", {"--archive", "QX.EXE"}, 2, "--archive NAME without an extension"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::Folder product;
+        product.Write(c.file, "x");
+        std::vector<std::string> arguments = {"disks", file, "--size", "360K", "--out", work.path() + "/release", "--pack", product.path()};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        Result r = Qxconf(scratch, arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(work.Exists("release/DISK1.IMG"));
+    }
+}
+
 }  // namespace

@@ -102,6 +102,7 @@ Request ParseRequest(const std::vector<std::string>& arguments) {
     if (!r.pack.empty()) {
         if (!r.product.empty() || !r.archives.empty()) throw UsageError("--pack makes the archive programs itself: no --product, no --program");
         if (r.archiveName.empty()) r.archiveName = DefaultArchiveName;
+        if (r.archiveName.find('.') != std::string::npos) throw UsageError("--pack writes NAME.EXE or NAME1.EXE, ...: give --archive NAME without an extension");
     } else {
         if (r.product.empty() == r.archiveName.empty()) throw UsageError("disks needs either --product, --archive or --pack");
         if (r.archiveName.empty() != r.archives.empty()) throw UsageError("--archive needs one --program for each disk, and --program needs --archive");
