@@ -167,7 +167,8 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     if (!isDirectory) return ExtractFile(entry, path, length);
     Report("   creating: ", path);
     MakeFolders(path, length);
-    return Extracted;
+    uint8_t attributes;
+    return GetFileAttributes(path, attributes) && (attributes & Directory) ? Extracted : CannotCreate;
 }
 
 Failure ExtractAll(char (&shown)[LongestShownName + 1]) {

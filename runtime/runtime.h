@@ -121,7 +121,7 @@ enum FileAccess : uint8_t {
     DenyNone = 0x40,
     NotInherited = 0x80,   // commands the program runs do not get the handle
 };
-enum FileAttribute : uint8_t { ReadOnlyFile = 0x01, HiddenFile = 0x02, SystemFile = 0x04, ArchiveFile = 0x20 };
+enum FileAttribute : uint8_t { ReadOnlyFile = 0x01, HiddenFile = 0x02, SystemFile = 0x04, Directory = 0x10, ArchiveFile = 0x20 };
 
 bool OpenFile(const char* name, uint8_t access, uint16_t& handle);
 bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle);   // empty, open for both directions
@@ -132,7 +132,8 @@ bool FileSize(uint16_t handle, uint32_t& size);                              // 
 bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              // in DOS's packed form
 bool CloseFile(uint16_t handle);
 bool DeleteFile(const char* name);
-bool SetFileAttributes(const char* name, uint8_t attributes);
+bool SetFileAttributes(const char* name, uint8_t attributes);   // of a file
+bool GetFileAttributes(const char* name, uint8_t& attributes);  // of a file or a directory
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;

@@ -138,6 +138,10 @@ class Failures(Scenario):
                    8, "QXUNZIP: AUX.TXT: refused: the name of a DOS device", ["GOOD.TXT"]),
         "LONG": (archive(FAILING + [("LONGFILENAME.TXT", b"x", STORED)]),
                  7, "QXUNZIP: LONGFILENAME.TXT: refused: not a DOS name", ["GOOD.TXT"]),
+        "NODIR": (archive(FAILING + [("SAVE/", b"", STORED)]),
+                  5, "QXUNZIP: SAVE/: cannot create the file or its folder", ["GOOD.TXT", "SAVE"]),
+        "NOFILE": (archive(FAILING + [("SAVE/GAME.SAV", b"x", STORED)]),
+                   5, "QXUNZIP: SAVE/GAME.SAV: cannot create the file or its folder", ["GOOD.TXT", "SAVE"]),
         "PART": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED, struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
                  9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order",
                  ["GOOD.TXT"]),
@@ -146,6 +150,13 @@ class Failures(Scenario):
     files = {folder + ".EXE": case[0] for folder, case in CASES.items()}
     steps = sum((run_in(folder, folder) for folder in CASES), [])
     typed = ANY_KEY * len(CASES)
+
+    @classmethod
+    def prepare(cls, machine):
+        for folder in ("NODIR", "NOFILE"):   # a file where the archive wants a folder
+            os.makedirs(machine.c_path(folder))
+            with open(machine.c_path(folder, "SAVE"), "wb") as f:
+                f.write(b"in the way")
 
     def test_each_failure_named_with_its_exit_code(self):
         for folder, (_, code, message, _) in self.CASES.items():
