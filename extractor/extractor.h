@@ -35,18 +35,20 @@ public:
     InflateResult Inflate(const InflateIo& io);
 
 private:
+    static constexpr uint8_t FastBits = 9;   // codes this long or shorter are decoded by one lookup
     struct Code {
-        uint16_t counts[16];    // codes of each length
-        uint16_t symbols[288];  // symbols in code order
+        uint16_t counts[16];               // codes of each length
+        uint16_t symbols[288];             // symbols in code order
+        uint16_t fast[1 << FastBits];      // by the next FastBits bits: length << 9 | symbol, or 0
     };
     bool Failed() const { return result_ != Inflated; }
     void Fail(InflateResult reason);
     bool Refill();
+    bool Fill(uint8_t count);
     uint16_t Bits(uint8_t count);
     uint16_t Decode(const Code& code);
     static bool Build(Code& code, const uint8_t* lengths, uint16_t count);
-    void Put(uint8_t byte);
-    void Advance(uint16_t count);
+    void Wrap();
     void Stored();
     void Fixed();
     void Dynamic();
@@ -57,6 +59,7 @@ private:
     uint16_t inLeft_;
     uint32_t bitBuffer_;
     uint8_t bitCount_;
+    bool inputEnded_;
     InflateResult result_;
     uint16_t position_;   // next byte of the window
     bool wrapped_;        // the window is full of earlier output

@@ -26,22 +26,28 @@ void Inflater::Fail(InflateResult reason) {
 // Makes input available; once it has run out, every later read sees zeros and the first failure stays.
 bool Inflater::Refill() {
     if (inLeft_) return true;
-    if (!Failed()) inLeft_ = io_->fetch(io_->context, in_);
+    if (!Failed() && !inputEnded_) inLeft_ = io_->fetch(io_->context, in_);
     if (inLeft_) return true;
-    Fail(InflateTruncated);
+    inputEnded_ = true;
     return false;
 }
 
-// The next `count` bits (at most 16), first bit lowest. Leaves at most 7 bits in the buffer.
-uint16_t Inflater::Bits(uint8_t count) {
+// Takes whole bytes into the bit buffer until it holds `count` bits, if the input has them.
+bool Inflater::Fill(uint8_t count) {
     while (bitCount_ < count) {
-        uint8_t byte = 0;
-        if (Refill()) {
-            byte = *in_++;
-            --inLeft_;
-        }
-        bitBuffer_ |= uint32_t(byte) << bitCount_;
+        if (!Refill()) return false;
+        bitBuffer_ |= uint32_t(*in_++) << bitCount_;
+        --inLeft_;
         bitCount_ = uint8_t(bitCount_ + 8);
+    }
+    return true;
+}
+
+// The next `count` bits (at most 16), first bit lowest; zeros, and a failure, past the input's end.
+uint16_t Inflater::Bits(uint8_t count) {
+    if (!Fill(count)) {
+        Fail(InflateTruncated);
+        bitCount_ = count;
     }
     uint16_t value = uint16_t(bitBuffer_ & ((1u << count) - 1));
     bitBuffer_ >>= count;
@@ -49,8 +55,18 @@ uint16_t Inflater::Bits(uint8_t count) {
     return value;
 }
 
-// Canonical decoding, one bit at a time: codes of one length are consecutive numbers.
+// A short code by one lookup; a longer one (or one near the input's end) a bit at a time, as
+// codes of one length are consecutive numbers.
 uint16_t Inflater::Decode(const Code& code) {
+    if (Fill(FastBits)) {
+        uint16_t entry = code.fast[bitBuffer_ & ((1u << FastBits) - 1)];
+        if (entry) {
+            uint8_t length = uint8_t(entry >> 9);
+            bitBuffer_ >>= length;
+            bitCount_ = uint8_t(bitCount_ - length);
+            return entry & 0x1FF;
+        }
+    }
     int32_t value = 0, first = 0, index = 0;
     for (uint8_t length = 1; length < 16; ++length) {
         value |= Bits(1);
@@ -79,25 +95,31 @@ bool Inflater::Build(Code& code, const uint8_t* lengths, uint16_t count) {
     for (uint8_t length = 1; length < 15; ++length) next[length + 1] = uint16_t(next[length] + code.counts[length]);
     for (uint16_t symbol = 0; symbol < count; ++symbol)
         if (lengths[symbol]) code.symbols[next[lengths[symbol]]++] = symbol;
+
+    // Each short code, its bits reversed into the order they arrive, fills every slot it begins.
+    for (uint16_t& entry : code.fast) entry = 0;
+    uint16_t value = 0, index = 0;
+    for (uint8_t length = 1; length <= FastBits; ++length, value = uint16_t(value << 1))
+        for (uint16_t n = 0; n < code.counts[length]; ++n, ++value, ++index) {
+            uint16_t reversed = 0;
+            for (uint8_t bit = 0; bit < length; ++bit) reversed = uint16_t(reversed | ((value >> bit) & 1) << (length - 1 - bit));
+            for (uint16_t slot = reversed; slot < (1u << FastBits); slot = uint16_t(slot + (1u << length)))
+                code.fast[slot] = uint16_t(length << 9 | code.symbols[index]);
+        }
     return true;
 }
 
-void Inflater::Advance(uint16_t count) {
-    position_ = uint16_t(position_ + count);
-    if (position_ < WindowSize) return;
+// The window is full: it goes to the output, and later matches reach back into it.
+void Inflater::Wrap() {
     if (!Failed() && !io_->put(io_->context, window_, WindowSize)) Fail(InflateRefused);
     position_ = 0;
     wrapped_ = true;
 }
 
-void Inflater::Put(uint8_t byte) {
-    window_[position_] = byte;
-    Advance(1);
-}
-
 void Inflater::Stored() {
-    bitBuffer_ = 0;   // to the next byte boundary
-    bitCount_ = 0;
+    uint8_t partial = bitCount_ & 7;   // to the next byte boundary; whole bytes taken stay in the buffer
+    bitBuffer_ >>= partial;
+    bitCount_ = uint8_t(bitCount_ - partial);
     uint16_t length = Bits(16), complement = Bits(16);
     if (Failed()) return;
     if (uint16_t(~complement) != length) return Fail(InflateBadStoredLength);
@@ -109,8 +131,10 @@ void Inflater::Stored() {
         in_ += n;
         inLeft_ = uint16_t(inLeft_ - n);
         length = uint16_t(length - n);
-        Advance(n);
+        position_ = uint16_t(position_ + n);
+        if (position_ == WindowSize) Wrap();
     }
+    if (length) Fail(InflateTruncated);
 }
 
 void Inflater::Symbols() {
@@ -118,7 +142,8 @@ void Inflater::Symbols() {
         uint16_t symbol = Decode(literals_);
         if (Failed() || symbol == EndOfBlock) return;
         if (symbol < EndOfBlock) {
-            Put(uint8_t(symbol));
+            window_[position_] = uint8_t(symbol);
+            if (++position_ == WindowSize) Wrap();
             continue;
         }
         symbol = uint16_t(symbol - EndOfBlock - 1);
@@ -131,8 +156,9 @@ void Inflater::Symbols() {
         if (!wrapped_ && distance > position_) return Fail(InflateBadDistance);
         uint16_t from = uint16_t(position_ - distance) & (WindowSize - 1);
         while (length--) {
-            Put(window_[from]);
+            window_[position_] = window_[from];
             from = (from + 1) & (WindowSize - 1);
+            if (++position_ == WindowSize) Wrap();
         }
     }
 }
@@ -181,6 +207,7 @@ void Inflater::Dynamic() {
 InflateResult Inflater::Inflate(const InflateIo& io) {
     io_ = &io;
     inLeft_ = 0;
+    inputEnded_ = false;
     bitBuffer_ = 0;
     bitCount_ = 0;
     result_ = Inflated;
