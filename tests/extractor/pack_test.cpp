@@ -1,8 +1,7 @@
 // pack_test.cpp: the packer's archives read back with the extractor's own record reader and
 // inflater, and by Info-ZIP's unzip: every file whole, every disk within its room, the split parts
 // in order, and what cannot go onto DOS disks refused.
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -10,7 +9,7 @@
 #include "deflate_streams.h"
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
-#include "harness.h"
+#include "folders.h"
 #include "tools/qxconf/pack.h"
 #include "tools/qxconf/qxconf.h"
 
@@ -102,7 +101,7 @@ std::string Shell(const std::string& command) {
 
 // Two levels of folders, files that compress well and files that do not, and one file larger
 // than a disk, so that it is split twice.
-void MakeProduct(const harness::Folder& product) {
+void MakeProduct(const folders::Folder& product) {
     product.Write("README.TXT", streams::Prose(5000, 1));
     product.Write("GAME.EXE", streams::Random(40000, 2));
     product.Write("DATA/LEVELS.DAT", streams::Prose(300000, 3));
@@ -113,7 +112,7 @@ void MakeProduct(const harness::Folder& product) {
 }
 
 TEST(Pack, EveryFileComesBackWholeAndEveryDiskKeepsItsRoom) {
-    harness::Folder product, scratch;
+    folders::Folder product, scratch;
     MakeProduct(product);
     std::string extractor = "MZ" + streams::Random(9000, 5);
     DiskRoom room{60000, 80000};
@@ -141,7 +140,7 @@ TEST(Pack, EveryFileComesBackWholeAndEveryDiskKeepsItsRoom) {
             std::string relative = fs::relative(entry.path(), product.path()).string();
             std::string dos = relative;
             std::replace(dos.begin(), dos.end(), '/', '\\');
-            expected[dos] = harness::ReadFile(entry.path().string());
+            expected[dos] = folders::ReadFile(entry.path().string());
         }
     EXPECT_EQ(unpacked.files.size(), expected.size());
     for (const auto& [name, bytes] : expected) EXPECT_TRUE(unpacked.files[name] == bytes) << name;
@@ -164,7 +163,7 @@ TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {
         {"readme.txt", "same DOS name"},
     };
     for (const auto& c : cases) {
-        harness::Folder product;
+        folders::Folder product;
         product.Write("README.TXT", "x");
         product.Write(c.file, "y");
         try {
@@ -177,10 +176,10 @@ TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {
 }
 
 TEST(Pack, AnExtractorLargerThanTheDiskIsRefused) {
-    harness::Folder product;
+    folders::Folder product;
     product.Write("A.TXT", "x");
     EXPECT_THROW(PackProduct(product.path(), std::string(5000, 'x'), {4000, 4000}), Refusal);
-    harness::Folder empty;
+    folders::Folder empty;
     EXPECT_THROW(PackProduct(empty.path(), "MZ", {4000, 4000}), Refusal);
 }
 
