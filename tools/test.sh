@@ -12,8 +12,9 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 # The host tests once more under AddressSanitizer and UndefinedBehaviorSanitizer. A report from a
 # simulated run's child process fails the run too, even when its test did not look at the result.
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
-cmake --build "$top/build-asan" -j "$jobs" --target host_tests
+cmake --build "$top/build-asan" -j "$jobs" --target host_tests extractor_tests
 "$top/build-asan/tests/host_tests" --gtest_brief=1 2>&1 | tee "$top/build-asan/host_tests.log"
+"$top/build-asan/tests/extractor_tests" --gtest_brief=1 2>&1 | tee -a "$top/build-asan/host_tests.log"
 if grep -qE "ERROR: AddressSanitizer|runtime error:" "$top/build-asan/host_tests.log"; then
     echo "test.sh: the sanitizers reported a fault" >&2
     exit 1
