@@ -440,6 +440,8 @@ protected:
         release.Write("INSTALL.COM", program);
         for (char part : std::string("123")) release.Write("product/PART" + std::string(1, part) + ".DAT", std::string(300000, part));
         release.Write("product/README.TXT", "read me\r\n");
+        struct timespec times[2] = {{981169200, 0}, {981169200, 0}};   // 2001-02-03 03:00 UTC
+        utimensat(AT_FDCWD, (release.path() + "/product/README.TXT").c_str(), times, 0);
     }
     Result Build(const std::string& text) {
         release.Write("qx.toml", text);
@@ -461,6 +463,8 @@ TEST_F(ReleaseFileTest, BuildsTheSameBytesTwice) {
     std::vector<std::string> expected = {"Type QX to start.", "3", "QX", "Y", "", "2000000", "N", "31", "14", "C:\\GAMES\\QX"};
     EXPECT_EQ(fields, expected);
     EXPECT_TRUE(Shell("mtype -i " + release.path() + "/one/DISK1.IMG ::INSTALL.COM") == release.Read("one/INSTALL.COM"));
+    // The product's files keep their dates.
+    EXPECT_NE(Shell("mdir -i " + release.path() + "/one/DISK1.IMG ::README.TXT").find("2001-02-03"), std::string::npos);
     std::string volume = Shell("mdir -i " + release.path() + "/one/DISK3.IMG ::");
     EXPECT_NE(volume.find("Volume in drive : is QX 3"), std::string::npos) << volume;
     EXPECT_NE(release.Read("one/dosbox.conf").find("imgmount a DISK1.IMG DISK2.IMG DISK3.IMG -t floppy"), std::string::npos);
@@ -479,18 +483,38 @@ TEST_F(ReleaseFileTest, BuildsTheSameBytesTwice) {
     EXPECT_EQ(after[2], before[2]);
 }
 
+TEST_F(ReleaseFileTest, SourceDateEpochDatesFilesOfACheckout) {
+    // A checkout dates its files by the time of the checkout; SOURCE_DATE_EPOCH makes two the same.
+    setenv("SOURCE_DATE_EPOCH", "1600000000", 1);
+    std::vector<std::string> images;
+    for (time_t checkout : {1700000000, 1800000000}) {
+        for (const std::string& name : release.List("product")) {
+            struct timespec times[2] = {{checkout, 0}, {checkout, 0}};
+            utimensat(AT_FDCWD, (release.path() + "/product/" + name).c_str(), times, 0);
+        }
+        std::string out = "out" + std::to_string(checkout);
+        Result r = Build(Every(out));
+        EXPECT_EQ(r.status, 0) << r.err;
+        images.push_back(release.Read(out + "/DISK1.IMG"));
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(images[0] == images[1]);
+    EXPECT_NE(Shell("mdir -i " + release.path() + "/out1700000000/DISK1.IMG ::").find("2020-09-13"), std::string::npos);
+}
+
 TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
     struct Case {
         const char* name;
         std::string text;
         std::vector<std::string> messages;
     } cases[] = {
+        {"no program", "out = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n", {"qx.toml: no program, neither in the file nor as --program"}},
         {"keys and types", "program = 7\nout = \"out\"\nsize = \"360K\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\nprograms = [\"a.exe\"]\n"
                            "[values]\nColour = 1\nStuffText = [1]\n",
          {"qx.toml:1: program takes a string", "qx.toml:3: no key \"size\" at the top", "qx.toml:7: programs belongs to the archive mode",
           "qx.toml:9: no field is named \"Colour\"", "qx.toml:10: StuffText takes a string, a whole number or true/false"}},
         {"missing", "out = \"out\"\n[disks]\nlabel = \"QX\"\n",
-         {"qx.toml: no program key", "qx.toml:2: [disks] needs product", "qx.toml:2: [disks] needs size"}},
+         {"qx.toml:2: [disks] needs product", "qx.toml:2: [disks] needs size"}},
         {"syntax", "program = \"INSTALL.COM\"\nout = \"out\n", {"qx.toml:2:"}},
         {"twice", Every("out") + "ExitInTarget = \"yes\"\n", {"qx.toml:20:", "ExitInTarget"}},
         {"value rules", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\n"

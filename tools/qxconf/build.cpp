@@ -21,6 +21,8 @@ Outcome Build(const BuildRequest& b) {
     DisksRequest& r = release.disks;
     if (!b.program.empty()) r.program = b.program, r.origins.erase("program");
     if (!b.out.empty()) r.out = b.out, r.origins.erase("out");
+    for (const auto& [input, value] : {std::pair<const char*, const std::string&>{"program", r.program}, {"out", r.out}})
+        if (value.empty()) throw Refusal(b.file + ": no " + input + ", neither in the file nor as --" + input);
     Release made = MakeDisks(r);
     std::string program = r.out + "/INSTALL.COM";
     std::ofstream(program, std::ios::binary) << made.program;

@@ -1,5 +1,6 @@
 // disk_images.cpp: writes the planned disks as floppy images with mtools, the same bytes from the
 // same inputs: file dates kept, the volume labels dated by the release, the serial from the content.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,6 +38,21 @@ std::string HexSerial(uint32_t serial) {
 }
 
 }  // namespace
+
+void ClampDates(std::vector<Disk>& disks, const std::string& scratch, time_t date) {
+    if (!getenv("SOURCE_DATE_EPOCH")) return;
+    for (size_t d = 0; d < disks.size(); ++d)
+        for (DiskFile& file : disks[d].files) {
+            struct stat status;
+            if (stat(file.source.c_str(), &status) != 0 || status.st_mtime <= date) continue;
+            std::string copy = scratch + "/" + std::to_string(d + 1) + "-" + file.name;
+            std::ifstream in(file.source, std::ios::binary);
+            std::ofstream(copy, std::ios::binary) << in.rdbuf();
+            struct timespec times[2] = {{date, 0}, {date, 0}};
+            utimensat(AT_FDCWD, copy.c_str(), times, 0);
+            file.source = copy;
+        }
+}
 
 std::string VolumeLabel(const std::string& label, size_t disk, const std::string& where) {
     std::string full = Upper(label) + std::to_string(disk);

@@ -114,8 +114,7 @@ ReleaseRequest ReadRelease(const std::string& file) {
         else if (name == "values" && node.is_table()) ReadValues(reader, *node.as_table(), r);
         else reader.Problem(node, "no key \"" + name + "\" at the top; program, out, [disks] or [values]");
     }
-    for (const char* needed : {"program", "out", "disks"})
-        if (!top.contains(needed)) reader.problems.emplace_back(0, file + ": no " + std::string(needed) + (needed[0] == 'd' ? " table" : " key"));
+    if (!top.contains("disks")) reader.problems.emplace_back(0, file + ": no [disks] table");
     std::stable_sort(reader.problems.begin(), reader.problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> problems;
     for (const auto& problem : reader.problems) problems.push_back(problem.second);
