@@ -1,5 +1,6 @@
 // main.cpp: qxconf, the distributor's tool: its commands come from one table, which also makes
 // the help. Exit 0 done, 1 input refused (or, for show and check, a value that would be), 2 usage.
+#include <algorithm>
 #include <iostream>
 
 #include "tools/qxconf/qxconf.h"
@@ -39,7 +40,6 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "qxconf " QXCONF_VERSION);
     app.require_subcommand(1);
     app.footer(Footer);
-    bool json = false;
     struct Bound {
         const Command* command;
         CLI::App* cli;
@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
     std::vector<Bound> bound;
     for (const Command* command : Commands) {
         CLI::App* cli = app.add_subcommand(command->name, command->synopsis);
-        cli->add_flag("--json", json, "prints the result, or the refusal, as JSON on standard output");
+        cli->add_flag("--json", "prints the result, or the refusal, as JSON on standard output");
         bound.push_back({command, cli, command->define(*cli)});
     }
-    json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+    // Known before parsing, so that a command line refused by the parser is answered in JSON too.
+    bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     std::reverse(arguments.begin(), arguments.end());   // CLI11 takes them last first
     try {
         app.parse(arguments);

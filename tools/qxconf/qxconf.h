@@ -106,4 +106,7 @@ struct Command {
     void (*print)(const Json& data);
 };
 
+// What show finds in a program file or an image; check reports from it.
+Outcome Shown(const std::string& program);
+
 extern const Command ShowCommand, CheckCommand, SetCommand, DisksCommand, BuildCommand, TryCommand;

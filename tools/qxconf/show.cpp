@@ -1,6 +1,5 @@
-// show.cpp: the show and check commands: the ten values of a program file (or of the INSTALL.COM
-// on an image) and what each means when the installation runs; check tells only what set would
-// refuse, and both exit 1 when there is any.
+// show.cpp: the show command: the ten values of a program file (or of the INSTALL.COM on an
+// image) and what each means when the installation runs; exit 1 when it lists what set would refuse.
 #include <iostream>
 
 #include "tools/qxconf/qxconf.h"
@@ -84,8 +83,10 @@ Json Format() {
             {"text_size", ConfigTextSize}, {"separator", FieldSeparator}, {"fields", FieldNames}};
 }
 
-Outcome Show(const ShowRequest& r) {
-    ProgramFile file = LoadProgramOrImage(r.program);
+}  // namespace
+
+Outcome Shown(const std::string& program) {
+    ProgramFile file = LoadProgramOrImage(program);
     Loaded loaded = ReadConfiguration(file);
     Json fields = Json::object();
     bool refused = false;
@@ -100,6 +101,8 @@ Outcome Show(const ShowRequest& r) {
     return {{{"file", file.path}, {"area", file.area}, {"room", Room(loaded.values)}, {"format", Format()}, {"fields", fields}}, refused};
 }
 
+namespace {
+
 void PrintShow(const Json& data) {
     std::cout << data["file"].get<std::string>() << ": configuration area at offset " << data["area"] << ", room for "
               << data["room"] << " more characters\n";
@@ -110,24 +113,10 @@ void PrintShow(const Json& data) {
     }
 }
 
-Outcome Check(const ShowRequest& r) {
-    Outcome shown = Show(r);
-    Json problems = Json::array();
-    for (const auto& [name, field] : shown.data["fields"].items())
-        for (const auto& problem : field["problems"]) problems.push_back(problem);
-    return {{{"file", shown.data["file"]}, {"problems", problems}}, shown.status};
-}
-
-void PrintCheck(const Json& data) {
-    for (const auto& problem : data["problems"]) std::cout << data["file"].get<std::string>() << ": " << problem.get<std::string>() << "\n";
-    if (data["problems"].empty()) std::cout << data["file"].get<std::string>() << ": every value is one the installation run takes as meant\n";
-}
-
-template <Outcome (*run)(const ShowRequest&)>
 std::function<Outcome()> Define(CLI::App& command) {
     auto r = std::make_shared<ShowRequest>();
     command.add_option("INSTALL.COM", r->program, "the program file, or a floppy image with INSTALL.COM in its root")->required();
-    return [r] { return run(*r); };
+    return [r] { return Shown(r->program); };
 }
 
 }  // namespace
@@ -135,8 +124,4 @@ std::function<Outcome()> Define(CLI::App& command) {
 const Command ShowCommand = {"show",
                              "prints the ten values of INSTALL.COM and what each does when the installation runs; "
                              "exit 1 when it lists a value that set would refuse",
-                             Define<Show>, PrintShow};
-
-const Command CheckCommand = {"check",
-                              "prints only what the installation run would refuse or misread; exit 0 when nothing, 1 otherwise",
-                              Define<Check>, PrintCheck};
+                             Define, PrintShow};
