@@ -202,8 +202,12 @@ class TryThreeDisks(unittest.TestCase):
         self.assertEqual(data["images"][0]["files"], ["INSTALL.COM", "GO.BAT", "PART1.DAT", "PART2.DAT", "PART3.DAT"])
         # A value's bytes are code page 437: 82h is é.
         configured = os.path.join(self.folder, "CAFE.COM")
+        image = harness.program()
+        start, end = harness.area_span(image)
+        area = image[start:end]
+        message = "Café ouvert.".encode("cp437") + area[area.index(harness.block_format()["separator"]):]
         with open(configured, "wb") as f:
-            f.write(harness.configured(CompletionMessage="Café ouvert."))
+            f.write(image[:start] + message.ljust(end - start, b" ") + image[end:])
         data, status = parsed(run_qxconf("show", configured, "--json"))
         self.assertEqual(data["fields"]["CompletionMessage"]["value"], "Café ouvert.")
         self.assertEqual(status, 1, "set refuses bytes above 7Eh")
