@@ -182,6 +182,27 @@ class TryThreeDisks(unittest.TestCase):
         self.assertIn("Installation Completed!", lines)
         self.assertIn("The DOS prompt stands in C:\\GAME", lines)
 
+    def test_dosbox_x_gets_all_the_images_at_once(self):
+        # A stand-in that answers --version as DOSBox-X does and keeps the configuration it is given.
+        engine = os.path.join(self.folder, "dosbox-x")
+        kept = os.path.join(self.folder, "given.conf")
+        with open(engine, "w") as f:
+            f.write('#!/bin/sh\nif [ "$1" = --version ]; then echo "DOSBox-X version 2024.03.01 SDL2"; '
+                    'else cp "$2" "%s"; fi\n' % kept)
+        os.chmod(engine, 0o755)
+        env = dict(os.environ, DISPLAY=":0")
+        c = os.path.join(self.folder, "c-x")
+        result = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--drive-c", c], env=env,
+                                capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(kept) as f:
+            lines = f.read().splitlines()
+        images = " ".join(os.path.join(self.out, "DISK%d.IMG" % n) for n in (1, 2, 3))
+        self.assertEqual(lines, ["[autoexec]", "imgmount a %s -t floppy" % images, "mount c " + c, "a:", "install"])
+        headless = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--headless"], capture_output=True)
+        self.assertEqual(headless.returncode, 1)
+        self.assertIn(b"the headless try-out runs DOSBox 0.74", headless.stderr)
+
     def test_json_of_every_command_with_a_utf8_path(self):
         program = os.path.join(self.folder, "INSTALL.COM")
         data, status = parsed(self.built)

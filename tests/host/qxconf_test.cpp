@@ -342,7 +342,7 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
         {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
         {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--cluster", "--product", "--archive", "--program", "--json"}},
         {"build", {"RELEASE-FILE", "--program", "--out", "--json"}},
-        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--json"}},
+        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
     };
     Result tool = Qxconf(scratch, {"--help"});
     EXPECT_EQ(tool.status, 0);

@@ -38,7 +38,7 @@ pid_t Start(const TryMachine& m, const std::vector<std::string>& batch) {
     for (const std::string& line : batch) run << line << "\r\n";
     std::string conf = m.work + "/dosbox.conf";
     std::ofstream(conf) << Configuration;
-    std::vector<std::string> command = {"dosbox", "-conf", conf, "-c", "mount a " + m.a + " -t floppy", "-c", "mount c " + m.c,
+    std::vector<std::string> command = {m.dosbox, "-conf", conf, "-c", "mount a " + m.a + " -t floppy", "-c", "mount c " + m.c,
                                         "-c", "mount d " + m.d, "-c", "d:", "-c", "call RUN"};
     if (m.headless) command.insert(command.end(), {"-c", "exit"});
     std::vector<char*> argv;
@@ -58,9 +58,9 @@ pid_t Start(const TryMachine& m, const std::vector<std::string>& batch) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t child;
-    int started = posix_spawnp(&child, "dosbox", &actions, nullptr, argv.data(), envp.data());
+    int started = posix_spawnp(&child, m.dosbox.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) throw Refusal("dosbox cannot be started: the try-out needs DOSBox 0.74 (Debian's dosbox)");
+    if (started != 0) throw Refusal(m.dosbox + " cannot be started: the try-out needs DOSBox 0.74 (Debian's dosbox)");
     return child;
 }
 

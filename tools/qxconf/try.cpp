@@ -1,14 +1,17 @@
 // try.cpp: the try command: installs a release from its images as the end user will, in DOSBox
 // 0.74: in a window where there is a display, the disks swapped at Enter in the terminal; headless
 // otherwise, with the keys typed by the test helper KEYFEED.COM (Enter at the offered path, y,
-// Enter at each disk prompt) and the final screen printed from DUMP.COM's dump.
+// Enter at each disk prompt) and the final screen printed from DUMP.COM's dump. DOSBox-X and
+// DOSBox Staging mount all the images at once and swap them with Ctrl-F4, in a window.
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "tools/qxconf/release.h"
 #include "tools/qxconf/try.h"
 
 namespace {
@@ -17,6 +20,7 @@ namespace fs = std::filesystem;
 
 struct TryRequest {
     std::string out;
+    std::string dosbox = "dosbox";
     std::string driveC;
     std::string helpers = QXCONF_HELPERS;
     bool headless = false;
@@ -63,11 +67,31 @@ Json Installed(const std::string& c) {
     return files;
 }
 
+// DOSBox-X and DOSBox Staging say so in their version; DOSBox 0.74 says "DOSBox version 0.74".
+bool MountsSeveralImages(const std::string& dosbox) {
+    std::string version = Output({dosbox, "--version"}, "the try-out needs DOSBox 0.74 (Debian's dosbox), DOSBox-X or DOSBox Staging");
+    for (char& c : version) c = char(tolower(c));
+    return version.find("dosbox-x") != std::string::npos || version.find("staging") != std::string::npos;
+}
+
+Outcome TryWithImages(const TryMachine& m) {
+    if (m.headless) throw Refusal(m.dosbox + " swaps the images with Ctrl-F4 in a window; the headless try-out runs DOSBox 0.74");
+    std::string conf = m.work + "/dosbox.conf";
+    std::ofstream lines(conf);
+    lines << "[autoexec]\n";
+    for (const std::string& line : InstallFromImages(m.images, m.c)) lines << line << "\n";
+    lines.close();
+    std::cerr << "Ctrl-F4 in the DOSBox window changes the disk when the installer asks for the next one." << std::endl;
+    Output({m.dosbox, "-conf", conf}, "");
+    return {{{"images", m.images}, {"headless", false}, {"installed", Installed(m.c)}}};
+}
+
 Outcome Try(const TryRequest& r) {
     Work work;
-    TryMachine m{work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
+    TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
                  ImagesOf(r.out), r.headless || !getenv("DISPLAY"), r.limit};
     for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
+    if (MountsSeveralImages(m.dosbox)) return TryWithImages(m);
     PutDisk(m, 1);
     std::vector<std::string> batch = {"A:", "INSTALL"};
     if (m.headless) {
@@ -109,6 +133,7 @@ std::function<Outcome()> Define(CLI::App& command) {
     command.add_option("--drive-c", r->driveC, "a folder to be drive C:, kept after the run (default a temporary one)");
     command.add_option("--helpers", r->helpers, "the folder with KEYFEED.COM and DUMP.COM for the headless run");
     command.add_option("--limit", r->limit, "seconds the headless run may take (default 120)");
+    command.add_option("--dosbox", r->dosbox, "the DOSBox to run (default dosbox); DOSBox-X and Staging get all the images at once");
     return [r] { return Try(*r); };
 }
 

@@ -6,6 +6,7 @@
 // One machine in a work folder: A: a floppy folder whose contents are swapped, C: the target,
 // D: the helper programs, the batch that runs and the dump of the screen.
 struct TryMachine {
+    std::string dosbox;                // the program
     std::string work, a, c, d, home;
     std::vector<std::string> images;   // DISK1.IMG, DISK2.IMG, ... of the release
     bool headless;

@@ -6,11 +6,11 @@
 
 namespace {
 
-std::string ImageNames(const Json& made) {
-    std::string names;
+std::vector<std::string> ImageNames(const Json& made) {
+    std::vector<std::string> names;
     for (const Json& image : made["images"]) {
         std::string path = image["image"].get<std::string>();
-        names += (names.empty() ? "" : " ") + path.substr(path.rfind('/') + 1);
+        names.push_back(path.substr(path.rfind('/') + 1));
     }
     return names;
 }
@@ -24,9 +24,17 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 
 }  // namespace
 
+std::vector<std::string> InstallFromImages(const std::vector<std::string>& images, const std::string& driveC) {
+    std::string mount = "imgmount a";
+    for (const std::string& image : images) mount += " " + image;
+    return {mount + " -t floppy", "mount c " + driveC, "a:", "install"};
+}
+
 std::vector<std::string> WriteTryOutFiles(const std::string& out, const Json& made) {
     size_t disks = made["images"].size();
-    std::string size = made["size"].get<std::string>(), images = ImageNames(made);
+    std::vector<std::string> names = ImageNames(made);
+    std::string size = made["size"].get<std::string>(), images;
+    for (const std::string& name : names) images += (images.empty() ? "" : " ") + name;
     std::string readme = out + "/README.TXT", conf = out + "/dosbox.conf";
     WriteLines(readme, {
         "Installing from " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " of " + size + ": " + images,
@@ -46,13 +54,9 @@ std::vector<std::string> WriteTryOutFiles(const std::string& out, const Json& ma
         "into a folder, mount it with  mount a FOLDER -t floppy , start A:INSTALL, and replace the",
         "folder's files by those of the next image when the installer asks for it.",
     });
-    WriteLines(conf, {
-        "# dosbox.conf: installs from the images in DOSBox-X or DOSBox Staging; Ctrl-F4 changes the disk.",
-        "[autoexec]",
-        "imgmount a " + images + " -t floppy",
-        "mount c c",
-        "a:",
-        "install",
-    });
+    std::vector<std::string> lines = {"# dosbox.conf: installs from the images in DOSBox-X or DOSBox Staging; Ctrl-F4 changes the disk.",
+                                      "[autoexec]"};
+    for (const std::string& line : InstallFromImages(names, "c")) lines.push_back(line);
+    WriteLines(conf, lines);
     return {readme, conf};
 }
