@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -120,6 +121,13 @@ def parsed(result):
     return json.loads(result.stdout.decode("utf-8")), result.returncode
 
 
+def lines_of(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
+
+
 def write_files(folder, files):
     os.makedirs(folder, exist_ok=True)
     for name, data in files.items():
@@ -182,6 +190,40 @@ class TryThreeDisks(unittest.TestCase):
         self.assertIn("Installation Completed!", lines)
         self.assertIn("The DOS prompt stands in C:\\GAME", lines)
 
+    def test_with_a_window_each_enter_in_the_terminal_swaps_the_disk(self):
+        # A stand-in for DOSBox 0.74 in a window that notes the floppy folder once each disk is in.
+        engine = os.path.join(self.folder, "dosbox-window")
+        log = os.path.join(self.folder, "window.log")
+        with open(engine, "w") as f:
+            f.write('#!/bin/sh\nif [ "$1" = --version ]; then echo "DOSBox version 0.74-3"; exit 0; fi\n'
+                    'for a in "$@"; do case "$a" in "mount a "*) a=${a#mount a }; floppy=${a%% -t floppy};; esac; done\n'
+                    'for n in 2 3; do\n'
+                    '  until [ -e "$floppy/PART$n.DAT" ]; do sleep 0.05; done\n'
+                    '  echo $(ls "$floppy") >> "%s"\n'
+                    'done\n' % log)
+        os.chmod(engine, 0o755)
+        env = dict(os.environ, DISPLAY=":0")
+        process = subprocess.Popen([QXCONF, "try", self.out, "--dosbox", engine], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for seen in (1, 2):
+                process.stdin.write(b"\n")
+                process.stdin.flush()
+                for _ in range(200):
+                    if len(lines_of(log)) == seen:
+                        break
+                    time.sleep(0.05)
+            out, err = process.communicate(timeout=30)
+        finally:
+            process.kill()
+        self.assertEqual(process.returncode, 0, err)
+        self.assertEqual(lines_of(log), ["PART2.DAT", "PART3.DAT"])
+        self.assertEqual(err.decode().splitlines(),
+                         ["When the installer asks for DISK 2, press Enter here to put it in the drive.",
+                          "Disk 2 is in the drive",
+                          "When the installer asks for DISK 3, press Enter here to put it in the drive.",
+                          "Disk 3 is in the drive"])
+
     def test_dosbox_x_gets_all_the_images_at_once(self):
         # A stand-in that answers --version as DOSBox-X does and keeps the configuration it is given.
         engine = os.path.join(self.folder, "dosbox-x")
@@ -195,8 +237,7 @@ class TryThreeDisks(unittest.TestCase):
         result = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--drive-c", c], env=env,
                                 capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        with open(kept) as f:
-            lines = f.read().splitlines()
+        lines = lines_of(kept)
         images = " ".join(os.path.join(self.out, "DISK%d.IMG" % n) for n in (1, 2, 3))
         self.assertEqual(lines, ["[autoexec]", "imgmount a %s -t floppy" % images, "mount c " + c, "a:", "install"])
         headless = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--headless"], capture_output=True)

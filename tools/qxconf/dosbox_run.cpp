@@ -100,12 +100,15 @@ bool AskedForDisk(const TryMachine& m, Running& dosbox, size_t disk, std::ostrea
         return true;
     }
     told << "When the installer asks for DISK " << disk << ", press Enter here to put it in the drive." << std::endl;
+    // Byte by byte from the descriptor: a buffered stream could hold the next Enter where poll cannot see it.
     while (!dosbox.Ended()) {
         pollfd input{0, POLLIN, 0};
+        char typed;
         if (poll(&input, 1, 100) <= 0) continue;
-        std::string line;
-        return bool(std::getline(std::cin, line));
+        if (read(0, &typed, 1) != 1) break;   // the end of the input: no more swaps
+        if (typed == '\n') return true;
     }
+    while (!dosbox.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return false;
 }
 
