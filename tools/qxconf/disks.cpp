@@ -63,20 +63,6 @@ void PrepareOut(const DisksRequest& r) {
     if (!fs::is_empty(r.out, error) || error) throw Refusal(r.Where("out") + r.out + ": not an empty folder; the images go into a new or empty one");
 }
 
-// A folder the run works in, removed with what it holds however the run ends.
-struct Scratch {
-    std::string path;
-    explicit Scratch(const std::string& inside) {
-        std::string pattern = inside + "/.qxconf-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw Refusal(inside + ": no work folder can be made there");
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 time_t DateOf(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? status.st_mtime : 0;
@@ -133,7 +119,7 @@ Release MakeDisks(const DisksRequest& r) {
                       " included, in clusters of " + std::to_string(r.clusterBytes) + " bytes)");
 
     PrepareOut(r);
-    Scratch scratch(r.out);
+    WorkFolder scratch(r.out);
     std::string configured = scratch.path + "/" + ProgramName;
     time_t date = ReleaseDate(plan.disks, DateOf(r.program));
     std::ofstream(configured, std::ios::binary) << file.bytes;

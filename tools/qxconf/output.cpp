@@ -1,11 +1,12 @@
-// output.cpp: what the commands print besides their own words: field text as JSON characters, the
-// JSON itself, and what another program printed.
+// output.cpp: what the commands print besides their own words (field text as JSON characters, the
+// JSON itself), what another program printed, and the work folder of a run.
 #include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "tools/qxconf/qxconf.h"
 
@@ -54,4 +55,13 @@ std::string Output(const std::vector<std::string>& command, const std::string& m
         throw Refusal("failed: " + line);
     }
     return printed;
+}
+
+WorkFolder::WorkFolder(const std::string& inside) : path(inside + "/.qxconf-XXXXXX") {
+    if (!mkdtemp(path.data())) throw Refusal(inside + ": no work folder can be made there");
+}
+
+WorkFolder::~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }

@@ -90,6 +90,15 @@ std::string Dumped(const Json& data);                  // JSON text, two spaces 
 std::string Output(const std::vector<std::string>& command, const std::string& missing);
 
 
+// A folder made inside `inside` for a run's own files, removed with them however the run ends.
+struct WorkFolder {
+    std::string path;
+    explicit WorkFolder(const std::string& inside);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+};
+
 // ---- Commands --------------------------------------------------------------------------------
 // What a command found or made, for JSON as it is and for people through the command's printer.
 struct Outcome {

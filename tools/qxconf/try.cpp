@@ -37,20 +37,6 @@ std::vector<std::string> ImagesOf(const std::string& out) {
     return images;
 }
 
-// The work folder, removed with what it holds however the try-out ends.
-struct Work {
-    std::string path;
-    Work() {
-        std::string pattern = (fs::temp_directory_path() / "qxconf-try-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw Refusal("no work folder for the try-out");
-        path = pattern;
-    }
-    ~Work() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 void WriteKeys(const std::string& path, size_t disks) {
     std::vector<uint16_t> words = {Enter, Yes};
     for (size_t disk = 2; disk <= disks; ++disk) words.insert(words.end(), {Pause, Enter});
@@ -87,7 +73,7 @@ Outcome TryWithImages(const TryMachine& m) {
 }
 
 Outcome Try(const TryRequest& r) {
-    Work work;
+    WorkFolder work(fs::temp_directory_path().string());
     TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
                  ImagesOf(r.out), r.headless || !getenv("DISPLAY"), r.limit};
     for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
