@@ -106,13 +106,20 @@ DiskPlan OnePerDisk(const DisksRequest& r, const Format& format, const DiskFile&
 
 struct Planner {
     DiskMode mode;
+    const char* name;
     DiskPlan (*plan)(const DisksRequest& r, const Format& format, const DiskFile& program);
 };
 
 const Planner Planners[] = {
-    {DiskMode::Copy, Spread},
-    {DiskMode::Archive, OnePerDisk},
+    {DiskMode::Copy, "copy", Spread},
+    {DiskMode::Archive, "archive", OnePerDisk},
 };
+
+const Planner& PlannerOf(DiskMode mode) {
+    for (const Planner& planner : Planners)
+        if (planner.mode == mode) return planner;
+    throw UsageError("disks needs a mode: a product folder (copy) or an archive name with its programs");
+}
 
 }  // namespace
 
@@ -138,7 +145,8 @@ void RefuseAll(const std::string& what, const std::vector<std::string>& problems
 }
 
 DiskPlan PlanDisks(const DisksRequest& r, const Format& format, const DiskFile& program) {
-    for (const Planner& planner : Planners)
-        if (planner.mode == r.mode) return planner.plan(r, format, program);
-    throw UsageError("disks needs a mode: a product folder (copy) or an archive name with its programs");
+    const Planner& planner = PlannerOf(r.mode);
+    DiskPlan plan = planner.plan(r, format, program);
+    plan.mode = planner.name;
+    return plan;
 }

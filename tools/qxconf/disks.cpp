@@ -127,7 +127,7 @@ Release MakeDisks(const DisksRequest& r) {
     utimensat(AT_FDCWD, configured.c_str(), times, 0);
     plan.disks[0].files[0].source = configured;
     ClampDates(plan.disks, scratch.path, date);
-    Json made = {{"out", r.out}, {"size", format.name}, {"mode", values[ArchiveName].empty() ? "copy" : "archive"},
+    Json made = {{"out", r.out}, {"size", format.name}, {"mode", plan.mode},
                  {"values", {{"DiskCount", values[DiskCount]}, {"ArchiveName", values[ArchiveName]}, {"SpaceNeeded", values[SpaceNeeded]}}},
                  {"cluster", r.clusterBytes}, {"images", Json::array()}};
     try {

@@ -55,6 +55,7 @@ struct Disk {
 // What a mode makes of the request: the files of each disk (disk 1 starts with INSTALL.COM), the
 // ArchiveName the run needs, and the bytes the installation writes when the mode can know them.
 struct DiskPlan {
+    const char* mode;   // the mode's name
     std::vector<Disk> disks;
     std::string archiveName;
     bool spaceKnown = false;
