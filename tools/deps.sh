@@ -2,7 +2,8 @@
 # deps.sh: installs the Debian packages the build, the demo and the tests need, when any is missing.
 # With --always it installs them whatever is present (CI's fresh machine).
 set -euo pipefail
-packages=(cmake make g++ binutils googletest libgtest-dev zlib1g-dev libdeflate-dev zip unzip python3 dosbox mtools nasm clang libclang-rt-14-dev)
+packages=(cmake make g++ binutils googletest libgtest-dev zlib1g-dev libdeflate-dev zip unzip python3 dosbox mtools nasm clang libclang-rt-14-dev
+          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,15 @@
 """test_qxconf.py: what the distributor's host tool qxconf makes, used by the DOS program in DOSBox:
-a file configured by `qxconf set`, and a three-disk set built by `qxconf disks` in copy mode."""
+a file configured by `qxconf set`, a three-disk set built by `qxconf disks` in copy mode, the
+try-out of a three-disk release by `qxconf try`, the JSON of every command, and the README's
+example release script run on a copy of the repository."""
+import itertools
+import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -11,6 +17,7 @@ from harness import ENTER, PAUSE, keys
 from scenario import Scenario
 
 QXCONF = os.environ.get("QX_QXCONF", "")
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 PRODUCT = {"README.TXT": b"QX demo product\r\n", "QX.DAT": bytes(range(256)) * 8}
 
@@ -103,6 +110,213 @@ class ThreeDisksBuiltByTool(Scenario):
         self.assertOnScreen(end, "Insert DISK 3 then press ENTER.")
         self.assertNotOnScreen(end, "Insert DISK 4")
         self.assertOnScreen(end, "Installation Completed!")
+
+
+def run_qxconf(*arguments):
+    return subprocess.run([QXCONF] + list(arguments), capture_output=True)
+
+
+def parsed(result):
+    """The JSON a command printed, and its exit status."""
+    return json.loads(result.stdout.decode("utf-8")), result.returncode
+
+
+def lines_of(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def write_files(folder, files):
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+class TryThreeDisks(unittest.TestCase):
+    """`qxconf build` and `qxconf try --headless` on a three-disk release kept in a folder named
+    café: each disk goes in at its prompt, the product arrives, the final screen is printed."""
+    product = {"PART1.DAT": b"1" * 300000, "PART2.DAT": b"2" * 300000, "PART3.DAT": b"3" * 300000,
+               "GO.BAT": b"@echo off\r\n"}
+    release_file = ('program = "INSTALL.COM"\nout = "out"\n[disks]\nsize = "360K"\nlabel = "GAME "\n'
+                    'product = "product"\n[values]\nDefaultPath = \'C:\\GAME\'\n')
+
+    @classmethod
+    def setUpClass(cls):
+        cls.top = tempfile.mkdtemp()
+        cls.folder = os.path.join(cls.top, "café")
+        write_files(cls.folder, {"INSTALL.COM": harness.program(), "qx.toml": cls.release_file.encode()})
+        write_files(os.path.join(cls.folder, "product"), cls.product)
+        cls.out = os.path.join(cls.folder, "out")
+        cls.c = os.path.join(cls.folder, "c")
+        cls.built = run_qxconf("build", os.path.join(cls.folder, "qx.toml"), "--json")
+        cls.tried = run_qxconf("try", cls.out, "--headless", "--drive-c", cls.c, "--helpers", harness.HELPERS,
+                               "--json")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.top)
+
+    def test_each_disk_goes_in_at_its_prompt(self):
+        data, status = parsed(self.tried)
+        self.assertEqual(status, 0, self.tried.stderr)
+        self.assertEqual(self.tried.stderr.decode().splitlines(),
+                         ["Disk 2 is in the drive", "Disk 3 is in the drive"])
+        screen = [row.strip() for row in data["screen"]]
+        order = [screen.index(row) for row in ("PART1.DAT", "Insert DISK 2 then press ENTER.", "PART2.DAT",
+                                               "Insert DISK 3 then press ENTER.", "PART3.DAT",
+                                               "Installation Completed!")]
+        self.assertEqual(order, sorted(order), "\n".join(screen))
+        self.assertTrue(data["completed"])
+        self.assertEqual(data["directory"], "C:\\GAME")
+
+    def test_product_installed(self):
+        data, _ = parsed(self.tried)
+        names = sorted(list(self.product) + ["INSTALL.COM"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.c, "GAME"))), names)
+        self.assertEqual([f["path"] for f in data["installed"]], ["GAME/" + n for n in names])
+        for name, content in self.product.items():
+            with open(os.path.join(self.c, "GAME", name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+
+    def test_final_screen_printed_as_text(self):
+        c = os.path.join(self.folder, "c-text")
+        result = run_qxconf("try", self.out, "--headless", "--drive-c", c, "--helpers", harness.HELPERS)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[0], "The final screen:")
+        self.assertIn("Installation Completed!", lines)
+        self.assertIn("The DOS prompt stands in C:\\GAME", lines)
+
+    def test_with_a_window_each_enter_in_the_terminal_swaps_the_disk(self):
+        # A stand-in for DOSBox 0.74 in a window that notes the floppy folder once each disk is in.
+        engine = os.path.join(self.folder, "dosbox-window")
+        log = os.path.join(self.folder, "window.log")
+        with open(engine, "w") as f:
+            f.write('#!/bin/sh\nif [ "$1" = --version ]; then echo "DOSBox version 0.74-3"; exit 0; fi\n'
+                    'for a in "$@"; do case "$a" in "mount a "*) a=${a#mount a }; floppy=${a%% -t floppy};; esac; done\n'
+                    'for n in 2 3; do\n'
+                    '  until [ -e "$floppy/PART$n.DAT" ]; do sleep 0.05; done\n'
+                    '  echo $(ls "$floppy") >> "%s"\n'
+                    'done\n' % log)
+        os.chmod(engine, 0o755)
+        env = dict(os.environ, DISPLAY=":0")
+        process = subprocess.Popen([QXCONF, "try", self.out, "--dosbox", engine], env=env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for seen in (1, 2):
+                process.stdin.write(b"\n")
+                process.stdin.flush()
+                for _ in range(200):
+                    if len(lines_of(log)) == seen:
+                        break
+                    time.sleep(0.05)
+            out, err = process.communicate(timeout=30)
+        finally:
+            process.kill()
+        self.assertEqual(process.returncode, 0, err)
+        self.assertEqual(lines_of(log), ["PART2.DAT", "PART3.DAT"])
+        self.assertEqual(err.decode().splitlines(),
+                         ["When the installer asks for DISK 2, press Enter here to put it in the drive.",
+                          "Disk 2 is in the drive",
+                          "When the installer asks for DISK 3, press Enter here to put it in the drive.",
+                          "Disk 3 is in the drive"])
+
+    def test_dosbox_x_gets_all_the_images_at_once(self):
+        # A stand-in that answers --version as DOSBox-X does and keeps the configuration it is given.
+        engine = os.path.join(self.folder, "dosbox-x")
+        kept = os.path.join(self.folder, "given.conf")
+        with open(engine, "w") as f:
+            f.write('#!/bin/sh\nif [ "$1" = --version ]; then echo "DOSBox-X version 2024.03.01 SDL2"; '
+                    'else cp "$2" "%s"; fi\n' % kept)
+        os.chmod(engine, 0o755)
+        env = dict(os.environ, DISPLAY=":0")
+        c = os.path.join(self.folder, "c-x")
+        result = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--drive-c", c], env=env,
+                                capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = lines_of(kept)
+        images = " ".join(os.path.join(self.out, "DISK%d.IMG" % n) for n in (1, 2, 3))
+        self.assertEqual(lines, ["[autoexec]", "imgmount a %s -t floppy" % images, "mount c " + c, "a:", "install"])
+        headless = subprocess.run([QXCONF, "try", self.out, "--dosbox", engine, "--headless"], capture_output=True)
+        self.assertEqual(headless.returncode, 1)
+        self.assertIn(b"the headless try-out runs DOSBox 0.74", headless.stderr)
+
+    def test_json_of_every_command_with_a_utf8_path(self):
+        program = os.path.join(self.folder, "INSTALL.COM")
+        data, status = parsed(self.built)
+        self.assertEqual((status, data["release"], data["program"]),
+                         (0, os.path.join(self.folder, "qx.toml"), os.path.join(self.out, "INSTALL.COM")))
+        self.assertEqual([i["label"] for i in data["images"]], ["GAME 1", "GAME 2", "GAME 3"])
+        data, status = parsed(self.tried)
+        self.assertEqual(data["images"], [os.path.join(self.out, "DISK%d.IMG" % n) for n in (1, 2, 3)])
+        data, status = parsed(run_qxconf("show", os.path.join(self.out, "DISK1.IMG"), "--json"))
+        self.assertEqual((status, data["file"]), (0, os.path.join(self.out, "DISK1.IMG") + "::INSTALL.COM"))
+        self.assertEqual(data["fields"]["DiskCount"]["disks"], 3)
+        data, status = parsed(run_qxconf("check", program, "--json"))
+        self.assertEqual((status, data["file"], data["problems"]), (0, program, []))
+        disks = os.path.join(self.folder, "disks-é")
+        data, status = parsed(run_qxconf("disks", program, "--size=1.44M", "--out", disks, "--product",
+                                         os.path.join(self.folder, "product"), "--json"))
+        self.assertEqual((status, data["out"], data["mode"]), (0, disks, "copy"))
+        self.assertEqual(data["images"][0]["files"], ["INSTALL.COM", "GO.BAT", "PART1.DAT", "PART2.DAT", "PART3.DAT"])
+        # A value's bytes are code page 437: 82h is é.
+        configured = os.path.join(self.folder, "CAFE.COM")
+        image = harness.program()
+        start, end = harness.area_span(image)
+        area = image[start:end]
+        message = "Café ouvert.".encode("cp437") + area[area.index(harness.block_format()["separator"]):]
+        with open(configured, "wb") as f:
+            f.write(image[:start] + message.ljust(end - start, b" ") + image[end:])
+        data, status = parsed(run_qxconf("show", configured, "--json"))
+        self.assertEqual(data["fields"]["CompletionMessage"]["value"], "Café ouvert.")
+        self.assertEqual(status, 1, "set refuses bytes above 7Eh")
+        data, status = parsed(run_qxconf("set", configured, "CompletionMessage=Done.", "ScreenColor=red on light grey",
+                                         "--json"))
+        self.assertEqual((status, data["file"], data["changed"]),
+                         (0, configured, {"CompletionMessage": "Done.", "ScreenColor": "116"}))
+        data, status = parsed(run_qxconf("set", configured, "DefaultPath=D:APPS", "--json"))
+        self.assertEqual(status, 1)
+        self.assertIn('DefaultPath "D:APPS": is not of the form', data["error"])
+        data, status = parsed(run_qxconf("set", "--json"))
+        self.assertEqual((status, data["status"]), (2, 2))
+
+
+class ReadmeReleaseScript(unittest.TestCase):
+    """The README's example release script, as written, on a copy of the repository's files."""
+
+    def readme(self):
+        with open(os.path.join(TOP, "README.md"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_readme_shows_the_example_release_file(self):
+        shown = re.search(r"```toml\n(.*?)```", self.readme(), re.S).group(1)
+        with open(os.path.join(TOP, "tools", "qxconf", "example", "qx.toml"), encoding="utf-8") as f:
+            example = "".join(itertools.dropwhile(lambda line: line.startswith("#"), f))
+        self.assertEqual(shown, example)
+
+    def test_script_runs_on_a_fresh_copy(self):
+        script = re.search(r"<!-- release script -->\n```sh\n(.*?)```", self.readme(), re.S).group(1)
+        listed = subprocess.run(["git", "-C", TOP, "ls-files", "-z"], check=True, capture_output=True).stdout
+        clone = tempfile.mkdtemp(prefix="qxrelease-")
+        try:
+            for name in listed.decode().split("\0"):
+                if name and os.path.exists(os.path.join(TOP, name)):
+                    os.makedirs(os.path.join(clone, os.path.dirname(name)), exist_ok=True)
+                    shutil.copy2(os.path.join(TOP, name), os.path.join(clone, name))
+            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+            result = subprocess.run(["sh", "-c", script], cwd=clone, env=env, capture_output=True, timeout=900)
+            self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
+            output = result.stdout.decode()
+            self.assertIn("every value is one the installation run takes as meant", output)
+            self.assertIn("Installation Completed!", output)
+            self.assertIn("QX/QX.BAT", output)
+            self.assertEqual(sorted(os.listdir(os.path.join(clone, "release"))),
+                             ["DISK1.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"])
+        finally:
+            shutil.rmtree(clone)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // qxconf_test.cpp: the distributor's tool run as a program on copies of the built INSTALL.COM:
-// show and set, each refusal, the file replacement, and the floppy images of a release.
+// show, check and set, each refusal, the file replacement, the floppy images of a release, the
+// release file, the help texts and the command-line forms.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "harness.h"
 
@@ -90,13 +93,21 @@ TEST_F(QxconfTest, SetsAllTenFieldsAndShowReadsThemBack) {
 
     Result show = Qxconf(scratch, {"show", file, "--json"});
     ASSERT_EQ(show.status, 0) << show.err;
-    for (const char* fact : {"\"DiskCount\": {\"value\": \"3\", \"meaning\": \"3 disks\", \"disks\": 3",
-                             "\"StuffText\": {\"value\": \"CD \\\\QX\"", "\"keystrokes\": 7, \"fits\": true",
-                             "\"first\": \"DATA1\", \"last\": \"DATA3\"", "\"bytes\": -1",
-                             "\"attribute\": 78, \"byte\": 78, \"colours\": \"yellow on red\"",
-                             "\"DefaultPath\": {\"value\": \"D:\\\\APPS\\\\QX\"", "\"problems\": []}\n  }"})
-        EXPECT_NE(show.out.find(fact), std::string::npos) << fact << "\n" << show.out;
-    EXPECT_EQ(show.out.find("\"problems\": [\""), std::string::npos) << show.out;
+    nlohmann::json fields = nlohmann::json::parse(show.out)["fields"];
+    EXPECT_EQ(fields["DiskCount"]["value"], "3");
+    EXPECT_EQ(fields["DiskCount"]["meaning"], "3 disks");
+    EXPECT_EQ(fields["DiskCount"]["disks"], 3);
+    EXPECT_EQ(fields["StuffText"]["value"], "CD \\QX");
+    EXPECT_EQ(fields["StuffText"]["keystrokes"], 7);
+    EXPECT_EQ(fields["StuffText"]["fits"], true);
+    EXPECT_EQ(fields["ArchiveName"]["first"], "DATA1");
+    EXPECT_EQ(fields["ArchiveName"]["last"], "DATA3");
+    EXPECT_EQ(fields["SpaceNeeded"]["bytes"], -1);
+    EXPECT_EQ(fields["HiliteColor"]["attribute"], 78);
+    EXPECT_EQ(fields["HiliteColor"]["byte"], 78);
+    EXPECT_EQ(fields["HiliteColor"]["colours"], "yellow on red");
+    EXPECT_EQ(fields["DefaultPath"]["value"], "D:\\APPS\\QX");
+    for (const auto& [name, field] : fields.items()) EXPECT_TRUE(field["problems"].empty()) << name;
 }
 
 TEST_F(QxconfTest, ShowTellsWhatTheRunMakesOfOddValues) {
@@ -105,12 +116,20 @@ TEST_F(QxconfTest, ShowTellsWhatTheRunMakesOfOddValues) {
     std::string text = "Hi\xB3" "0\xB3" "0123456789ABCDEF\xB3" "YES\xB3\xB3\xB3\xB3" "0\xB3" "256\xB3" "C:QX\xB3";
     odd.replace(AreaOffset(program), text.size(), text);
     work.Write("INSTALL.COM", odd);
+    // show lists what set would refuse, and says so by its exit status as check does.
     Result show = Qxconf(scratch, {"show", file});
-    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.status, 1) << show.err;
     for (const char* line : {"1 disk\n", "16 keystrokes, more than the 15 that fit",
                              "attribute 7 (byte 07h), light grey on black", "attribute 256 (byte 00h), black on black",
                              "copy mode", "set refuses it: ExitInTarget \"YES\"", "set refuses it: DefaultPath \"C:QX\""})
         EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    Result check = Qxconf(scratch, {"check", file});
+    EXPECT_EQ(check.status, 1);
+    for (const char* problem : {"ExitInTarget \"YES\"", "DefaultPath \"C:QX\"", "StuffText \"0123456789ABCDEF\""})
+        EXPECT_NE(check.out.find(problem), std::string::npos) << problem << "\n" << check.out;
+    EXPECT_EQ(check.out.find("ScreenColor"), std::string::npos) << "0 is a number, which the run takes as 7";
+    work.Write("INSTALL.COM", program);
+    EXPECT_EQ(Qxconf(scratch, {"check", file}).status, 0);
 }
 
 TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
@@ -245,7 +264,9 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
     std::vector<std::string> fields = FieldsAsLoaded(type(1, "INSTALL.COM"));
     EXPECT_EQ(fields[DiskCount], "3");
     EXPECT_EQ(fields[ArchiveName], "");
-    EXPECT_EQ(fields[SpaceNeeded], std::to_string(900009 + program.size()));
+    // In 32 KB clusters: each 300,000-byte file takes ten; README.TXT, INSTALL.COM and the
+    // target directory one each.
+    EXPECT_EQ(fields[SpaceNeeded], std::to_string((3 * 10 + 3) * 32768));
     EXPECT_EQ(fields[DefaultPath], "C:\\GAME");
 }
 
@@ -293,6 +314,232 @@ TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
     }
 }
 
+TEST_F(QxconfTest, TakesColoursByTheNamesShowGivesThem) {
+    // Each attribute, set by number, shown by name; that name set again gives the same number.
+    for (int attribute : {1, 7, 0x4E, 0x70, 0x8F, 0xFF}) {
+        SCOPED_TRACE(attribute);
+        ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=" + std::to_string(attribute)}).status, 0);
+        std::string name = nlohmann::json::parse(Qxconf(scratch, {"show", file, "--json"}).out)["fields"]["ScreenColor"]["colours"];
+        ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=0", "HiliteColor=" + name}).status, 0) << name;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], std::to_string(attribute)) << name;
+    }
+    ASSERT_EQ(Qxconf(scratch, {"set", file, "HiliteColor=LIGHT BLUE on Cyan"}).status, 0);
+    EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], "57");
+    for (const char* refused : {"white on yellow", "blue", "light on blue", "white on blue and more"}) {
+        Result r = Qxconf(scratch, {"set", file, std::string("ScreenColor=") + refused});
+        EXPECT_EQ(r.status, 1) << refused;
+        EXPECT_NE(r.err.find("nor colours as show names them"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"show", {"INSTALL.COM", "--json"}},
+        {"check", {"INSTALL.COM", "--json"}},
+        {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
+        {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--cluster", "--product", "--archive", "--program", "--json"}},
+        {"build", {"RELEASE-FILE", "--program", "--out", "--json"}},
+        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
+    };
+    Result tool = Qxconf(scratch, {"--help"});
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_TRUE(Qxconf(scratch, {"help"}).out == tool.out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_NE(tool.out.find(std::string("\n  ") + c.command + " "), std::string::npos) << tool.out;
+        Result help = Qxconf(scratch, {"help", c.command});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(Qxconf(scratch, {c.command, "--help"}).out == help.out);
+        EXPECT_NE(help.out.find(std::string("Usage: qxconf ") + c.command), std::string::npos) << help.out;
+        for (const std::string& name : c.names) EXPECT_NE(help.out.find(name), std::string::npos) << name << "\n" << help.out;
+    }
+    Result version = Qxconf(scratch, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qxconf ", 0), 0u) << version.out;
+    // show --help is the help, not a file of that name.
+    EXPECT_EQ(Qxconf(scratch, {"show", "--help"}).err, "");
+    Result unknown = Qxconf(scratch, {"shine", file});
+    EXPECT_EQ(unknown.status, 2);
+}
+
+TEST_F(QxconfTest, OptionsTakeTheirValueWithOrWithoutEquals) {
+    harness::Folder product;
+    product.Write("A.DAT", "a");
+    for (const std::vector<std::string>& form : {std::vector<std::string>{"--size=360K", "--out=" + work.path() + "/one"},
+                                                 {"--size", "360k", "--out", work.path() + "/two"}}) {
+        std::vector<std::string> arguments = {"disks", file, "--product=" + product.path()};
+        arguments.insert(arguments.end(), form.begin(), form.end());
+        Result r = Qxconf(scratch, arguments);
+        EXPECT_EQ(r.status, 0) << form[0] << r.err;
+    }
+    EXPECT_TRUE(work.Read("one/DISK1.IMG") == work.Read("two/DISK1.IMG"));
+}
+
+TEST_F(QxconfTest, SpaceNeededCountsClustersOfTheTargetDrive) {
+    // 150 small files: their bytes add up to 15,000, far below what they take on any disk.
+    harness::Folder product;
+    for (int i = 0; i < 150; ++i) product.Write("F" + std::to_string(i) + ".TXT", std::string(100, 'x'));
+    struct Case {
+        std::vector<std::string> cluster;
+        uintmax_t bytes;
+    } cases[] = {
+        // 151 files of one cluster each (INSTALL.COM up to 32 KB, so at 512 bytes it takes its own
+        // count), and the directory's 153 entries of 32 bytes.
+        {{}, 151 * 32768 + 32768},
+        {{"--cluster", "2048"}, 150 * 2048 + (program.size() + 2047) / 2048 * 2048 + 3 * 2048},
+        {{"--cluster=512"}, 150 * 512 + (program.size() + 511) / 512 * 512 + 10 * 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string out = work.path() + "/release" + std::to_string(c.bytes);
+        std::vector<std::string> arguments = {"disks", file, "--size", "1.44M", "--out", out, "--product", product.path()};
+        arguments.insert(arguments.end(), c.cluster.begin(), c.cluster.end());
+        Result r = Qxconf(scratch, arguments);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"))[SpaceNeeded], std::to_string(c.bytes));
+        // show reads the INSTALL.COM on the image.
+        nlohmann::json shown = nlohmann::json::parse(Qxconf(scratch, {"show", out + "/DISK1.IMG", "--json"}).out);
+        EXPECT_EQ(shown["file"], out + "/DISK1.IMG::INSTALL.COM");
+        EXPECT_EQ(shown["fields"]["SpaceNeeded"]["bytes"], c.bytes);
+    }
+    Result odd = Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", work.path() + "/odd", "--product", product.path(), "--cluster", "1000"});
+    EXPECT_EQ(odd.status, 1);
+    EXPECT_NE(odd.err.find("a power of two from 512 to 65536"), std::string::npos) << odd.err;
+}
+
+// A release file with every key, its product and its program beside it.
+class ReleaseFileTest : public QxconfTest {
+protected:
+    harness::Folder release;
+    std::string Every(const std::string& out) {
+        return "# The QX release\n"
+               "program = \"INSTALL.COM\"\n"
+               "out = \"" + out + "\"\n"
+               "\n"
+               "[disks]\n"
+               "size = \"360K\"\n"
+               "label = \"QX \"\n"
+               "cluster = 4096\n"
+               "product = \"product\"\n"
+               "\n"
+               "[values]\n"
+               "CompletionMessage = \"Type QX to start.\"\n"
+               "StuffText = \"qx\"\n"
+               "ExitInTarget = true\n"
+               "SpaceNeeded = 2000000\n"
+               "ExecuteStuff = false\n"
+               "ScreenColor = \"white on blue\"\n"
+               "HiliteColor = 14\n"
+               "DefaultPath = 'C:\\GAMES\\QX'\n";
+    }
+    void SetUp() override {
+        QxconfTest::SetUp();
+        release.Write("INSTALL.COM", program);
+        for (char part : std::string("123")) release.Write("product/PART" + std::string(1, part) + ".DAT", std::string(300000, part));
+        release.Write("product/README.TXT", "read me\r\n");
+        struct timespec times[2] = {{981169200, 0}, {981169200, 0}};   // 2001-02-03 03:00 UTC
+        utimensat(AT_FDCWD, (release.path() + "/product/README.TXT").c_str(), times, 0);
+    }
+    Result Build(const std::string& text) {
+        release.Write("qx.toml", text);
+        return Qxconf(scratch, {"build", release.path() + "/qx.toml"});
+    }
+};
+
+TEST_F(ReleaseFileTest, BuildsTheSameBytesTwice) {
+    Result first = Build(Every("one"));
+    ASSERT_EQ(first.status, 0) << first.err;
+    sleep(2);   // a date taken from the clock would now differ
+    Result second = Build(Every("two"));
+    ASSERT_EQ(second.status, 0) << second.err;
+    std::vector<std::string> made = {"DISK1.IMG", "DISK2.IMG", "DISK3.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"};
+    EXPECT_EQ(release.List("one"), made);
+    for (const std::string& name : made) EXPECT_TRUE(release.Read("one/" + name) == release.Read("two/" + name)) << name;
+
+    std::vector<std::string> fields = FieldsAsLoaded(release.Read("one/INSTALL.COM"));
+    std::vector<std::string> expected = {"Type QX to start.", "3", "QX", "Y", "", "2000000", "N", "31", "14", "C:\\GAMES\\QX"};
+    EXPECT_EQ(fields, expected);
+    EXPECT_TRUE(Shell("mtype -i " + release.path() + "/one/DISK1.IMG ::INSTALL.COM") == release.Read("one/INSTALL.COM"));
+    // The product's files keep their dates.
+    EXPECT_NE(Shell("mdir -i " + release.path() + "/one/DISK1.IMG ::README.TXT").find("2001-02-03"), std::string::npos);
+    std::string volume = Shell("mdir -i " + release.path() + "/one/DISK3.IMG ::");
+    EXPECT_NE(volume.find("Volume in drive : is QX 3"), std::string::npos) << volume;
+    EXPECT_NE(release.Read("one/dosbox.conf").find("imgmount a DISK1.IMG DISK2.IMG DISK3.IMG -t floppy"), std::string::npos);
+    // A changed product file changes its disk's serial; a disk that is the same keeps its own.
+    auto serials = [&](const std::string& out) {
+        nlohmann::json images = nlohmann::json::parse(Qxconf(scratch, {"build", release.path() + "/qx.toml", "--out", out, "--json"}).out)["images"];
+        std::vector<std::string> all;
+        for (const auto& image : images) all.push_back(image["serial"]);
+        return all;
+    };
+    std::vector<std::string> before = serials(release.path() + "/three");
+    release.Write("product/PART2.DAT", std::string(300000, 'x'));
+    std::vector<std::string> after = serials(release.path() + "/four");
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NE(after[1], before[1]);
+    EXPECT_EQ(after[2], before[2]);
+}
+
+TEST_F(ReleaseFileTest, SourceDateEpochDatesFilesOfACheckout) {
+    // A checkout dates its files by the time of the checkout; SOURCE_DATE_EPOCH makes two the same.
+    setenv("SOURCE_DATE_EPOCH", "1600000000", 1);
+    std::vector<std::string> images;
+    for (time_t checkout : {1700000000, 1800000000}) {
+        for (const std::string& name : release.List("product")) {
+            struct timespec times[2] = {{checkout, 0}, {checkout, 0}};
+            utimensat(AT_FDCWD, (release.path() + "/product/" + name).c_str(), times, 0);
+        }
+        std::string out = "out" + std::to_string(checkout);
+        Result r = Build(Every(out));
+        EXPECT_EQ(r.status, 0) << r.err;
+        images.push_back(release.Read(out + "/DISK1.IMG"));
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_TRUE(images[0] == images[1]);
+    EXPECT_NE(Shell("mdir -i " + release.path() + "/out1700000000/DISK1.IMG ::").find("2020-09-13"), std::string::npos);
+}
+
+TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no program", "out = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n", {"qx.toml: no program, neither in the file nor as --program"}},
+        {"keys and types", "program = 7\nout = \"out\"\nsize = \"360K\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\nprograms = [\"a.exe\"]\n"
+                           "[values]\nColour = 1\nStuffText = [1]\n",
+         {"qx.toml:1: program takes a string", "qx.toml:3: no key \"size\" at the top", "qx.toml:7: programs belongs to the archive mode",
+          "qx.toml:9: no field is named \"Colour\"", "qx.toml:10: StuffText takes a string, a whole number or true/false"}},
+        {"missing", "out = \"out\"\n[disks]\nlabel = \"QX\"\n",
+         {"qx.toml:2: [disks] needs product", "qx.toml:2: [disks] needs size"}},
+        {"syntax", "program = \"INSTALL.COM\"\nout = \"out\n", {"qx.toml:2:"}},
+        {"twice", Every("out") + "ExitInTarget = \"yes\"\n", {"qx.toml:20:", "ExitInTarget"}},
+        {"value rules", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\n"
+                        "ExitInTarget = \"yes\"\nDefaultPath = \"D:APPS\"\n",
+         {"qx.toml:7: ExitInTarget \"YES\": is neither Y nor N", "qx.toml:8: DefaultPath \"D:APPS\": is not of the form"}},
+        {"size", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"720\"\nproduct = \"product\"\n",
+         {"qx.toml:4: no disk size 720"}},
+        {"label", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nlabel = \"QX RELEASES\"\nproduct = \"product\"\n",
+         {"qx.toml:5: label \"QX RELEASES\": with the disk number behind it"}},
+        {"product", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"nothing\"\n", {"qx.toml:5: "}},
+        {"space", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\nSpaceNeeded = 1000\n",
+         {"qx.toml:7: SpaceNeeded \"1000\": less than the"}},
+        {"disk count", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\nDiskCount = 2\n",
+         {"qx.toml:7: DiskCount follows from the disks"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = Build(c.text);
+        EXPECT_NE(r.status, 0);
+        for (const std::string& message : c.messages) EXPECT_NE(r.err.find(message), std::string::npos) << message << "\n" << r.err;
+        EXPECT_FALSE(release.Exists("out/DISK1.IMG"));
+        EXPECT_TRUE(release.Read("INSTALL.COM") == program);
+    }
+}
+
 TEST_F(QxconfTest, DisksPacksTheProductIntoOneExtractorPerDisk) {
     harness::Folder product;
     product.Write("README.TXT", Part('r', 40000));
@@ -332,9 +579,10 @@ TEST_F(QxconfTest, DisksRefusesAPackItCannotMake) {
         {"no DOS name deep down", "SUB/LONGFILENAME.TXT", {}, 1, "is no DOS name"},
         {"a device name", "SUB/NUL.TXT", {}, 1, "is a DOS device name"},
         {"a cluster of no power of two", "A.TXT", {"--cluster", "1000"}, 1, "FAT clusters are a power of two"},
-        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the unpacked product takes"},
-        {"programs besides", "A.TXT", {"--program", "X.EXE"}, 2, "--pack makes the archive programs itself"},
-        {"an extension", "A.TXT", {"--archive", "QX.EXE"}, 2, "--archive NAME without an extension"},
+        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the installation takes on the target drive (in clusters"},
+        {"programs besides", "A.TXT", {"--archive", "QX", "--program", "X.EXE"}, 2, "--pack excludes --program"},
+        {"a copy besides", "A.TXT", {"--product", "."}, 2, "--product excludes --pack"},
+        {"an extension", "A.TXT", {"--archive", "QX.EXE"}, 1, "give the name without an extension"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,6 +39,7 @@ struct Item {
     bool directory;
     uint16_t time, date;
     uint8_t attributes;
+    time_t modified;
 };
 
 void DosStamp(time_t when, uint16_t& time, uint16_t& date) {
@@ -51,7 +52,7 @@ void DosStamp(time_t when, uint16_t& time, uint16_t& date) {
 }
 
 // Files first, then subfolders, each in name order; every name checked as the extractor will.
-void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& items, std::vector<ProductFolder>& folders,
+void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& items, std::vector<TargetFolder>& folders,
           std::vector<std::string>& problems) {
     std::vector<std::pair<Item, uintmax_t>> found;
     std::error_code error;
@@ -72,7 +73,7 @@ void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& 
         }
         struct stat status;
         stat(source.c_str(), &status);
-        Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20)};
+        Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20), status.st_mtime};
         std::replace(item.name.begin(), item.name.end(), '\\', '/');
         if (directory) item.name += '/';
         if (!directory && !(status.st_mode & S_IWUSR)) item.attributes |= 0x01;   // read-only
@@ -236,7 +237,7 @@ private:
 
 PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room) {
     std::vector<Item> items;
-    std::vector<ProductFolder> folders;
+    std::vector<TargetFolder> folders;
     std::vector<std::string> problems;
     if (!fs::is_directory(folder)) throw Refusal(folder + ": not a folder");
     Walk(folder, "", items, folders, problems);
@@ -248,7 +249,9 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
     }
     Planner planner(extractor, room);
     uintmax_t bytes = 0;
+    time_t newest = 0;
     for (const Item& item : items) {
+        newest = std::max(newest, item.modified);
         if (item.directory) {
             planner.AddDirectory(item);
             continue;
@@ -259,5 +262,6 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
     PackedProduct product = planner.Finish();
     product.folders = folders;
     product.bytes = bytes;
+    product.newest = newest;
     return product;
 }

@@ -2,8 +2,11 @@
 // extractor, files compressed with libdeflate and split where a disk ends.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include "tools/qxconf/disks.h"
 
 // One entry of a disk's ZIP: a directory, a whole file, or one part of a file split across disks.
 struct ZipEntry {
@@ -23,17 +26,12 @@ constexpr uintmax_t ZipEndBytes = 22;
 // `prefix` (the extractor) followed by the ZIP of `entries`, its offsets counted from the file's start.
 std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& entries);
 
-// One folder that the installation fills: its files' sizes and how many subfolders it holds.
-struct ProductFolder {
-    std::vector<uintmax_t> fileSizes;
-    size_t subfolders = 0;
-};
-
 struct PackedProduct {
     std::vector<std::string> archives;                // each disk's archive program
     std::vector<std::vector<std::string>> contents;   // each disk's entry names, a part marked by its range
-    std::vector<ProductFolder> folders;               // the target directory first
+    std::vector<TargetFolder> folders;                // the target directory first
     uintmax_t bytes = 0;                              // the product's unpacked size
+    time_t newest = 0;                                // the latest date of its files and folders
 };
 
 // The space on each disk for its archive program, in whole clusters' bytes.
@@ -50,13 +48,3 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
 extern const unsigned char ExtractorProgram[];
 extern const size_t ExtractorProgramSize;
 
-// The archive programs of a release, one per disk, named as the installation run calls them.
-struct ArchiveDisks {
-    std::vector<std::string> names;   // NAME1.EXE, NAME2.EXE, ...; NAME.EXE alone for one disk
-    PackedProduct product;
-};
-ArchiveDisks PackForDisks(const std::string& folder, const std::string& archiveName, const DiskRoom& room);
-
-// The bytes the product takes on a FAT drive of `clusterBytes` clusters: every file and every
-// folder (its entries, "." and ".." included) rounded up to whole clusters.
-uintmax_t ClusteredBytes(const std::vector<ProductFolder>& folders, uint32_t clusterBytes);

@@ -55,7 +55,11 @@ ProgramFile LoadProgram(const std::string& path) {
     if (!in) throw Refusal(SystemError("cannot be read", path));
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    ProgramFile file{path, bytes.str(), 0};
+    return ProgramOf(path, bytes.str());
+}
+
+ProgramFile ProgramOf(const std::string& path, const std::string& bytes) {
+    ProgramFile file{path, bytes, 0};
     if (file.bytes.size() >= PatchableSize)
         throw Refusal(path + ": " + std::to_string(file.bytes.size()) +
                       " bytes; the program's setup patches only files smaller than 65,536 bytes");

@@ -1,14 +1,20 @@
 // qxconf.h: what the parts of the distributor's tool share: the ten values, the program file that
-// carries them, the rules a value must meet, and the two kinds of refusal.
+// carries them, the rules a value must meet, the two kinds of refusal and the table of commands.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
 #include "installer/installer.h"
+
+using Json = nlohmann::ordered_json;
 
 // Input the tool refuses (exit 1), and a command line it cannot make sense of (exit 2).
 struct Refusal : std::runtime_error {
@@ -20,8 +26,16 @@ struct UsageError : std::runtime_error {
 
 using Values = std::array<std::string, FieldCount>;
 using Changes = std::vector<std::pair<Field, std::string>>;
+using FieldProblems = std::vector<std::pair<Field, std::string>>;
+
+// Refused values, each problem with the field it is about, so that a release file can name the line.
+struct ValuesRefusal : Refusal {
+    FieldProblems problems;
+    explicit ValuesRefusal(const FieldProblems& all);
+};
 
 // ---- Field names (FieldNames, beside the block's format) --------------------------------------
+bool FieldNamed(const std::string& name, Field& field);            // in any case
 Changes ParseChanges(const std::vector<std::string>& arguments);   // NAME=VALUE each
 
 // ---- The program file ------------------------------------------------------------------------
@@ -39,6 +53,9 @@ struct Loaded {
 };
 
 ProgramFile LoadProgram(const std::string& path);
+ProgramFile ProgramOf(const std::string& path, const std::string& bytes);   // checked as LoadProgram does
+// The program file at `path`, or the INSTALL.COM inside it when it is a floppy image.
+ProgramFile LoadProgramOrImage(const std::string& path);
 Loaded ReadConfiguration(const ProgramFile& file);
 // Composes the values into the area of file.bytes; only the area's bytes change. The values must
 // hold at most 120 characters together, which is what fits the area with the ten separators.
@@ -58,6 +75,47 @@ std::vector<std::string> ProblemsOfField(const Values& values, Field field);
 // Applies the changes to the file's bytes, refusing (and changing nothing) when a rule fails.
 void ApplyChanges(ProgramFile& file, const Changes& changes);
 
+// ---- Colours ---------------------------------------------------------------------------------
+std::string ColourName(uint8_t attribute);             // "yellow on blue", "blinking white on red"
+// The attribute number of colours named as ColourName writes them, in any case; false if none.
+bool ColourNumber(const std::string& name, uint8_t& attribute);
+
+// ---- Output and other programs ---------------------------------------------------------------
+// A field's bytes as the characters DOS shows for them (code page 437), in UTF-8. Host paths go
+// into JSON as they are: the printer replaces what is not UTF-8.
+std::string JsonText(const std::string& cp437);
+std::string Dumped(const Json& data);                  // JSON text, two spaces an indent
+// Runs a program (searched in PATH) and returns what it printed; a failure is refused, naming
+// `missing` when the program cannot be started at all.
+std::string Output(const std::vector<std::string>& command, const std::string& missing);
+
+
+// A folder made inside `inside` for a run's own files, removed with them however the run ends.
+struct WorkFolder {
+    std::string path;
+    explicit WorkFolder(const std::string& inside);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+};
+
 // ---- Commands --------------------------------------------------------------------------------
-void Show(const std::string& path, bool json);
-void Disks(const std::vector<std::string>& arguments);
+// What a command found or made, for JSON as it is and for people through the command's printer.
+struct Outcome {
+    Json data;
+    int status = 0;   // 0 done; 1 something that would be refused was found
+};
+
+// One command: its name and synopsis make the help; define binds its options to a request of
+// its own and returns the run over that request once the command line is parsed.
+struct Command {
+    const char* name;
+    const char* synopsis;
+    std::function<Outcome()> (*define)(CLI::App& command);
+    void (*print)(const Json& data);
+};
+
+// What show finds in a program file or an image; check reports from it.
+Outcome Shown(const std::string& program);
+
+extern const Command ShowCommand, CheckCommand, SetCommand, DisksCommand, BuildCommand, TryCommand;

@@ -75,7 +75,9 @@ std::string SpaceNeededProblem(const Values& v) {
 
 std::string ExecuteStuffProblem(const Values& v) { return YesNo(v[ExecuteStuff]); }
 
-std::string ColourProblem(const std::string& value) { return WholeNumber(value, 0, 255, "an attribute number"); }
+std::string ColourProblem(const std::string& value) {
+    return WholeNumber(value, 0, 255, "an attribute number") + (IsWholeNumber(value, 0, 255) ? "" : " nor colours as show names them (yellow on blue)");
+}
 std::string ScreenColorProblem(const Values& v) { return ColourProblem(v[ScreenColor]); }
 std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteColor]); }
 
@@ -119,24 +121,40 @@ std::string Problem(Field field, const std::string& value, const std::string& re
 }
 
 // The problems of the rules on `fields` and of those that read them.
-std::vector<std::string> ProblemsOf(const Values& values, const std::vector<Field>& fields) {
-    std::vector<std::string> problems;
+FieldProblems ProblemsOf(const Values& values, const std::vector<Field>& fields) {
+    FieldProblems problems;
     auto named = [&](Field f) { return std::find(fields.begin(), fields.end(), f) != fields.end(); };
     for (const Rule& rule : Rules) {
         if (!named(rule.field) && !named(rule.alsoReads)) continue;
         std::string reason = rule.problem(values);
-        if (!reason.empty()) problems.push_back(Problem(rule.field, values[rule.field], reason));
+        if (!reason.empty()) problems.emplace_back(rule.field, Problem(rule.field, values[rule.field], reason));
     }
     return problems;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string Joined(const FieldProblems& problems) {
     std::string all;
-    for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+    for (const auto& problem : problems) all += (all.empty() ? "" : "\n") + problem.second;
     return all;
 }
 
+// Colours may be given by name, as show prints them; the field holds the attribute number.
+std::string ColourValue(Field field, const std::string& value) {
+    uint8_t attribute;
+    if ((field == ScreenColor || field == HiliteColor) && ColourNumber(value, attribute)) return std::to_string(attribute);
+    return value;
+}
+
 }  // namespace
+
+ValuesRefusal::ValuesRefusal(const FieldProblems& all) : Refusal(Joined(all)), problems(all) {}
+
+bool FieldNamed(const std::string& name, Field& field) {
+    const char* const* known = std::find_if(std::begin(FieldNames), std::end(FieldNames),
+                                            [&](const char* n) { return SameName(name, n); });
+    field = Field(known - std::begin(FieldNames));
+    return known != std::end(FieldNames);
+}
 
 Changes ParseChanges(const std::vector<std::string>& arguments) {
     Changes changes;
@@ -144,10 +162,8 @@ Changes ParseChanges(const std::vector<std::string>& arguments) {
         size_t equals = argument.find('=');
         if (equals == std::string::npos) throw UsageError("expected NAME=VALUE, got " + Quoted(argument));
         std::string name = argument.substr(0, equals);
-        const char* const* known = std::find_if(std::begin(FieldNames), std::end(FieldNames),
-                                                [&](const char* n) { return SameName(name, n); });
-        if (known == std::end(FieldNames)) throw UsageError("no field is named " + Quoted(name));
-        Field field = Field(known - std::begin(FieldNames));
+        Field field;
+        if (!FieldNamed(name, field)) throw UsageError("no field is named " + Quoted(name));
         for (const auto& change : changes)
             if (change.first == field) throw UsageError(std::string(FieldNames[field]) + " is given twice");
         changes.emplace_back(field, argument.substr(equals + 1));
@@ -204,27 +220,27 @@ std::vector<std::string> ProblemsOfField(const Values& values, Field field) {
 void ApplyChanges(ProgramFile& file, const Changes& changes) {
     Values values = ReadConfiguration(file).values;
     std::vector<Field> changed;
-    std::vector<std::string> problems;
+    FieldProblems problems;
     for (const auto& [field, value] : changes) {
         std::string raw = RawProblem(value);
-        if (!raw.empty()) problems.push_back(Problem(field, value, raw));
-        values[field] = value;
+        if (!raw.empty()) problems.emplace_back(field, Problem(field, value, raw));
+        values[field] = ColourValue(field, value);
         changed.push_back(field);
     }
-    if (!problems.empty()) throw Refusal(Joined(problems));
+    if (!problems.empty()) throw ValuesRefusal(problems);
     size_t total = 0;
     for (const std::string& value : values) total += value.size();
     if (total > ConfigAreaSize - FieldCount) {
         std::string names;
         for (Field f : changed) names += (names.empty() ? "" : ", ") + std::string(FieldNames[f]);
-        throw Refusal(names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
-                      std::to_string(ConfigAreaSize - FieldCount) + " fit the " + std::to_string(ConfigAreaSize) +
-                      "-byte configuration area beside the ten separators");
+        throw ValuesRefusal({{changed.front(), names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
+                                                   std::to_string(ConfigAreaSize - FieldCount) + " fit the " + std::to_string(ConfigAreaSize) +
+                                                   "-byte configuration area beside the ten separators"}});
     }
     ProgramFile changedFile = file;
     ComposeInto(changedFile, values);
     // The rules judge what the program will read back, capitals included.
     problems = ProblemsOf(ReadConfiguration(changedFile).values, changed);
-    if (!problems.empty()) throw Refusal(Joined(problems));
+    if (!problems.empty()) throw ValuesRefusal(problems);
     file = changedFile;
 }

@@ -1,0 +1,56 @@
+// build.cpp: the build command: the whole release from one release file: the configured
+// INSTALL.COM, the images and the files for the end user, in the release's output folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "tools/qxconf/release.h"
+
+namespace {
+
+struct BuildRequest {
+    std::string file;
+    std::string program;   // given on the command line, in place of the file's
+    std::string out;
+};
+
+Outcome Build(const BuildRequest& b) {
+    ReleaseRequest release = ReadRelease(b.file);
+    DisksRequest& r = release.disks;
+    if (!b.program.empty()) r.program = b.program, r.origins.erase("program");
+    if (!b.out.empty()) r.out = b.out, r.origins.erase("out");
+    for (const auto& [input, value] : {std::pair<const char*, const std::string&>{"program", r.program}, {"out", r.out}})
+        if (value.empty()) throw Refusal(b.file + ": no " + input + ", neither in the file nor as --" + input);
+    Release made = MakeDisks(r);
+    std::string program = r.out + "/INSTALL.COM";
+    std::ofstream(program, std::ios::binary) << made.program;
+    struct timespec times[2] = {{made.date, 0}, {made.date, 0}};
+    utimensat(AT_FDCWD, program.c_str(), times, 0);
+    made.data["release"] = b.file;
+    made.data["program"] = program;
+    made.data["end_user"] = WriteTryOutFiles(r.out, made.data);
+    return {made.data};
+}
+
+void PrintBuild(const Json& data) {
+    PrintDisks(data);
+    std::cout << data["program"].get<std::string>() << ": the configured INSTALL.COM, as on disk 1\n";
+    for (const Json& path : data["end_user"]) std::cout << path.get<std::string>() << ": how the end user installs the images\n";
+}
+
+std::function<Outcome()> Define(CLI::App& command) {
+    auto b = std::make_shared<BuildRequest>();
+    command.add_option("RELEASE-FILE", b->file, "the release file (TOML); its relative paths start from its folder")->required();
+    command.add_option("--program", b->program, "the built INSTALL.COM, in place of the file's program");
+    command.add_option("--out", b->out, "the output folder, in place of the file's out");
+    return [b] { return Build(*b); };
+}
+
+}  // namespace
+
+const Command BuildCommand = {"build",
+                              "builds a release from its release file: the images as disks makes them, the configured "
+                              "INSTALL.COM, and README.TXT and dosbox.conf for the end user, all in the file's output folder",
+                              Define, PrintBuild};

@@ -1,0 +1,2 @@
+@echo off
+echo QX demo: installed and running.

@@ -1,0 +1,131 @@
+// try.cpp: the try command: installs a release from its images as the end user will, in DOSBox
+// 0.74: in a window where there is a display, the disks swapped at Enter in the terminal; headless
+// otherwise, with the keys typed by the test helper KEYFEED.COM (Enter at the offered path, y,
+// Enter at each disk prompt) and the final screen printed from DUMP.COM's dump. DOSBox-X and
+// DOSBox Staging mount all the images at once and swap them with Ctrl-F4, in a window.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "tools/qxconf/release.h"
+#include "tools/qxconf/try.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TryRequest {
+    std::string out;
+    std::string dosbox = "dosbox";
+    std::string driveC;
+    std::string helpers = QXCONF_HELPERS;
+    bool headless = false;
+    int limit = 120;
+};
+
+// The key feeder's words: a character in the low byte, the scan code in the high one.
+constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Pause = 0xFFFF;
+
+std::vector<std::string> ImagesOf(const std::string& out) {
+    std::vector<std::string> images;
+    for (size_t n = 1; fs::exists(out + "/DISK" + std::to_string(n) + ".IMG"); ++n) images.push_back(out + "/DISK" + std::to_string(n) + ".IMG");
+    if (images.empty()) throw Refusal(out + ": no DISK1.IMG; give the output folder of disks or build");
+    return images;
+}
+
+void WriteKeys(const std::string& path, size_t disks) {
+    std::vector<uint16_t> words = {Enter, Yes};
+    for (size_t disk = 2; disk <= disks; ++disk) words.insert(words.end(), {Pause, Enter});
+    std::string bytes;
+    for (uint16_t w : words) bytes += {char(w & 0xFF), char(w >> 8)};
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Json Installed(const std::string& c) {
+    Json files = Json::array();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(c))
+        if (entry.is_regular_file()) files.push_back({{"path", fs::relative(entry.path(), c).string()}, {"size", entry.file_size()}});
+    std::sort(files.begin(), files.end(), [](const Json& a, const Json& b) { return a["path"] < b["path"]; });
+    return files;
+}
+
+// DOSBox-X and DOSBox Staging say so in their version; DOSBox 0.74 says "DOSBox version 0.74".
+bool MountsSeveralImages(const std::string& dosbox) {
+    std::string version = Output({dosbox, "--version"}, "the try-out needs DOSBox 0.74 (Debian's dosbox), DOSBox-X or DOSBox Staging");
+    for (char& c : version) c = char(tolower(c));
+    return version.find("dosbox-x") != std::string::npos || version.find("staging") != std::string::npos;
+}
+
+Outcome TryWithImages(const TryMachine& m) {
+    if (m.headless) throw Refusal(m.dosbox + " swaps the images with Ctrl-F4 in a window; the headless try-out runs DOSBox 0.74");
+    std::string conf = m.work + "/dosbox.conf";
+    std::ofstream lines(conf);
+    lines << "[autoexec]\n";
+    for (const std::string& line : InstallFromImages(m.images, m.c)) lines << line << "\n";
+    lines.close();
+    std::cerr << "Ctrl-F4 in the DOSBox window changes the disk when the installer asks for the next one." << std::endl;
+    Output({m.dosbox, "-conf", conf}, "");
+    return {{{"images", m.images}, {"headless", false}, {"installed", Installed(m.c)}}};
+}
+
+Outcome Try(const TryRequest& r) {
+    WorkFolder work(fs::temp_directory_path().string());
+    TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
+                 ImagesOf(r.out), r.headless || !getenv("DISPLAY"), r.limit};
+    for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
+    if (MountsSeveralImages(m.dosbox)) return TryWithImages(m);
+    PutDisk(m, 1);
+    std::vector<std::string> batch = {"A:", "INSTALL"};
+    if (m.headless) {
+        for (const char* helper : {"KEYFEED.COM", "DUMP.COM"}) {
+            std::error_code error;
+            fs::copy_file(r.helpers + "/" + helper, m.d + "/" + helper, error);
+            if (error) throw Refusal(r.helpers + "/" + helper + ": " + error.message() + "; the headless try-out types with the DOSBox test helpers");
+        }
+        WriteKeys(m.d + "/KEYS.BIN", m.images.size());
+        batch = {"D:\\KEYFEED D:\\KEYS.BIN", "A:", "INSTALL", "D:\\DUMP D:\\END.DAT"};
+    }
+    // What happens while DOSBox runs goes to the terminal at once; JSON waits for the end.
+    RunDosBox(m, batch, std::cerr);
+    Json data = {{"images", m.images}, {"headless", m.headless}, {"installed", Installed(m.c)}};
+    if (!m.headless) return {data};
+    Screen screen = ReadScreen(m.d + "/END.DAT");
+    bool completed = std::find(screen.rows.begin(), screen.rows.end(), "Installation Completed!") != screen.rows.end();
+    data["screen"] = screen.rows;
+    data["directory"] = screen.directory;
+    data["exit_code"] = screen.exitCode;
+    data["completed"] = completed;
+    return {data, completed ? 0 : 1};
+}
+
+void PrintTry(const Json& data) {
+    if (data["headless"]) {
+        std::cout << "The final screen:\n";
+        for (const Json& row : data["screen"]) std::cout << row.get<std::string>() << "\n";
+        std::cout << "The DOS prompt stands in " << data["directory"].get<std::string>() << "\n";
+    }
+    std::cout << "Installed on C:\n";
+    for (const Json& file : data["installed"]) std::cout << "  " << file["path"].get<std::string>() << " (" << file["size"] << " bytes)\n";
+}
+
+std::function<Outcome()> Define(CLI::App& command) {
+    auto r = std::make_shared<TryRequest>();
+    command.add_option("OUTPUT", r->out, "the output folder of build or disks, with DISK1.IMG, DISK2.IMG, ...")->required();
+    command.add_flag("--headless", r->headless, "no window even where there is a display: keys typed for the user, the final screen printed");
+    command.add_option("--drive-c", r->driveC, "a folder to be drive C:, kept after the run (default a temporary one)");
+    command.add_option("--helpers", r->helpers, "the folder with KEYFEED.COM and DUMP.COM for the headless run");
+    command.add_option("--limit", r->limit, "seconds the headless run may take (default 120)");
+    command.add_option("--dosbox", r->dosbox, "the DOSBox to run (default dosbox); DOSBox-X and Staging get all the images at once");
+    return [r] { return Try(*r); };
+}
+
+}  // namespace
+
+const Command TryCommand = {"try",
+                            "installs the release from its images in DOSBox 0.74 as the end user will, swapping the disks as "
+                            "the installer asks; headless (no display, or --headless) it prints the final screen",
+                            Define, PrintTry};
