@@ -106,10 +106,12 @@ void CheckSpace() {
 
 // Copying the source directory into itself would truncate every file in it.
 void CheckTargetIsNotSource() {
-    if (!CopiesDisks() || LengthOf(sourceDirectory) == 0) return;
+    if (!CopiesDisks()) return;
     uint16_t length = LengthOf(sourceDirectory);
-    Text source = UpperOf(length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1)) : sourceDirectory);
-    if (CompareText(source, Answer) == 0) Cancel(TargetIsSource);
+    Text source = length == 0           ? CurrentDirectoryPath()
+                  : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
+                                        : sourceDirectory;
+    if (CompareText(UpperOf(source), Answer) == 0) Cancel(TargetIsSource);
 }
 
 [[noreturn]] void CannotEnter() { Cancel(Concat(EnterMessage, Answer)); }

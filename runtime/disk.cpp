@@ -94,6 +94,18 @@ Text CurrentDrive() {
     return CharOf(int16_t('A' + uint8_t(r.ax)));
 }
 
+Text CurrentDirectoryPath() {
+    constexpr uint16_t DirectoryBytes = 64;   // what DOS fills: the path behind the root, and a 00h
+    uint8_t directory[DirectoryBytes] = {};
+    Registers r = DosRequest(0x47);
+    r.dx = 0;   // the current drive
+    r.si = NearOffset(directory);
+    Interrupt(Dos, r);
+    uint16_t length = 0;
+    while (!r.carry && length < DirectoryBytes - 1 && directory[length] != 0) ++length;
+    return Concat(Concat(CurrentDrive(), ":\\"), Text(directory, length));
+}
+
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
     DosName name;
     CopyDosName(pattern, name);

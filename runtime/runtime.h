@@ -108,6 +108,7 @@ void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
+Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "A:\DIST"
 
 // One entry of a directory search: its attributes, size and name as DOS gives them (the name ends
 // in 00h).

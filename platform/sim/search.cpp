@@ -1,5 +1,7 @@
-// search.cpp: the simulated DOS's current drive, disk transfer area and directory searches.
+// search.cpp: the simulated DOS's current drive and directory, disk transfer area and directory
+// searches.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/sim/services.h"
@@ -9,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t FileNotFound = 2, PathNotFound = 3, NoMoreFiles = 18;
+constexpr uint16_t FileNotFound = 2, PathNotFound = 3, InvalidDrive = 15, NoMoreFiles = 18;
 constexpr uint8_t DriveNotReady = 2;
 constexpr uint8_t ReadOnly = 0x01, Directory = 0x10, Archive = 0x20;
 constexpr uint16_t DefaultTransferOffset = 0x80;   // in the PSP
@@ -77,6 +79,18 @@ void Deliver(Registers& r) {
 
 // 19h: AL the current drive, 0 for A:.
 void CurrentDrive(Registers& r) { r.ax = uint16_t((r.ax & 0xFF00) | Machine().currentDrive); }
+
+// 47h: DL the drive (0 current), DS:SI 64 bytes for its current directory behind the root.
+void CurrentDirectoryOf(Registers& r) {
+    uint8_t number = uint8_t(r.dx);
+    uint8_t index = uint8_t(number == 0 ? Machine().currentDrive : number - 1);
+    if (index >= 26 || !Config().drives.count(char('A' + index))) return Fail(r, InvalidDrive);
+    const char* directory = Machine().currentDirectory[index];
+    size_t length = std::min<size_t>(std::strlen(directory), 63);
+    std::copy(directory, directory + length, At(r.ds, r.si));
+    At(r.ds, r.si)[length] = 0;
+    Succeed(r);
+}
 
 // 1Ah: DS:DX the new disk transfer area.
 void SetTransferArea(Registers& r) {

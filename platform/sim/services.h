@@ -57,6 +57,7 @@ void DeleteFile(Registers& r);        // 41h        files.cpp
 void FileAttributes(Registers& r);    // 43h        files.cpp
 void FileTime(Registers& r);          // 57h        files.cpp
 void ResizeMemory(Registers& r);      // 4Ah        process.cpp
+void CurrentDirectoryOf(Registers& r);   // 47h     search.cpp
 void Execute(Registers& r);           // 4Bh        exec.cpp
 void Terminate(Registers& r);         // 4Ch        process.cpp
 void FindFirst(Registers& r);         // 4Eh        search.cpp

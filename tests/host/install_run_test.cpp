@@ -117,6 +117,11 @@ const Scenario Scenarios[] = {
     {"no program path", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
      [] { sim::Config().programPath = ""; }},
     {"DOS 2", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { sim::Config().dosMajor = 2; }},
+    // Under DOS 2 the copy takes the current directory, which is then the one a target must not be.
+    {"DOS 2, copy", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().dosMajor = 2; }},
+    {"DOS 2, copy onto the source", {{ArchiveName, ""}, {DefaultPath, "A:\\"}}, "\ry", {},
+     {Canceled, {" ERROR!  The files would be copied onto themselves."}}, "A:\\", {}, "", [] { sim::Config().dosMajor = 2; }},
 
     // Where going on would install nothing or the wrong thing, the run stops and says why.
     {"redirection in the path", {{DefaultPath, "C:\\QX>NUL"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
