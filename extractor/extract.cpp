@@ -167,8 +167,8 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     if (!isDirectory) return ExtractFile(entry, path, length);
     Report("   creating: ", path);
     MakeFolders(path, length);
-    uint8_t attributes;
-    return GetFileAttributes(path, attributes) && (attributes & Directory) ? Extracted : CannotCreate;
+    DirectoryEntry found;
+    return FindFirst(Text(path), DirectoryFile | HiddenFile | SystemFile, found) && (found.attributes & DirectoryFile) ? Extracted : CannotCreate;
 }
 
 Failure ExtractAll(char (&shown)[LongestShownName + 1]) {

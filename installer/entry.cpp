@@ -71,6 +71,7 @@ void ProgramMain() {
     DrawBox();
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
+    if (LengthOf(SourceDrive) == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
     if (ChoosesSetup(Answer)) SetupRun();
     InstallRun();
 }

@@ -1,13 +1,11 @@
 // install_run.cpp: the installation from the distribution disks into the target directory.
 #include "installer/installer.h"
+#include "installer/target_path.h"
 
 namespace {
 
 const char FormMessage[] = " ERROR!  Enter DRIVE\\FILENAME.  Ex: C:\\DIR";
-const char DriveAndRoot[] = ":\\";
-// The interpreter takes these as redirection or a pipe: inside a command line the path would
-// change what the command does.
-const char CommandSpecials[] = "<>|";
+const char ReasonIndent[] = " ";
 
 const char ConfirmQuestion[] = " IS THIS CORRECT?  <Y/N> - ";
 const char Yes[] = "Y";
@@ -18,11 +16,17 @@ const char SpaceMessageEnd[] = "bytes to install!";
 
 const char InsertDisk[] = "Insert DISK ";
 const char InsertDiskEnd[] = "then press ENTER.";
+const char ErrorLead[] = " ERROR!  ";
+const char NotOnDisk[] = " is not on this disk.";   // behind the archive as the command names it
+const char SameDisk[] = " ERROR!  This is the disk you just installed.";
+const char EmptyDisk[] = " ERROR!  This disk holds no files.";
+constexpr uint8_t EnterKey = 13, EscapeKey = 27;
 
-const char CopyCommand[] = "COPY *.* ";
-constexpr uint16_t CopyPathLimit = CommandTextLimit - (sizeof CopyCommand - 1);
+const char CopyCommand[] = "COPY ";
+const char AllFiles[] = "*.* ";            // behind the source directory, before the target
 const char SourceRoot[] = ":\\";
 const char EnterMessage[] = " ERROR!  Cannot change to ";   // the target path follows
+const char TargetIsSource[] = " ERROR!  The files would be copied onto themselves.";
 
 // Why the interpreter could not be started, by RunError.
 struct StartFailure {
@@ -41,24 +45,42 @@ const char OtherStartFailureEnd[] = "starting the command interpreter.";
 
 const char Completed[] = "Completed!";
 constexpr int16_t CarriageReturn = 13;
+constexpr uint16_t RootLength = 3;   // "C:\"
 
 Text driveSpec;
+// Where the program file stands ("A:\"), what the copy takes its files from; empty when DOS does
+// not say, and the copy takes the current directory.
+Text sourceDirectory;
+Text previousListing;   // of the disk copied last
 
 bool IsYes(const Text& t) { return CompareText(t, Yes) == 0; }
 bool CopiesDisks() { return LengthOf(Config[ArchiveName]) == 0; }
 
-bool HoldsCommandSpecial(const Text& path) {
-    for (uint16_t i = 0; i < LengthOf(path); ++i)
-        for (const char* c = CommandSpecials; *c; ++c)
-            if (path[i] == uint8_t(*c)) return true;
-    return false;
+Text DirectoryOf(const Text& path) {
+    uint16_t end = LengthOf(path);
+    while (end > 0 && path[end - 1] != '\\') --end;
+    return LeftOf(path, int16_t(end));
+}
+
+Text CopyCommandText() { return Concat(Concat(Concat(CopyCommand, sourceDirectory), AllFiles), Answer); }
+
+[[noreturn]] void Cancel(const Text& line) {
+    ShowStatus(Canceled);
+    PrintLine(line);
+    EndProgram(0);
 }
 
 void CheckForm() {
-    bool wellFormed = CompareText(MidOf(Answer, 2, 2), DriveAndRoot) == 0 && !HoldsCommandSpecial(Answer) &&
-                      !(CopiesDisks() && LengthOf(Answer) > CopyPathLimit);
-    if (wellFormed) return;
+    // What the copy command leaves for the path; the archive's command does not hold it.
+    uint16_t copyRest = uint16_t(sizeof CopyCommand - 1 + LengthOf(sourceDirectory) + sizeof AllFiles - 1);
+    uint16_t room = !CopiesDisks()                ? CommandTextLimit
+                    : copyRest < CommandTextLimit ? uint16_t(CommandTextLimit - copyRest)
+                                                  : 0;
+    PathFault fault = TargetPathFault(Answer.Bytes(), LengthOf(Answer), room);
+    if (fault == PathFault::None) return;
     PrintLine(FormMessage);
+    // The form message itself says what the form is.
+    if (fault != PathFault::Form) PrintLine(Concat(ReasonIndent, PathFaultReason(fault)));
     EndProgram(0);
 }
 
@@ -82,9 +104,33 @@ void CheckSpace() {
     EndProgram(0);
 }
 
+// Copying the source directory into itself would truncate every file in it.
+void CheckTargetIsNotSource() {
+    if (!CopiesDisks()) return;
+    uint16_t length = LengthOf(sourceDirectory);
+    Text source = length == 0           ? CurrentDirectoryPath()
+                  : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
+                                        : sourceDirectory;
+    if (CompareText(UpperOf(source), Answer) == 0) Cancel(TargetIsSource);
+}
+
+[[noreturn]] void CannotEnter() { Cancel(Concat(EnterMessage, Answer)); }
+
+// Each missing level in turn; one that exists already is fine.
 void CreateTarget() {
+    for (uint16_t i = RootLength; i < LengthOf(Answer); ++i)
+        if (Answer[i] == '\\') MakeDir(LeftOf(Answer, int16_t(i)));
     MakeDir(Answer);
     PrintLine(Text());
+}
+
+// A copy into a file or a missing directory would overwrite the file or make one of the product's
+// files; the copy must find a directory there. A drive's root always is one.
+void CheckTargetIsDirectory() {
+    if (!CopiesDisks() || LengthOf(Answer) == RootLength) return;
+    DirectoryEntry entry;
+    bool found = FindFirst(Answer, DirectoryFile | HiddenFile | SystemFile, entry);
+    if (!found || !(entry.attributes & DirectoryFile)) CannotEnter();
 }
 
 int16_t DiskCountOf() {
@@ -92,14 +138,26 @@ int16_t DiskCountOf() {
     return count == 0 ? 1 : count;
 }
 
-void AskForDisk(int16_t disk) {
+void PromptForDisk(int16_t disk) {
     Beep();
     PrintLine(Text());
     PrintText(InsertDisk);
     PrintNumber(disk);
     PrintLine(InsertDiskEnd);
     PrintLine(Text());
-    WaitKey();
+}
+
+// The user who has lost the disk needs a way out: Enter looks again, Esc cancels.
+void AskForDiskAgain(int16_t disk) {
+    PromptForDisk(disk);
+    for (;;) {
+        Text key = WaitKey();
+        if (key[0] == EnterKey) return;
+        if (key[0] == EscapeKey) {
+            ShowStatus(Canceled);
+            EndProgram(0);
+        }
+    }
 }
 
 // Nothing of the disk arrives when the interpreter does not start: the run cannot go on to
@@ -122,11 +180,7 @@ void RunOrCancel(const Text& command) {
 // The archive unpacks into the current directory, so it must not run anywhere but the target.
 void EnterTargetOrCancel() {
     ChangeDir(Answer);
-    if (RunError == 0) return;
-    ShowStatus(Canceled);
-    PrintText(EnterMessage);
-    PrintLine(Answer);
-    EndProgram(0);
+    if (RunError != 0) CannotEnter();
 }
 
 Text ArchiveCommand(int16_t disk, int16_t count) {
@@ -135,9 +189,35 @@ Text ArchiveCommand(int16_t disk, int16_t count) {
     return Concat(Concat(SourceDrive, SourceRoot), name);
 }
 
+// Why the disk in the drive is not the one to bring over, or the empty text. A copy takes every
+// disk into one directory, so a genuine set never repeats a disk's whole list of files.
+Text DiskFault(int16_t disk, int16_t count) {
+    if (!CopiesDisks()) {
+        Text command = ArchiveCommand(disk, count);
+        return ArchiveOnDisk(command) ? Text() : Concat(Concat(ErrorLead, command), NotOnDisk);
+    }
+    Text listing = DiskListing(sourceDirectory);
+    if (disk > 1 && LengthOf(listing) == 0) return EmptyDisk;
+    if (disk > 1 && SameListing(listing, previousListing)) return SameDisk;
+    previousListing = listing;
+    return Text();
+}
+
+void WaitForDisk(int16_t disk, int16_t count) {
+    if (disk > 1) {
+        PromptForDisk(disk);
+        WaitKey();   // any key: the first time, the user has just been asked
+    }
+    for (Text fault; LengthOf(fault = DiskFault(disk, count)) > 0;) {
+        if (disk == 1) Cancel(fault);
+        PrintLine(fault);
+        AskForDiskAgain(disk);
+    }
+}
+
 void BringOverDisk(int16_t disk, int16_t count) {
-    if (disk > 1) AskForDisk(disk);
-    if (CopiesDisks()) return RunOrCancel(Concat(CopyCommand, Answer));
+    WaitForDisk(disk, count);
+    if (CopiesDisks()) return RunOrCancel(CopyCommandText());
     RunOrCancel(driveSpec);
     EnterTargetOrCancel();
     RunOrCancel(ArchiveCommand(disk, count));
@@ -167,10 +247,13 @@ void LeaveKeys() {
 
 void InstallRun() {
     driveSpec = LeftOf(Answer, 2);
+    sourceDirectory = DirectoryOf(ProgramPath());
     CheckForm();
     Confirm();
     CheckSpace();
+    CheckTargetIsNotSource();
     CreateTarget();
+    CheckTargetIsDirectory();
     int16_t count = DiskCountOf();
     for (int32_t disk = 1; disk <= count; ++disk) BringOverDisk(int16_t(disk), count);   // 32767 does not wrap
     ReportCompletion();

@@ -52,6 +52,14 @@ int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window
 bool WritePatch(const Text& text);
 void ClosePatch();   // closes the file FindMarker opened, if it did
 
+// ---- The disk in the drive ----------------------------------------------------------------------
+// Whether the program that `command` runs stands on the disk, found as the interpreter would.
+bool ArchiveOnDisk(const Text& command);
+// The names and sizes of the files in `directory` ("A:\", or empty for the current one), and
+// whether two such lists hold the same files.
+Text DiskListing(const Text& directory);
+bool SameListing(const Text& a, const Text& b);
+
 // ---- The two runs ----------------------------------------------------------------------------
 [[noreturn]] void SetupRun();
 [[noreturn]] void InstallRun();

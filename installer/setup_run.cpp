@@ -1,33 +1,61 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
 #include "installer/installer.h"
+#include "installer/target_path.h"
 
 namespace {
+
+// Why an answer the installation run could not use as meant is asked again; empty when it can.
+using Check = Text (*)();
 
 struct Question {
     const char* prompt;
     Field field;
     bool answerOnNextLine;     // the prompt ends its line
     bool onlyAfterKeystrokes;  // asked only when StuffText has just been answered non-empty
+    Check check;
+    bool againFromKeystrokes;  // a refusal asks again from the StuffText question, not this one
 };
 
+const char NotStored[] = "Not stored: ";
+const char PathTooManyKeys[] = "Not stored: the path has more keystrokes than the 15 the keyboard holds.";
+const char StuffTooManyKeys[] = "Not stored: with the Enter asked for, more keystrokes than the 15 it holds.";
+
+// An empty default leaves the prompt empty; any other must be one the run takes, whole.
+Text DefaultPathCheck() {
+    Text path = UpperOf(Config[DefaultPath]);
+    if (LengthOf(path) == 0) return Text();
+    PathFault fault = TargetPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
+    if (fault != PathFault::None) return Concat(NotStored, PathFaultReason(fault));
+    return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : Text();
+}
+
+// Storable answers hold no 00h, so each byte is one keystroke.
+Text StuffCheck() {
+    bool enter = CompareText(UpperOf(Config[ExecuteStuff]), "Y") == 0;
+    return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : Text();
+}
+
 constexpr Question Questions[] = {
-    {"Enter install completion message:", CompletionMessage, true, false},
-    {"Enter default prompt: ", DefaultPath, false, false},
-    {"Number of disks: ", DiskCount, false, false},
-    {"Exit in installation directory? <Y/N> ", ExitInTarget, false, false},
-    {"Stuff keyboard buffer with: ", StuffText, false, false},
-    {"Execute buffer? <Y/N> ", ExecuteStuff, false, true},
-    {"If executable archive enter filename: ", ArchiveName, false, false},
-    {"Disk space needed to install: ", SpaceNeeded, false, false},
-    {"Background color: ", ScreenColor, false, false},
-    {"Hi-lite color: ", HiliteColor, false, false},
+    {"Enter install completion message:", CompletionMessage, true, false, nullptr, false},
+    {"Enter default prompt: ", DefaultPath, false, false, DefaultPathCheck, false},
+    {"Number of disks: ", DiskCount, false, false, nullptr, false},
+    {"Exit in installation directory? <Y/N> ", ExitInTarget, false, false, nullptr, false},
+    {"Stuff keyboard buffer with: ", StuffText, false, false, nullptr, false},
+    {"Execute buffer? <Y/N> ", ExecuteStuff, false, true, StuffCheck, true},
+    {"If executable archive enter filename: ", ArchiveName, false, false, nullptr, false},
+    {"Disk space needed to install: ", SpaceNeeded, false, false, nullptr, false},
+    {"Background color: ", ScreenColor, false, false, nullptr, false},
+    {"Hi-lite color: ", HiliteColor, false, false, nullptr, false},
 };
+constexpr uint8_t StuffQuestion = 4;
+static_assert(Questions[StuffQuestion].field == StuffText, "the question asked again for keystrokes");
+constexpr uint8_t QuestionCount = sizeof Questions / sizeof Questions[0];
 
 // Bytes that, read back at the next start, would end the quoted configuration item or its record
 // early, or split a field in two.
 constexpr uint8_t UnstorableBytes[] = {'"', FieldSeparator, 0};
 
-const char UnstorableReason[] = "Not stored: an answer cannot hold \" or \xB3. Please answer again.";
+const char UnstorableReason[] = "Not stored: an answer cannot hold \", \xB3 or a 00h byte. Please answer again.";
 const char TooLongReason[] = "Not stored: the answers hold more than 120 characters. Please answer again.";
 const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
@@ -51,23 +79,30 @@ bool Storable(const Text& answer) {
     return true;
 }
 
-void Ask(const Question& q) {
-    for (;;) {
-        if (q.answerOnNextLine)
-            PrintLine(q.prompt);
-        else
-            PrintText(q.prompt);
-        ReadLine(Config[q.field]);
-        if (Storable(Config[q.field])) return;
-        PrintLine(UnstorableReason);
-    }
+// The answer is read into its field; false, after the line saying why, when it is asked again.
+bool Ask(const Question& q) {
+    if (q.answerOnNextLine)
+        PrintLine(q.prompt);
+    else
+        PrintText(q.prompt);
+    ReadLine(Config[q.field]);
+    Text refusal = !Storable(Config[q.field]) ? Text(UnstorableReason) : q.check ? q.check() : Text();
+    if (LengthOf(refusal) == 0) return true;
+    PrintLine(refusal);
+    return false;
 }
 
 // Asks the questions again until the composed text fits the configuration area.
 Text AnswersComposed() {
     for (;;) {
-        for (const Question& q : Questions)
-            if (!q.onlyAfterKeystrokes || Config[StuffText].Length() != 0) Ask(q);
+        for (uint8_t i = 0; i < QuestionCount;) {
+            const Question& q = Questions[i];
+            bool asked = !q.onlyAfterKeystrokes || Config[StuffText].Length() != 0;
+            if (!asked || Ask(q))
+                ++i;
+            else if (q.againFromKeystrokes)
+                i = StuffQuestion;
+        }
         Text composed = ComposeConfig(Config);
         if (composed.Length() <= ConfigAreaSize) return composed;
         PrintLine(TooLongReason);

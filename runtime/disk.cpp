@@ -1,4 +1,5 @@
-// disk.cpp: free space without DOS prompts, directory creation and change.
+// disk.cpp: free space without DOS prompts, directory creation and change, the current drive, and
+// searches of a directory.
 #include "runtime/internal.h"
 
 namespace {
@@ -28,6 +29,31 @@ void DirectoryCall(uint8_t function, const Text& path) {
     r.dx = NearOffset(name.bytes);
     Interrupt(Dos, r);
     RunError = r.carry ? int16_t(r.ax) : 0;
+}
+
+// DOS writes a search's results into the disk transfer area: the program's own for the length of
+// one call, the one it had (the PSP's, for its command tail) given back behind it.
+constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
+uint8_t transferArea[43];
+
+bool SearchCall(Registers& r, DirectoryEntry& entry) {
+    Registers saved = DosRequest(0x2F);
+    Interrupt(Dos, saved);
+    Registers own = DosRequest(0x1A);
+    own.dx = NearOffset(transferArea);
+    Interrupt(Dos, own);
+    Interrupt(Dos, r);
+    Registers back = DosRequest(0x1A);
+    back.ds = saved.es;
+    back.dx = saved.bx;
+    Interrupt(Dos, back);
+    if (r.carry) return false;
+    entry.attributes = transferArea[FoundAttributes];
+    entry.size = 0;
+    for (uint8_t i = 4; i-- > 0;) entry.size = entry.size << 8 | transferArea[FoundSize + i];
+    for (uint8_t i = 0; i < sizeof entry.name; ++i) entry.name[i] = transferArea[FoundName + i];
+    entry.name[sizeof entry.name - 1] = 0;
+    return true;
 }
 
 }  // namespace
@@ -61,3 +87,35 @@ void FreeBytes(const Text& drive, int32_t& result) {
 void MakeDir(const Text& path) { DirectoryCall(0x39, path); }
 
 void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }
+
+Text CurrentDrive() {
+    Registers r = DosRequest(0x19);
+    Interrupt(Dos, r);
+    return CharOf(int16_t('A' + uint8_t(r.ax)));
+}
+
+Text CurrentDirectoryPath() {
+    constexpr uint16_t DirectoryBytes = 64;   // what DOS fills: the path behind the root, and a 00h
+    uint8_t directory[DirectoryBytes] = {};
+    Registers r = DosRequest(0x47);
+    r.dx = 0;   // the current drive
+    r.si = NearOffset(directory);
+    Interrupt(Dos, r);
+    uint16_t length = 0;
+    while (!r.carry && length < DirectoryBytes - 1 && directory[length] != 0) ++length;
+    return Concat(Concat(CurrentDrive(), ":\\"), Text(directory, length));
+}
+
+bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
+    DosName name;
+    CopyDosName(pattern, name);
+    Registers r = DosRequest(0x4E);
+    r.cx = attributes;
+    r.dx = NearOffset(name.bytes);
+    return SearchCall(r, entry);
+}
+
+bool FindNext(DirectoryEntry& entry) {
+    Registers r = DosRequest(0x4F);
+    return SearchCall(r, entry);
+}

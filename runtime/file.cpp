@@ -5,7 +5,7 @@
 namespace {
 
 enum : uint8_t { FromStart = 0, FromEnd = 2 };
-enum : uint8_t { GetSubfunction = 0, SetSubfunction = 1 };   // of 43h (attributes) and 57h (date and time)
+enum : uint8_t { SetSubfunction = 1 };   // of 43h (attributes) and 57h (date and time)
 
 Registers FileRequest(uint8_t function, uint16_t handle, uint8_t subfunction = 0) {
     Registers r = DosRequest(function, subfunction);
@@ -96,11 +96,4 @@ bool SetFileAttributes(const char* name, uint8_t attributes) {
     Registers r = NameRequest(0x43, name, SetSubfunction);
     r.cx = attributes;
     return Done(r);
-}
-
-bool GetFileAttributes(const char* name, uint8_t& attributes) {
-    Registers r = NameRequest(0x43, name, GetSubfunction);
-    bool done = Done(r);
-    attributes = uint8_t(r.cx);
-    return done;
 }

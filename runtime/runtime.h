@@ -107,6 +107,20 @@ void StuffKeys(const Text& keys);
 void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
+Text CurrentDrive();   // its letter, "A" for drive A:
+Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "A:\DIST"
+
+// One entry of a directory search: its attributes, size and name as DOS gives them (the name ends
+// in 00h).
+struct DirectoryEntry {
+    uint8_t attributes;
+    uint32_t size;
+    uint8_t name[13];
+};
+// The first entry that `pattern` (a path, wildcards allowed in its last name) matches: plain files,
+// and those of `attributes` (FileAttribute, below) too. False when none does; the search state is DOS's, for FindNext.
+bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry);
+bool FindNext(DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
 // DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
@@ -121,7 +135,13 @@ enum FileAccess : uint8_t {
     DenyNone = 0x40,
     NotInherited = 0x80,   // commands the program runs do not get the handle
 };
-enum FileAttribute : uint8_t { ReadOnlyFile = 0x01, HiddenFile = 0x02, SystemFile = 0x04, Directory = 0x10, ArchiveFile = 0x20 };
+enum FileAttribute : uint8_t {
+    ReadOnlyFile = 0x01,
+    HiddenFile = 0x02,
+    SystemFile = 0x04,
+    DirectoryFile = 0x10,   // found by a search that asks for it, never created
+    ArchiveFile = 0x20,
+};
 
 bool OpenFile(const char* name, uint8_t access, uint16_t& handle);
 bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle);   // empty, open for both directions
@@ -132,8 +152,7 @@ bool FileSize(uint16_t handle, uint32_t& size);                              // 
 bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              // in DOS's packed form
 bool CloseFile(uint16_t handle);
 bool DeleteFile(const char* name);
-bool SetFileAttributes(const char* name, uint8_t attributes);   // of a file
-bool GetFileAttributes(const char* name, uint8_t& attributes);  // of a file or a directory
+bool SetFileAttributes(const char* name, uint8_t attributes);
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;

@@ -33,6 +33,7 @@ long Count(const fs::path& root, const std::string& program, const std::string& 
     fs::remove_all(root);
     for (const char* drive : {"a", "c"}) fs::create_directories(root / drive);
     std::ofstream(root / "a" / "INSTALL.COM", std::ios::binary) << program;
+    std::ofstream(root / "a" / "QXPACKS.EXE") << "archive";   // the installer looks for it on the disk
     std::ofstream(root / "c" / "INSTALL.COM", std::ios::binary) << program;
     std::ofstream(root / "c" / "COMMAND.COM") << "interpreter";   // what COMSPEC names
     sim::Config() = sim::Setup{};

@@ -51,6 +51,12 @@ bool NextKey(uint16_t& key, bool peek) {
     State& s = Machine();
     const std::vector<uint16_t>& typed = Config().keys;
     if (s.keysTaken >= typed.size()) return false;
+    static uint32_t changedBefore = 0;   // the run's own: each run is a child of its own
+    auto change = Config().beforeKey.find(s.keysTaken);
+    if (change != Config().beforeKey.end() && changedBefore <= s.keysTaken) {
+        changedBefore = s.keysTaken + 1;
+        change->second();
+    }
     key = typed[s.keysTaken];
     if (!peek) ++s.keysTaken;
     return true;

@@ -38,9 +38,12 @@ void TeletypeOut(uint8_t character);   // INT 10h 0Eh: what the console shows, v
 // INT 21h functions, by the file that simulates them.
 void DirectConsole(Registers& r);     // 06h        console.cpp
 void BufferedInput(Registers& r);     // 0Ah        console.cpp
+void CurrentDrive(Registers& r);      // 19h        search.cpp
+void SetTransferArea(Registers& r);   // 1Ah        search.cpp
 void WriteHandle(Registers& r);       // 40h        console.cpp (standard output), files.cpp (files)
 void WriteFile(Registers& r);         //            files.cpp
 void ParseFileName(Registers& r);     // 29h        exec.cpp
+void GetTransferArea(Registers& r);   // 2Fh        search.cpp
 void Version(Registers& r);           // 30h        process.cpp
 void FreeSpace(Registers& r);         // 36h        disks.cpp
 void MakeDirectory(Registers& r);     // 39h        disks.cpp
@@ -54,8 +57,11 @@ void DeleteFile(Registers& r);        // 41h        files.cpp
 void FileAttributes(Registers& r);    // 43h        files.cpp
 void FileTime(Registers& r);          // 57h        files.cpp
 void ResizeMemory(Registers& r);      // 4Ah        process.cpp
+void CurrentDirectoryOf(Registers& r);   // 47h     search.cpp
 void Execute(Registers& r);           // 4Bh        exec.cpp
 void Terminate(Registers& r);         // 4Ch        process.cpp
+void FindFirst(Registers& r);         // 4Eh        search.cpp
+void FindNext(Registers& r);          // 4Fh        search.cpp
 void CurrentPsp(Registers& r);        // 51h        process.cpp
 
 // Called by the simulated DOS when a drive raises a critical error: enters the handler that the

@@ -31,9 +31,10 @@ void ChangeDrive(char letter) {
     Machine().currentDrive = uint8_t(letter - 'A');
 }
 
-// Every file of the current directory of the current drive into `destination`, names in capitals.
-void CopyAll(const std::string& destination) {
-    std::string from = HostPath(CurrentDirectory()), to = HostPath(destination);
+// Every file of `source` (the current directory of the current drive when empty) into
+// `destination`, names in capitals.
+void CopyAll(const std::string& source, const std::string& destination) {
+    std::string from = HostPath(source.empty() ? CurrentDirectory() : source), to = HostPath(destination);
     std::error_code error;
     if (to.empty() || !fs::is_directory(to, error)) return Say("Invalid directory");
     if (fs::equivalent(from, to, error)) return Say("File cannot be copied onto itself");
@@ -77,8 +78,12 @@ void CommandInterpreter(const std::string& tail) {
         std::istringstream words(arguments);
         std::string source, destination, extra;
         words >> source >> destination >> extra;
-        if (source != "*.*" || destination.empty() || !extra.empty()) Abort("COPY is simulated only as COPY *.* <directory>");
-        return CopyAll(destination);
+        const std::string all = "*.*";
+        bool fromDirectory = source.size() >= all.size() && source.compare(source.size() - all.size(), all.size(), all) == 0 &&
+                             (source.size() == all.size() || source[source.size() - all.size() - 1] == '\\');
+        if (!fromDirectory || destination.empty() || !extra.empty())
+            Abort("COPY is simulated only as COPY [<directory>]*.* <directory>");
+        return CopyAll(source.substr(0, source.size() - all.size()), destination);
     }
     RunProgram(name, arguments);
 }

@@ -56,6 +56,8 @@ struct Setup {
     std::string redirectOutput;                   // host file standard output is appended to, "" for the console
     Faults faults;
     std::map<std::string, Program> programs;      // by upper-case DOS path
+    // Run before the typed key of that index (from 0) can be read: a disk changed while the program waits.
+    std::map<uint32_t, std::function<void()>> beforeKey;
 };
 
 struct MemoryWrite {

@@ -185,16 +185,112 @@ class InterpreterCannotStart(Scenario):
 
 
 class TargetCannotBeEntered(Scenario):
-    """A target whose parent is missing cannot be created nor entered: the archive is not run
-    (it would unpack wherever the current directory happens to be), and the run is canceled."""
+    """A target under a user's file can be neither made nor entered: the archive is not run (it
+    would unpack wherever the current directory happens to be), the run is canceled and the file
+    is left as it was."""
     files = {"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)}
     steps = ["A:", "INSTALL", harness.Machine.dump("END")]
     typed = edit_path("C:\\NO\\QX") + keys("y")
 
+    @classmethod
+    def prepare(cls, machine):
+        with open(machine.c_path("NO"), "wb") as f:
+            f.write(b"the user's own")
+
     def test_canceled_before_the_archive(self):
         end = self.dump()
         self.assertCanceled(end)
+        self.assertOnScreen(end, " ERROR!  Cannot change to C:\\NO\\QX")
         self.assertNotOnScreen(end, "README.TXT")
+        self.assertEqual(self.machine.c_names(), ["NO"])
+        with open(self.machine.c_path("NO"), "rb") as f:
+            self.assertEqual(f.read(), b"the user's own")
+
+
+class CopyStartedFromAnotherDrive(Scenario):
+    """Copy mode started as a:install from C:\\, as DOS users are told: the files of the floppy
+    arrive, none of C:'s."""
+    files = dict({"INSTALL.COM": harness.configured(ArchiveName="")}, **copy_disk(1))
+    steps = ["C:", "CD \\", "A:INSTALL", harness.Machine.dump("END")]
+    typed = keys(ENTER, "y")
+
+    @classmethod
+    def prepare(cls, machine):
+        with open(machine.c_path("AUTOEXEC.BAT"), "wb") as f:
+            f.write(b"@echo the user's own\r\n")
+
+    def test_floppy_files_only(self):
+        self.assertEqual(self.machine.c_names("QX"), ["INSTALL.COM", "P1.TXT"])
+        self.assertEqual(self.machine.c_names(), ["AUTOEXEC.BAT", "QX"])
+
+    def test_completed(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+
+
+class TargetMadeLevelByLevel(Scenario):
+    """C:\\GAMES\\SF with no C:\\GAMES: both levels are made and the product unpacks into SF."""
+    files = {"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)}
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("C:\\GAMES\\SF") + keys("y")
+
+    def test_installed_into_the_second_level(self):
+        self.assertEqual(self.machine.c_names("GAMES", "SF"), sorted(PRODUCT))
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+        self.assertEqual(end.directory, "C:\\GAMES\\SF")
+
+
+class WrongDiskAskedAgain(Scenario):
+    """Disk 1 still in the drive at 'Insert DISK 2': the installer says DATA2 is not on it and asks
+    again; the right disk, put in while it waits, then completes the installation."""
+    floppy_folder = True
+    files = {"INSTALL.COM": harness.configured(DiskCount="2", ArchiveName="DATA"), "DATA1.COM": disk_archive(1)}
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    typed = keys(ENTER, "y", PAUSE, ENTER, PAUSE, ENTER)
+
+    @classmethod
+    def on_pause(cls, machine, n):
+        if n == 2:
+            machine.put_floppy({"DATA2.COM": disk_archive(2)})
+
+    def test_both_disks_unpacked(self):
+        self.assertEqual(self.machine.c_names("QX"), ["D1.TXT", "D2.TXT"])
+
+    def test_asked_again_then_completed(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, " ERROR!  A:\\DATA2 is not on this disk.")
+        prompts = [row for row in end.screen() if row.startswith("Insert DISK 2 then press ENTER.")]
+        self.assertEqual(len(prompts), 2)
+        self.assertOnScreen(end, "Installation Completed!")
+
+
+class ConcatenationRefused(Scenario):
+    """In copy mode C:\\A+B once made COPY truncate every file of A:. It is refused before anything
+    runs, and the floppy stays byte for byte as it was."""
+    files = dict({"INSTALL.COM": harness.configured(ArchiveName="")}, **copy_disk(1))
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("C:\\A+B") + keys("y")
+    before = None
+
+    @classmethod
+    def prepare(cls, machine):
+        with open(machine.image, "rb") as f:
+            cls.before = f.read()
+
+    def test_refused_with_its_reason(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, " ERROR!  Enter DRIVE\\FILENAME.  Ex: C:\\DIR")
+        self.assertOnScreen(end, " Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |")
+        self.assertNotOnScreen(end, "Installation")
+
+    def test_nothing_changed(self):
+        with open(self.machine.image, "rb") as f:
+            self.assertEqual(f.read(), self.before)
         self.assertEqual(self.machine.c_names(), [])
 
 

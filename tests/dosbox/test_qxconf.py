@@ -279,7 +279,7 @@ class TryThreeDisks(unittest.TestCase):
                          (0, configured, {"CompletionMessage": "Done.", "ScreenColor": "116"}))
         data, status = parsed(run_qxconf("set", configured, "DefaultPath=D:APPS", "--json"))
         self.assertEqual(status, 1)
-        self.assertIn('DefaultPath "D:APPS": is not of the form', data["error"])
+        self.assertIn('DefaultPath "D:APPS": The path begins with a drive letter', data["error"])
         data, status = parsed(run_qxconf("set", "--json"))
         self.assertEqual((status, data["status"]), (2, 2))
 

@@ -122,14 +122,16 @@ TEST_F(EntryTest, TheAnswerIsTheEditedLineUpperCasedAndTheDriveComesFromTheProgr
         {"Enter alone", "\r", "A:\\INSTALL.COM", "C:\\QX", "A"},
         {"edited", "\b\bapps\\x\r", "B:\\DISK1\\INSTALL.COM", "C:\\APPS\\X", "B"},
         {"setup", "\b\b\b\b\bsetup\r", "A:\\INSTALL.COM", "SETUP", "A"},
-        {"no path recorded", "\r", "", "C:\\QX", ""},
-        {"DOS 2.x", "\r", "A:\\INSTALL.COM", "C:\\QX", "", 2},
+        // Without a recorded path the drive current at start is the source (started from B:).
+        {"no path recorded", "\r", "", "C:\\QX", "B"},
+        {"DOS 2.x", "\r", "A:\\INSTALL.COM", "C:\\QX", "B", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
         sim::Config().programPath = c.programPath;
         sim::Config().dosMajor = c.dosMajor;
+        sim::Config().currentDrive = 'B';
         Type(c.keys + "N");   // an installation run asks for confirmation; this refuses it
         StartAndRecord();
         EXPECT_EQ(Shared().answer, c.answer);

@@ -1,5 +1,6 @@
 // The installation run, whole program on the simulated PC, started as A:\INSTALL.COM.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -72,6 +73,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 const std::vector<std::string> OneArchive = {"C:", "A:\\QXPACKS.EXE", "C:"};
 
+// Replaces the files of drive A: by `names`: the user changed the disk.
+void PutDisk(const std::vector<std::string>& names) {
+    const std::string& folder = sim::Config().drives['A'].folder;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+    for (const std::string& name : names) std::ofstream(folder + "/" + name) << name;
+}
+
 const Scenario Scenarios[] = {
     {"delivered", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"three archives", {{DiskCount, "3"}, {ArchiveName, "DATA"}}, "\ry\r\r",
@@ -79,9 +87,11 @@ const Scenario Scenarios[] = {
      {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
      "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT", "QX/DATA3.DAT"}, ""},
     {"three copies", {{DiskCount, "3"}, {ArchiveName, ""}}, "\ry\r\r",
-     {"COPY *.* C:\\QX", "COPY *.* C:\\QX", "COPY *.* C:\\QX", "C:"},
+     {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
-     "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, ""},
+     "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT", "QX/P2.TXT", "QX/P3.TXT"}, "", [] {
+         for (uint32_t disk : {2u, 3u}) sim::Config().beforeKey[disk] = [disk] { PutDisk({"P" + std::to_string(disk) + ".TXT"}); };
+     }},
     {"disk count 0", {{DiskCount, "0"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"disk count empty", {{DiskCount, ""}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"disk count x", {{DiskCount, "x"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
@@ -93,8 +103,8 @@ const Scenario Scenarios[] = {
     {"refused", {}, "\rn", {}, {{" IS THIS CORRECT?  <Y/N> - C:\\QX", ""}}, "A:\\", {}, ""},
     {"invalid drive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, ""}}, "\ry", {},
      {Canceled, {" ERROR!  Disk invalid or requires 0 bytes to install!"}}, "A:\\", {}, ""},
-    {"invalid drive, need -1", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}, {ArchiveName, ""}}, "\ry",
-     {"COPY *.* Q:\\QX", "Q:"}, {{"Invalid directory"}, Completion}, "A:\\", {}, ""},
+    {"invalid drive, need -1", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}, {ArchiveName, ""}}, "\ry", {},
+     {Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
     {"too little space", {{SpaceNeeded, "2048001"}}, "\ry", {},
      {Canceled, {" ERROR!  Disk invalid or requires 2048001 bytes to install!"}}, "A:\\", {}, ""},
     {"stuffed and executed", {{StuffText, "GO"}, {ExecuteStuff, "Y"}}, "\ry", OneArchive, {Completion}, "C:\\QX",
@@ -103,8 +113,15 @@ const Scenario Scenarios[] = {
     {"lone return", {{ExecuteStuff, "Y"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "\r"},
     {"stay where the archive left", {{ExitInTarget, ""}}, "\ry", {"C:", "A:\\QXPACKS.EXE"}, {Completion}, "C:\\QX",
      {"QX/QXPACKS.DAT"}, ""},
-    {"no source drive", {}, "\ry", {"C:", ":\\QXPACKS.EXE", "C:"}, {{"Bad command or file name"}, Completion},
-     "C:\\QX", {"QX"}, "", [] { sim::Config().programPath = ""; }},
+    // As under DOS 2: the drive current at start is the source drive.
+    {"no program path", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
+     [] { sim::Config().programPath = ""; }},
+    {"DOS 2", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { sim::Config().dosMajor = 2; }},
+    // Under DOS 2 the copy takes the current directory, which is then the one a target must not be.
+    {"DOS 2, copy", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().dosMajor = 2; }},
+    {"DOS 2, copy onto the source", {{ArchiveName, ""}, {DefaultPath, "A:\\"}}, "\ry", {},
+     {Canceled, {" ERROR!  The files would be copied onto themselves."}}, "A:\\", {}, "", [] { sim::Config().dosMajor = 2; }},
 
     // Where going on would install nothing or the wrong thing, the run stops and says why.
     {"redirection in the path", {{DefaultPath, "C:\\QX>NUL"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
@@ -114,16 +131,55 @@ const Scenario Scenarios[] = {
      {"QX"}, "", [] { sim::Config().environment = {"PATH=C:\\"}; }},
     {"no interpreter", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  Command interpreter not found."}}, "A:\\", {"QX"},
      "", [] { sim::Config().environment = {"COMSPEC=C:\\DOS\\COMMAND.COM"}; }},
-    {"no memory", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX"},
+    {"no memory", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
      {Canceled, {" ERROR!  DOS error 11 starting the command interpreter."}}, "A:\\", {"QX"}, "",
      [] { sim::Config().faults.execError = 11; }},
-    {"target not entered", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:"},
-     {Canceled, {" ERROR!  Cannot change to C:\\NONE\\QX"}}, "C:\\", {}, ""},
+    {"levels made", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:", "A:\\QXPACKS.EXE", "C:"}, {Completion},
+     "C:\\NONE\\QX", {"NONE/QX/QXPACKS.DAT"}, ""},
+    {"levels made, copy", {{DefaultPath, "C:\\GAMES\\SF"}, {ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\GAMES\\SF", "C:"},
+     {Completion}, "C:\\GAMES\\SF", {"GAMES/SF/INSTALL.COM", "GAMES/SF/README.TXT"}, ""},
+    {"target not entered", {{DefaultPath, "C:\\USER\\QX"}}, "\ry", {"C:"},
+     {Canceled, {" ERROR!  Cannot change to C:\\USER\\QX"}}, "C:\\", {"USER"}, "",
+     [] { std::ofstream(sim::HostPath("C:\\USER")) << "user data"; }},
     {"invalid drive, archive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}}, "\ry", {"Q:"},
      {{"Invalid drive"}, Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
+    // The disk in the drive is looked at before it is brought over: the wrong one is asked for
+    // again (Enter looks again, other keys do nothing, Esc ends), a missing first one ends the run.
+    {"wrong disk asked again", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\rx\r",
+     {"C:", "A:\\DATA1", "C:", "A:\\DATA2", "C:"},
+     {{"", "Insert DISK 2 then press ENTER.", "", " ERROR!  A:\\DATA2 is not on this disk.", "",
+       "Insert DISK 2 then press ENTER.", ""}, Completion},
+     "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT"}, "", [] {
+         std::filesystem::remove(sim::HostPath("A:\\DATA2.EXE"));
+         sim::Config().beforeKey[4] = [] { PutDisk({"DATA2.EXE"}); };
+     }},
+    {"wrong disk, Esc", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\r\x1b", {"C:", "A:\\DATA1"},
+     {{" ERROR!  A:\\DATA2 is not on this disk.", "", "Insert DISK 2 then press ENTER.", ""}, Canceled}, "C:\\QX",
+     {"QX/DATA1.DAT"}, "", [] { std::filesystem::remove(sim::HostPath("A:\\DATA2.EXE")); }},
+    {"first disk missing", {}, "\ry", {}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is not on this disk."}}, "A:\\", {"QX"}, "",
+     [] { std::filesystem::remove(sim::HostPath("A:\\QXPACKS.EXE")); }},
+    {"a bare file is no program", {{ArchiveName, "DATA"}}, "\ry", {}, {Canceled, {" ERROR!  A:\\DATA is not on this disk."}},
+     "A:\\", {"QX"}, "", [] {
+         std::filesystem::remove(sim::HostPath("A:\\DATA.EXE"));
+         std::ofstream(sim::HostPath("A:\\DATA")) << "not a program";
+     }},
+    // A copy takes every disk into one directory: a disk that repeats the last one's files, or holds
+    // none, is asked for again; one that shares a name with it is taken.
+    {"same disk again", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
+     {{" ERROR!  This is the disk you just installed.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
+     {"QX/README.TXT", "QX/P2.TXT"}, "", [] { sim::Config().beforeKey[3] = [] { PutDisk({"INSTALL.COM", "P2.TXT"}); }; }},
+    {"empty disk", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
+     {{" ERROR!  This disk holds no files.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
+     {"QX/README.TXT", "QX/P2.TXT"}, "", [] {
+         sim::Config().beforeKey[2] = [] { PutDisk({}); };
+         sim::Config().beforeKey[3] = [] { PutDisk({"P2.TXT"}); };
+     }},
+    // Started as A:INSTALL from C:\, the copy takes the files of A:, none of C:.
+    {"copy started from C:", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().currentDrive = 'C'; }},
     // 119 + 1 characters fill the area; with the source root the command is 123 bytes.
     {"archive command too long",
-     {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, std::string(119, 'A')},
+     {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, "DATA.EXE " + std::string(110, 'A')},
       {SpaceNeeded, ""}, {ScreenColor, ""}, {HiliteColor, ""}, {DefaultPath, ""}},
      "C:\\QX\ry", {"C:"}, {Canceled, {" ERROR!  Command line too long for the command interpreter."}}, "C:\\QX",
      {"QX"}, ""},
@@ -142,10 +198,12 @@ TEST_P(InstallRunTest, Scenario) {
     a.Write("INSTALL.COM", "program");
     a.Write("README.TXT", "read me");
     c.Write("COMMAND.COM", "interpreter");
-    for (const char* name : {"QXPACKS", "DATA", "DATA1", "DATA2", "DATA3"})
+    for (const char* name : {"QXPACKS", "DATA", "DATA1", "DATA2", "DATA3"}) {
+        a.Write(std::string(name) + ".EXE", "archive");
         setup.programs["A:\\" + std::string(name) + ".EXE"] = [name](const std::string&) {
             std::ofstream(sim::HostPath(std::string(name) + ".DAT")) << name;
         };
+    }
     if (!s.config.empty()) {
         std::vector<std::string> fields = Delivered;
         for (const auto& [field, value] : s.config) fields[field] = value;
@@ -169,6 +227,9 @@ TEST_P(InstallRunTest, Scenario) {
     EXPECT_EQ(Shows(lines, {{"Installation Completed!"}}), completes);
     EXPECT_EQ(sim::CurrentDirectory(), s.directory);
     for (const std::string& file : s.files) EXPECT_TRUE(c.Exists(file)) << file;
+    if (c.Exists("QX")) {
+        EXPECT_FALSE(c.Exists("QX/COMMAND.COM")) << "a file of C: copied";
+    }
     if (s.files.empty()) {
         EXPECT_EQ(c.List(), std::vector<std::string>{"COMMAND.COM"});
     }
@@ -184,27 +245,34 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, InstallRunTest, ::testing::ValuesIn(Scenario
                              return name;
                          });
 
-// A path that leaves the copy command within what the interpreter takes is accepted, one more
-// character is refused before anything changes.
+// Copying from a deep directory, a path that leaves the copy command within what the interpreter
+// takes is accepted, one more character is refused before anything changes.
 TEST_F(InstallRunTest, CopyPathsFitTheCommandLine) {
-    for (size_t length : {113u, 114u}) {
+    const std::string source = "A:\\DIR00001\\DIR00002\\DIR00003\\DIR00004\\DIR00005\\DIR00006\\";   // 57
+    const size_t room = CommandTextLimit - (5 + source.size() + 4);                                    // 56
+    for (size_t length : {room, room + 1}) {
         harness::FreshSetup();
         sim::Config().drives['A'] = {a.path()};
         sim::Config().drives['C'] = {c.path()};
+        sim::Config().programPath = source + "INSTALL.COM";
+        a.Write("DIR00001/DIR00002/DIR00003/DIR00004/DIR00005/DIR00006/INSTALL.COM", "program");
         c.Write("COMMAND.COM", "interpreter");
         std::vector<std::string> fields = Delivered;
         fields[ArchiveName] = "";
         fields[DefaultPath] = "";
         harness::LoadProgramImage(harness::ConfiguredImage(fields));
-        std::string path = "C:\\" + std::string(length - 3, 'D');
+        std::string path = "C:";   // names of 7 and a shorter last one
+        while (path.size() + 8 < length) path += "\\DDDDDDD";
+        path += "\\" + std::string(length - path.size() - 1, 'D');
         harness::Type(path + "\ry");
         ASSERT_TRUE(sim::StartProgram()) << sim::Machine().abort;
         EXPECT_STREQ(sim::Machine().abort, "");
-        bool fits = length == 113;
+        bool fits = length == room;
         EXPECT_EQ(sim::Machine().commandCount, fits ? 2u : 0u) << length;
-        EXPECT_EQ(Shows(Lines(sim::Output()), {{FormMessage}}), !fits) << length;
+        EXPECT_EQ(Shows(Lines(sim::Output()), {{FormMessage, " The path is too long for the copy command."}}), !fits) << length;
         if (fits) {
-            EXPECT_EQ(CommandText(sim::Machine().commands[0]), "COPY *.* " + path);
+            EXPECT_EQ(CommandText(sim::Machine().commands[0]), "COPY " + source + "*.* " + path);
+            EXPECT_EQ(CommandText(sim::Machine().commands[0]).size(), size_t(CommandTextLimit));
         }
     }
 }

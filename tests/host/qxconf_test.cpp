@@ -138,10 +138,12 @@ TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
         int status;
         std::string message;
     } cases[] = {
-        {{"DefaultPath=D:APPS"}, 1, "DefaultPath \"D:APPS\": is not of the form drive, colon, backslash"},
-        {{"DefaultPath=C:\\QX>NUL"}, 1, "DefaultPath \"C:\\QX>NUL\": holds '>'"},
-        {{"DefaultPath=C:\\QX|MORE"}, 1, "holds '|'"},
-        {{"DefaultPath=C:\\QXPROGRAM"}, 1, "\"QXPROGRAM\", which is not a DOS name"},
+        {{"DefaultPath=D:APPS"}, 1, "DefaultPath \"D:APPS\": The path begins with a drive letter, a colon and a backslash."},
+        {{"DefaultPath=C:\\QX>NUL"}, 1, "DefaultPath \"C:\\QX>NUL\": Names hold no spaces"},
+        {{"DefaultPath=C:\\QX|MORE"}, 1, "Names hold no spaces"},
+        {{"DefaultPath=C:\\QXPROGRAM"}, 1, "DefaultPath \"C:\\QXPROGRAM\": Each name is 1 to 8 characters"},
+        {{"DefaultPath=C:\\CON"}, 1, "DefaultPath \"C:\\CON\": A name is a device"},
+        {{"DefaultPath=C:\\QX\\"}, 1, "A name is missing between backslashes or at the end."},
         {{"DefaultPath=C:\\APPS\\QX\\SUB\\S"}, 1, "16 keystrokes do not fit the 15"},
         {{"StuffText=ABCDEFGHIJKLMNOP"}, 1, "StuffText \"ABCDEFGHIJKLMNOP\": 16 keystrokes do not fit"},
         // The 15 keystrokes of the file below no longer fit once Enter goes behind them.
@@ -519,7 +521,7 @@ TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
         {"twice", Every("out") + "ExitInTarget = \"yes\"\n", {"qx.toml:20:", "ExitInTarget"}},
         {"value rules", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\n"
                         "ExitInTarget = \"yes\"\nDefaultPath = \"D:APPS\"\n",
-         {"qx.toml:7: ExitInTarget \"YES\": is neither Y nor N", "qx.toml:8: DefaultPath \"D:APPS\": is not of the form"}},
+         {"qx.toml:7: ExitInTarget \"YES\": is neither Y nor N", "qx.toml:8: DefaultPath \"D:APPS\": The path begins with a drive letter"}},
         {"size", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"720\"\nproduct = \"product\"\n",
          {"qx.toml:4: no disk size 720"}},
         {"label", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nlabel = \"QX RELEASES\"\nproduct = \"product\"\n",

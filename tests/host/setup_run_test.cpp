@@ -170,12 +170,34 @@ TEST_F(SetupTest, AnAnswerThatWouldLoadWrongIsAskedAgain) {
     EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890"));
     std::string printed = sim::Output();
     EXPECT_NE(printed.find("Enter install completion message:\r\n\r\nNot stored: "
-                           "an answer cannot hold \" or \xB3. Please answer again.\r\n"
+                           "an answer cannot hold \", \xB3 or a 00h byte. Please answer again.\r\n"
                            "Enter install completion message:\r\n"),
               std::string::npos);
-    EXPECT_NE(printed.find("Number of disks: \r\nNot stored: an answer cannot hold \" or \xB3. Please answer again.\r\n"
+    EXPECT_NE(printed.find("Number of disks: \r\nNot stored: an answer cannot hold \", \xB3 or a 00h byte. Please answer again.\r\n"
                            "Number of disks: \r\n"),
               std::string::npos);
+}
+
+// What every end user would be offered, or would have typed for them, must be what the run takes.
+TEST_F(SetupTest, APathOrKeystrokesTheRunCannotUseAreAskedAgain) {
+    target.Write("DIST/INSTALL.COM", program);
+    RunSetup(program, Answers({"Done.", "c:\\a+b", "setup", "c:\\apps\\qx\\sub\\s", "d:\\apps", "2", "n",
+                               "ABCDEFGHIJKLMNO", "y", "go", "y", "data", "800000", "23", "78"}));
+    std::string text = "Done." + S + "2" + S + "GO" + S + "N" + S + "DATA" + S + "800000" + S + "Y" + S + "23" + S + "78" + S +
+                       "D:\\APPS" + S;
+    EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890"));
+    std::string printed = sim::Output();
+    for (const char* refusal : {
+             "Enter default prompt: \r\nNot stored: Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |\r\n"
+             "Enter default prompt: \r\n",
+             "Enter default prompt: \r\nNot stored: The path begins with a drive letter, a colon and a backslash.\r\n"
+             "Enter default prompt: \r\n",
+             "Enter default prompt: \r\nNot stored: the path has more keystrokes than the 15 the keyboard holds.\r\n"
+             "Enter default prompt: \r\n",
+             "Execute buffer? <Y/N> \r\nNot stored: with the Enter asked for, more keystrokes than the 15 it holds.\r\n"
+             "Stuff keyboard buffer with: \r\nExecute buffer? <Y/N> \r\nIf executable",
+         })
+        EXPECT_NE(printed.find(refusal), std::string::npos) << refusal;
 }
 
 // Answers of 121 characters in all compose 131; of 120, exactly the 130 of the area.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "installer/target_path.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -81,20 +82,13 @@ std::string ColourProblem(const std::string& value) {
 std::string ScreenColorProblem(const Values& v) { return ColourProblem(v[ScreenColor]); }
 std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteColor]); }
 
+// The installation run's own rule. The distribution disk's root leaves the copy command room for
+// any path the rule lets through.
 std::string DefaultPathProblem(const Values& v) {
     const std::string& path = v[DefaultPath];
-    if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\')
-        return "is not of the form drive, colon, backslash (C:\\QX, say), which the installation run requires";
-    size_t bad = path.find_first_of(" <>|");
-    if (bad != std::string::npos)
-        return std::string("holds '") + path[bad] + "', which the COPY command line would take as a separator or a redirection";
-    for (size_t from = 3; from < path.size();) {
-        size_t end = std::min(path.find('\\', from), path.size());
-        std::string part = path.substr(from, end - from);
-        if (!IsDosName(part)) return "has \"" + part + "\", which is not a DOS name (up to 8 characters, then a dot and up to 3)";
-        from = end + 1;
-        if (end + 1 == path.size()) return "ends in a backslash behind a directory name";
-    }
+    uint16_t length = uint16_t(std::min<size_t>(path.size(), UINT16_MAX));
+    PathFault fault = TargetPathFault(reinterpret_cast<const uint8_t*>(path.data()), length, CommandTextLimit);
+    if (fault != PathFault::None) return PathFaultReason(fault);
     return Fits(KeystrokesOf(path), "");
 }
 

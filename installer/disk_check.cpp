@@ -1,0 +1,72 @@
+// disk_check.cpp: what tells the disk of one step from another before it is brought over: the
+// archive the command will run, or the list of files a copy will take.
+#include "installer/installer.h"
+
+namespace {
+
+// The interpreter runs a name without an extension as the first of these it finds.
+const char* const ProgramExtensions[] = {".COM", ".EXE", ".BAT"};
+constexpr uint8_t AnyFile = HiddenFile | SystemFile;
+
+constexpr uint16_t NameBytes = sizeof DirectoryEntry{}.name;
+constexpr uint16_t RecordSize = NameBytes + 4;   // the name and the size
+
+bool IsFile(const Text& path) {
+    DirectoryEntry entry;
+    return FindFirst(path, AnyFile, entry);
+}
+
+// The program the command line names: what stands before its first blank.
+Text ProgramOf(const Text& command) {
+    uint16_t end = 0;
+    while (end < LengthOf(command) && command[end] != ' ' && command[end] != '\t') ++end;
+    return LeftOf(command, int16_t(end));
+}
+
+bool HasExtension(const Text& path) {
+    for (uint16_t i = LengthOf(path); i-- > 0;) {
+        if (path[i] == '.') return true;
+        if (path[i] == '\\' || path[i] == ':') return false;
+    }
+    return false;
+}
+
+Text RecordOf(const DirectoryEntry& entry) {
+    uint8_t record[RecordSize] = {};
+    for (uint16_t i = 0; i < NameBytes && entry.name[i]; ++i) record[i] = entry.name[i];
+    for (uint16_t i = 0; i < 4; ++i) record[NameBytes + i] = uint8_t(entry.size >> (8 * i));
+    return Text(record, RecordSize);
+}
+
+bool HoldsRecord(const Text& listing, const Text& record) {
+    for (uint16_t at = 0; at + RecordSize <= LengthOf(listing); at = uint16_t(at + RecordSize))
+        if (CompareText(MidOf(listing, int16_t(at + 1), RecordSize), record) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ArchiveOnDisk(const Text& command) {
+    Text program = ProgramOf(command);
+    if (HasExtension(program)) return IsFile(program);
+    for (const char* extension : ProgramExtensions)
+        if (IsFile(Concat(program, extension))) return true;
+    return false;
+}
+
+Text DiskListing(const Text& directory) {
+    Text listing;
+    DirectoryEntry entry;
+    for (bool found = FindFirst(Concat(directory, "*.*"), 0, entry); found; found = FindNext(entry))
+        listing = Concat(listing, RecordOf(entry));
+    return listing;
+}
+
+// Names are unique in a directory, so the same length and every entry of one in the other is the
+// same list, in whatever order DOS gives it.
+bool SameListing(const Text& a, const Text& b) {
+    if (LengthOf(a) != LengthOf(b)) return false;
+    for (uint16_t at = 0; at < LengthOf(a); at = uint16_t(at + RecordSize))
+        if (!HoldsRecord(b, MidOf(a, int16_t(at + 1), RecordSize))) return false;
+    return true;
+}

@@ -1,0 +1,137 @@
+// search.cpp: the simulated DOS's current drive and directory, disk transfer area and directory
+// searches.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/sim/services.h"
+
+namespace sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t FileNotFound = 2, PathNotFound = 3, InvalidDrive = 15, NoMoreFiles = 18;
+constexpr uint8_t DriveNotReady = 2;
+constexpr uint8_t ReadOnly = 0x01, Directory = 0x10, Archive = 0x20;
+constexpr uint16_t DefaultTransferOffset = 0x80;   // in the PSP
+constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
+
+// The transfer area, by the address the program gave, and where it lies in host memory: a buffer
+// of the program's keeps its window only for the call that names it.
+uint16_t areaSegment = PspSegment, areaOffset = DefaultTransferOffset;
+uint8_t* area = nullptr;
+
+// The search that FindNext goes on with: the matching names left, in order.
+std::vector<std::pair<std::string, fs::path>> pending;
+
+uint8_t* Area() { return area ? area : At(areaSegment, areaOffset); }
+
+// A name or pattern as the 11 characters of a directory entry: '*' fills its part with '?'.
+std::string Blown(const std::string& name) {
+    std::string out(11, ' ');
+    size_t dot = name == "." || name == ".." ? std::string::npos : name.find('.');
+    auto fill = [&](const std::string& part, size_t at, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; ++i) {
+            if (part[i] == '*') {
+                std::fill(out.begin() + long(at + i), out.begin() + long(at + width), '?');
+                return;
+            }
+            out[at + i] = part[i];
+        }
+    };
+    fill(name.substr(0, dot), 0, 8);
+    if (dot != std::string::npos) fill(name.substr(dot + 1), 8, 3);
+    return out;
+}
+
+bool Matches(const std::string& pattern, const std::string& name) {
+    std::string p = Blown(pattern), n = Blown(name);
+    for (size_t i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+// A host file that cannot be written stands for a read-only one; host files are never hidden.
+uint8_t AttributesOf(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return Directory;
+    auto perms = fs::status(path, error).permissions();
+    return uint8_t(Archive | ((perms & fs::perms::owner_write) == fs::perms::none ? ReadOnly : 0));
+}
+
+void Deliver(Registers& r) {
+    if (pending.empty()) return Fail(r, NoMoreFiles);
+    auto [name, path] = pending.front();
+    pending.erase(pending.begin());
+    uint8_t* to = Area();
+    std::error_code error;
+    uint8_t attributes = AttributesOf(path);
+    uint32_t size = attributes & Directory ? 0 : uint32_t(fs::file_size(path, error));
+    to[FoundAttributes] = attributes;
+    for (int i = 0; i < 4; ++i) to[FoundSize + i] = uint8_t(size >> (8 * i));
+    std::fill(to + FoundName, to + FoundName + 13, 0);
+    std::copy(name.begin(), name.end(), to + FoundName);
+    Succeed(r);
+}
+
+}  // namespace
+
+// 19h: AL the current drive, 0 for A:.
+void CurrentDrive(Registers& r) { r.ax = uint16_t((r.ax & 0xFF00) | Machine().currentDrive); }
+
+// 47h: DL the drive (0 current), DS:SI 64 bytes for its current directory behind the root.
+void CurrentDirectoryOf(Registers& r) {
+    uint8_t number = uint8_t(r.dx);
+    uint8_t index = uint8_t(number == 0 ? Machine().currentDrive : number - 1);
+    if (index >= 26 || !Config().drives.count(char('A' + index))) return Fail(r, InvalidDrive);
+    const char* directory = Machine().currentDirectory[index];
+    size_t length = std::min<size_t>(std::strlen(directory), 63);
+    std::copy(directory, directory + length, At(r.ds, r.si));
+    At(r.ds, r.si)[length] = 0;
+    Succeed(r);
+}
+
+// 1Ah: DS:DX the new disk transfer area.
+void SetTransferArea(Registers& r) {
+    areaSegment = r.ds;
+    areaOffset = r.dx;
+    area = At(r.ds, r.dx);
+}
+
+// 2Fh: ES:BX the disk transfer area.
+void GetTransferArea(Registers& r) {
+    r.es = areaSegment;
+    r.bx = areaOffset;
+}
+
+// 4Eh: DS:DX the ASCIIZ pattern, CX the attributes wanted besides plain files. The first match
+// goes into the transfer area; 4Fh delivers the next.
+void FindFirst(Registers& r) {
+    std::string full = FullDosPath(ReadZ(r.ds, r.dx));
+    size_t cut = full.rfind('\\');
+    std::string pattern = full.substr(cut + 1), folder = HostPath(full.substr(0, std::max<size_t>(cut, 3)));
+    pending.clear();
+    auto drive = Config().drives.find(full[0]);
+    if (drive != Config().drives.end() && !drive->second.ready) {
+        RaiseCriticalError(uint8_t(full[0] - 'A'), DriveNotReady);
+        return Fail(r, PathNotFound);
+    }
+    std::error_code error;
+    if (pattern.empty() || folder.empty() || !fs::is_directory(folder, error)) return Fail(r, PathNotFound);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        fs::path path = fs::path(folder) / name;
+        bool directoryUnasked = (AttributesOf(path) & Directory) && !(r.cx & Directory);
+        if (name.size() > 12 || directoryUnasked) continue;   // no DOS name, or not asked for
+        if (Matches(pattern, name)) pending.emplace_back(name, path);
+    }
+    if (pending.empty()) return Fail(r, FileNotFound);
+    Deliver(r);
+}
+
+void FindNext(Registers& r) { Deliver(r); }
+
+}  // namespace sim
