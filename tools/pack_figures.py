@@ -23,10 +23,12 @@ stack_top = next(int(line.split()[0], 16) for line in open(os.path.join(build, "
 print("QXUNZIP.EXE: %d bytes; memory it takes: %d bytes (PSP and its one segment up to the stack top)"
       % (size, 256 + stack_top))
 
-# The test's product flattened into one folder, its megabyte cut to what one 360K disk holds, so
-# that the copy mode can carry it too.
-product = {name.split("/")[-1]: data for name, data in test_pack.product_files().items()}
-product["BIG.DAT"] = product["BIG.DAT"][:300000]
+# The test's product flattened into one folder, with 80 of its small files and a 300 KB text in
+# place of its random megabyte, so that the copy mode can carry it too (a disk's root holds 111
+# files, and no file may be larger than a disk).
+product = {name.split("/")[-1]: data for name, data in test_pack.product_files().items()
+           if not name.startswith("DATA/LEVELS/L") or int(name[-7:-4]) < 80}
+product["BIG.DAT"] = (b"".join(product[n] for n in sorted(product) if n.endswith(".LVL")) * 8)[:300000]
 work = tempfile.mkdtemp()
 try:
     folder = os.path.join(work, "product")
