@@ -12,6 +12,7 @@ build, top = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(top, "tests", "dosbox"))
 os.environ.setdefault("QX_INSTALL_COM", os.path.join(build, "INSTALL.COM"))
 os.environ.setdefault("QX_HELPERS", os.path.join(build, "tests", "dosbox", "helpers"))
+os.environ.setdefault("QX_QXCONF", os.path.join(build, "tools", "qxconf"))
 import harness
 import test_pack
 
@@ -20,8 +21,17 @@ extractor = os.path.join(build, "QXUNZIP.EXE")
 size = os.path.getsize(extractor)
 stack_top = next(int(line.split()[0], 16) for line in open(os.path.join(build, "QXUNZIP.map"))
                  if line.split()[1:3] == ["__stack_top", "="])
-print("QXUNZIP.EXE: %d bytes; memory it takes: %d bytes (PSP and its one segment up to the stack top)"
-      % (size, 256 + stack_top))
+needs = 256 + stack_top
+
+# What the installer leaves the archive it runs: MEMFREE.COM in the archive's place prints the block
+# DOS gave it, with INSTALL.COM and the command interpreter it started still in memory.
+with harness.Machine() as machine:
+    machine.a_image({"INSTALL.COM": harness.configured(ArchiveName="MEMFREE"), "MEMFREE.COM": harness.helper("MEMFREE.COM")})
+    machine.run(["A:", "INSTALL", machine.dump("END")], harness.keys(harness.ENTER, "y"))
+    line = next(row for row in machine.read_dump("END").screen() if row.startswith("MEMORY "))
+left = int(line.split()[1]) * 16
+print("QXUNZIP.EXE: %d bytes; memory it takes: %d bytes (PSP and its one segment up to the stack top);"
+      " the installer leaves its archive %d bytes in DOSBox's 640 KB" % (size, needs, left))
 
 # The test's product flattened into one folder, with 80 of its small files and a 300 KB text in
 # place of its random megabyte, so that the copy mode can carry it too (a disk's root holds 111
