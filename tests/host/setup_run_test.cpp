@@ -45,7 +45,8 @@ protected:
         source.Write("INSTALL.COM", program);
     }
 
-    void RunSetup(const std::string& file, const std::string& answers) {
+    void StartSetup(const std::string& file, const std::string& answers) {
+        sim::Config().keys.clear();
         harness::LoadProgramImage(file);
         Type(std::string(20, '\b') + "SETUP\r" + answers);
         ASSERT_TRUE(sim::Run([] {
@@ -53,6 +54,10 @@ protected:
             ProgramEntry(sim::PspSegment);
         }));
         EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;
+    }
+
+    void RunSetup(const std::string& file, const std::string& answers) {
+        StartSetup(file, answers);
         EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
         EXPECT_EQ(sim::Machine().strayWrites, 0u);
         for (const sim::FileHandle& f : sim::Machine().files) EXPECT_FALSE(f.open) << "a file left open";
@@ -127,20 +132,20 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
         const char* label;
         std::string file;   // "" for none
         bool readOnly;
-        int refuseOpen;
+        sim::Fault fault;
     } cases[] = {
-        {"no INSTALL.COM here", "", false, -1},
-        {"read-only", program, true, -1},
-        {"open refused", program, false, 1},
-        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, -1},
-        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, -1},
+        {"no INSTALL.COM here", "", false, {}},
+        {"read-only", program, true, {}},
+        {"open refused", program, false, {0x3D}},
+        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, {}},
+        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder drive;
         sim::Config().drives['C'].folder = drive.path();
         sim::Config().keys.clear();
-        sim::Config().faults.refuseOpen = c.refuseOpen;
+        sim::Config().fault = c.fault;
         drive.Write("DIST/OTHER.TXT", "x");
         if (!c.file.empty()) drive.Write("DIST/INSTALL.COM", c.file);
         if (c.readOnly) chmod((drive.path() + "/DIST/INSTALL.COM").c_str(), 0444);
@@ -157,7 +162,7 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
 
 TEST_F(SetupTest, AShortWriteIsNotReportedAsSuccess) {
     target.Write("DIST/INSTALL.COM", program);
-    sim::Config().faults.shortFileWrite = 1;
+    sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     RunSetup(program, DoneAnswers);
     EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
     EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration could not be written completely"), std::string::npos);
@@ -217,3 +222,4 @@ TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToIt
 }
 
 }  // namespace
+
