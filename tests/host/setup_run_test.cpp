@@ -223,3 +223,49 @@ TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToIt
 
 }  // namespace
 
+// Each file call of a setup run failed in turn, one run each, as SQLite's faultsim sweeps its
+// allocations: whichever call fails, the run never reports a success it did not have, and a run
+// that fails says so and leaves the file as it was (but for a write cut short).
+TEST_F(SetupTest, EachFileCallFailedInTurnLeavesNoFalseSuccess) {
+    target.Write("DIST/INSTALL.COM", program);
+    RunSetup(program, DoneAnswers);
+    const std::string patched = Patched();
+    ASSERT_FALSE(patched == program);
+    const struct {
+        const char* label;
+        sim::Fault fault;
+        bool leavesFileAsItWas;
+    } kinds[] = {
+        {"open", {0x3D, sim::AnyHandle, 0, 1, 5}, true},
+        {"seek", {0x42, sim::FirstFileHandle, 0, 1, 1}, true},
+        {"read", {0x3F, sim::FirstFileHandle, 0, 1, 30}, true},
+        {"write", {0x40, sim::FirstFileHandle, 0, 1, 5}, true},
+        {"short write", {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1}, false},
+        {"close", {0x3E, sim::FirstFileHandle, 0, 1, 6}, true},
+    };
+    for (const auto& kind : kinds) {
+        sim::Fault fault = kind.fault;
+        fault.countdown = UINT32_MAX;   // counts the calls without failing one
+        sim::Config().fault = fault;
+        target.Write("DIST/INSTALL.COM", program);
+        StartSetup(program, DoneAnswers);
+        const uint32_t calls = sim::Machine().faultCalls;
+        EXPECT_GT(calls, 0u) << kind.label;
+        for (fault.countdown = 0; fault.countdown < calls && !HasFailure(); ++fault.countdown) {
+            SCOPED_TRACE(std::string(kind.label) + " call " + std::to_string(fault.countdown + 1));
+            sim::Config().fault = fault;
+            target.Write("DIST/INSTALL.COM", program);
+            StartSetup(program, DoneAnswers);
+            EXPECT_EQ(sim::Machine().faultsFired, 1u);
+            EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
+            if (sim::Output().find(Completed) != std::string::npos) {
+                EXPECT_TRUE(Patched() == patched);
+                continue;
+            }
+            EXPECT_NE(sim::Output().find(Failed), std::string::npos);
+            if (kind.leavesFileAsItWas) {
+                EXPECT_TRUE(Patched() == program);
+            }
+        }
+    }
+}
