@@ -38,7 +38,7 @@ constexpr uint16_t ShortTransfer = 0;          // a Fault's code for a read or w
 // One injected DOS fault, checked at the INT 21h dispatch as SQLite's faultsim checks allocations:
 // of the calls it watches, the first `countdown` pass, then `repeat` fail (0: every one after).
 // A failed call is not made: it returns carry and AX = code. With code ShortTransfer a read or a
-// write is made instead, moving `shortBy` bytes fewer than asked (none at all when that is more).
+// write is made instead, moving `shortBy` bytes fewer than asked (none when it asked no more).
 struct Fault {
     uint8_t function = 0;          // AH of the calls it watches; 0 watches none
     int32_t handle = AnyHandle;    // or only the calls with this handle in BX
