@@ -63,3 +63,11 @@ bool SameListing(const Text& a, const Text& b);
 // ---- The two runs ----------------------------------------------------------------------------
 [[noreturn]] void SetupRun();
 [[noreturn]] void InstallRun();
+
+// ---- A fresh start in the same process (the host build's tests) -------------------------------
+// Frees the texts the installer's globals hold, as the program finds them when DOS starts it.
+inline void ReleaseInstallerState() {
+    for (Text& field : Config.field) ReleaseText(field);
+    ReleaseText(Answer);
+    ReleaseText(SourceDrive);
+}

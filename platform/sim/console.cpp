@@ -10,8 +10,6 @@ namespace {
 constexpr uint16_t BiosData = 0x40, Head = 0x1A, Tail = 0x1C, RingStart = 0x1E, RingEnd = 0x3E;
 constexpr uint8_t CtrlC = 0x03, Bell = 0x07, Backspace = 0x08, Return = 0x0D;
 constexpr uint16_t HeldMark = 0x100;
-constexpr uint16_t StandardOutput = 1;
-constexpr uint16_t AccessDenied = 5;
 
 // Nothing else ever types in the simulation, so a program that keeps polling would spin forever.
 constexpr uint32_t PollsBeforeGivingUp = 10000;
@@ -89,6 +87,7 @@ void DirectConsole(Registers& r) {
 void BufferedInput(Registers& r) {
     uint8_t capacity = Read8(r.ds, r.dx);
     if (capacity == 0) return;
+    uint8_t* line = Reach(r.ds, r.dx, capacity + 2u);
     uint8_t count = 0;
     for (;;) {
         uint16_t key;
@@ -108,25 +107,22 @@ void BufferedInput(Registers& r) {
             TeletypeOut(Bell);
             continue;
         }
-        Write8(r.ds, uint16_t(r.dx + 2 + count), c);
+        line[2 + count] = c;
         ++count;
         TeletypeOut(c);
     }
-    Write8(r.ds, uint16_t(r.dx + 2 + count), Return);
-    Write8(r.ds, uint16_t(r.dx + 1), count);
+    line[2 + count] = Return;
+    line[1] = count;
     TeletypeOut(Return);
 }
 
 void WriteHandle(Registers& r) {
     if (r.bx != StandardOutput) return WriteFile(r);
-    Setup& setup = Config();
-    if (FaultFires(setup.faults.failConsoleWrite)) return Fail(r, AccessDenied);
+    const Setup& setup = Config();
     std::string bytes;
-    for (uint16_t i = 0; i < r.cx; ++i) bytes += char(Read8(r.ds, uint16_t(r.dx + i)));
+    if (r.cx) bytes.assign(reinterpret_cast<const char*>(Reach(r.ds, r.dx, r.cx)), r.cx);
     if (setup.redirectOutput.empty()) {
         for (char c : bytes) TeletypeOut(uint8_t(c));
-    } else if (setup.faults.fullDisk) {
-        bytes.clear();
     } else {
         std::FILE* file = std::fopen(setup.redirectOutput.c_str(), "ab");
         if (!file) Abort("standard output cannot be redirected to " + setup.redirectOutput);

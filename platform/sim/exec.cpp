@@ -20,11 +20,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSeparator(char c) { return IsBlank(c) || (c && std::strchr(":.;,=+", c)); }
 bool IsTerminator(char c) { return uint8_t(c) < 0x20 || IsSeparator(c) || std::strchr("\\/\"[]<>|", c); }
 
-// One part of an FCB name: up to `size` characters, '*' as question marks to the end of the part;
-// characters past the part's size are passed over. Returns the offset that stopped it.
-uint16_t ParsePart(uint16_t ds, uint16_t at, uint8_t* part, uint16_t size, bool& wildcards) {
+// One part of an FCB name from `text` at `at`: up to `size` characters, '*' as question marks to
+// the end of the part; characters past the part's size are passed over. Returns the index that
+// stopped it.
+uint16_t ParsePart(uint16_t ds, uint16_t text, uint16_t at, uint8_t* part, uint16_t size, bool& wildcards) {
     uint16_t filled = 0;
-    for (char c; !IsTerminator(c = char(Read8(ds, at))); ++at) {
+    for (char c; !IsTerminator(c = char(RunByte(ds, text, at))); ++at) {
         if (filled >= size) continue;
         if (c == '*') {
             while (filled < size) part[filled++] = '?';
@@ -45,7 +46,7 @@ bool IsFile(const std::string& hostPath) {
 std::string FileName(const std::string& full) { return full.substr(full.rfind('\\') + 1); }
 
 void CheckFcb(uint16_t segment, uint16_t offset, uint8_t* logged) {
-    for (uint16_t i = 0; i < 16; ++i) logged[i] = Read8(segment, uint16_t(offset + i));
+    std::memcpy(logged, Reach(segment, offset, 16), 16);
     bool named = true;
     for (uint16_t i = 1; i <= 11; ++i) named &= logged[i] >= 0x20;
     if (logged[0] > 26 || !named) Abort("EXEC got an FCB that DOS could not have filled");
@@ -63,8 +64,8 @@ const Program* RegisteredProgram(const std::string& fullDosPath) {
 void ParseFileName(Registers& r) {
     uint8_t options = uint8_t(r.ax);
     if (options != 0x01) Abort("INT 21h 29h is simulated only with option 01h");
-    uint16_t at = r.si;
-    auto next = [&] { return char(Read8(r.ds, at)); };
+    uint16_t at = 0;
+    auto next = [&](uint16_t ahead = 0) { return char(RunByte(r.ds, r.si, uint16_t(at + ahead))); };
     while (IsBlank(next())) ++at;
     if (IsSeparator(next())) {
         ++at;
@@ -74,24 +75,24 @@ void ParseFileName(Registers& r) {
     uint8_t fcb[12] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     uint8_t result = 0;
     char letter = char(std::toupper(static_cast<unsigned char>(next())));
-    if (letter >= 'A' && letter <= 'Z' && Read8(r.ds, uint16_t(at + 1)) == ':') {
+    if (letter >= 'A' && letter <= 'Z' && next(1) == ':') {
         fcb[0] = uint8_t(letter - 'A' + 1);
         if (!Config().drives.count(letter)) result = 0xFF;
         at = uint16_t(at + 2);
     }
     bool wildcards = false;
-    at = ParsePart(r.ds, at, fcb + 1, 8, wildcards);
-    if (next() == '.') at = ParsePart(r.ds, uint16_t(at + 1), fcb + 9, 3, wildcards);
+    at = ParsePart(r.ds, r.si, at, fcb + 1, 8, wildcards);
+    if (next() == '.') at = ParsePart(r.ds, r.si, uint16_t(at + 1), fcb + 9, 3, wildcards);
 
-    for (uint16_t i = 0; i < sizeof fcb; ++i) Write8(r.es, uint16_t(r.di + i), fcb[i]);
+    std::memcpy(Reach(r.es, r.di, sizeof fcb), fcb, sizeof fcb);
     if (result == 0 && wildcards) result = 1;
     r.ax = uint16_t((r.ax & 0xFF00) | result);
-    r.si = at;
+    r.si = uint16_t(r.si + at);
 }
 
-// 4B00h: DS:DX the program's ASCIIZ path, ES:BX the parameter block (environment segment,
-// then far pointers to the command tail and the two FCBs).
-void Execute(Registers& r) {
+// 4B00h: DS:DX the program's ASCIIZ path, ES:BX the parameter block (environment segment, then
+// far pointers to the command tail and the two FCBs). Recorded whatever DOS answers.
+uint16_t* ExecRequest(Registers& r) {
     if (uint8_t(r.ax) != 0) Abort("INT 21h 4Bh is simulated only as 4B00h");
     State& s = Machine();
     if (s.commandCount >= sizeof s.commands / sizeof s.commands[0]) Abort("too many EXEC calls");
@@ -102,26 +103,30 @@ void Execute(Registers& r) {
     if (path.size() >= PathScanLimit) Abort("EXEC got a path without its 00h");
     std::snprintf(run.path, sizeof run.path, "%s", path.c_str());
 
-    uint16_t environment = Read16(r.es, r.bx);
-    if (environment != 0) Abort("EXEC got an environment of its own; only the program's copy is simulated");
-    uint16_t tailOffset = Read16(r.es, uint16_t(r.bx + 2)), tailSegment = Read16(r.es, uint16_t(r.bx + 4));
-    uint8_t length = Read8(tailSegment, tailOffset);
+    const uint8_t* block = Reach(r.es, r.bx, 14);
+    auto word = [block](int at) { return uint16_t(block[at] | block[at + 1] << 8); };
+    if (word(0) != 0) Abort("EXEC got an environment of its own; only the program's copy is simulated");
+    uint16_t tailOffset = word(2), tailSegment = word(4);
+    uint8_t length = *Reach(tailSegment, tailOffset, 1);
     if (length > TailLimit) Abort("EXEC got a command tail of " + std::to_string(length) + " bytes");
-    for (uint16_t i = 0; i <= length + 1; ++i) run.tail[i] = Read8(tailSegment, uint16_t(tailOffset + i));
+    std::memcpy(run.tail, Reach(tailSegment, tailOffset, length + 2u), length + 2u);
     if (run.tail[length + 1] != 0x0D) Abort("EXEC got a command tail without its carriage return");
-    CheckFcb(Read16(r.es, uint16_t(r.bx + 8)), Read16(r.es, uint16_t(r.bx + 6)), run.fcb1);
-    CheckFcb(Read16(r.es, uint16_t(r.bx + 12)), Read16(r.es, uint16_t(r.bx + 10)), run.fcb2);
+    CheckFcb(word(8), word(6), run.fcb1);
+    CheckFcb(word(12), word(10), run.fcb2);
+    return &run.error;
+}
 
+void Execute(Registers& r) {
+    const State& s = Machine();
+    const CommandRun& run = s.commands[s.commandCount - 1];
     // DOS opens the file before it looks for memory to load it into.
-    std::string full = FullDosPath(path);
+    std::string path = ReadZ(r.ds, r.dx, PathScanLimit), full = FullDosPath(path);
     const Program* program = RegisteredProgram(full);
-    if (Config().faults.execError) run.error = uint16_t(Config().faults.execError);
-    else if (path.size() >= sizeof run.path) run.error = PathNotFound;
-    else if (!program && !IsFile(HostPath(full))) run.error = FileNotFound;
-    else if (s.memoryBlockParagraphs == uint16_t(TopOfMemory - PspSegment)) run.error = NotEnoughMemory;
-    if (run.error) return Fail(r, run.error);
+    if (path.size() >= sizeof run.path) return Fail(r, PathNotFound);
+    if (!program && !IsFile(HostPath(full))) return Fail(r, FileNotFound);
+    if (s.memoryBlockParagraphs == uint16_t(TopOfMemory - PspSegment)) return Fail(r, NotEnoughMemory);
 
-    std::string text(reinterpret_cast<const char*>(run.tail + 1), length);
+    std::string text(reinterpret_cast<const char*>(run.tail + 1), run.tail[0]);
     if (program) (*program)(text);
     else if (FileName(full) == InterpreterName) CommandInterpreter(text);
     else Abort("EXEC of " + full + ": a file the simulation cannot run");

@@ -1,21 +1,23 @@
-// files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that lets
-// a file opened for writing change nothing but its configuration area; and the calls by name:
-// delete and attributes. Of the attributes a host file keeps only read-only, as its mode.
+// files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that
+// counts every file write the guest's rule does not allow; and the calls by name: delete and
+// attributes. Of the attributes a host file keeps only read-only, as its mode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdio>
 #include <ctime>
 
-#include "installer/config_block.h"
 #include "platform/sim/services.h"
 
 namespace sim {
 namespace {
 
-constexpr uint16_t FirstHandle = 5;
 constexpr uint16_t HandleCount = sizeof State::files / sizeof State::files[0];
+
+// The host file behind each handle, kept open from the DOS open to the DOS close. Host descriptors
+// belong to the process that opened them, so they live here and not in the shared State.
+int descriptors[HandleCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 enum : uint16_t {
     InvalidFunction = 1,
@@ -59,45 +61,38 @@ bool Conflicts(uint8_t held, uint8_t wanted) {
 }
 
 FileHandle* Handle(uint16_t number) {
-    if (number < FirstHandle || number >= FirstHandle + HandleCount) return nullptr;
-    FileHandle& f = Machine().files[number - FirstHandle];
+    if (number < FirstFileHandle || number >= FirstFileHandle + HandleCount) return nullptr;
+    FileHandle& f = Machine().files[number - FirstFileHandle];
     return f.open ? &f : nullptr;
+}
+
+int Descriptor(const FileHandle& f) {
+    int fd = descriptors[&f - Machine().files];
+    if (fd < 0) Abort("a file handle opened by another run");
+    return fd;
 }
 
 uint32_t SizeOf(const FileHandle& f) {
     struct stat st {};
-    return stat(f.hostPath, &st) == 0 ? uint32_t(st.st_size) : 0;
+    return fstat(Descriptor(f), &st) == 0 ? uint32_t(st.st_size) : 0;
 }
 
-// The area a program may rewrite: the configuration area behind the first whole marker in the
-// window at the file's end.
-constexpr char GuardMarker[] = CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL;
-constexpr uint32_t GuardWindow = MarkerWindow, MarkerToArea = ConfigMarkerToArea, GuardAreaSize = ConfigAreaSize;
-
-void FindConfigArea(FileHandle& f) {
-    std::string bytes;
-    int fd = open(f.hostPath, O_RDONLY);
-    char chunk[4096];
-    for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
-    if (fd >= 0) close(fd);
-    size_t from = bytes.size() > GuardWindow ? bytes.size() - GuardWindow : 0;
-    size_t at = bytes.find(GuardMarker, from);
-    f.hasConfigArea = at != std::string::npos;
-    f.configArea = f.hasConfigArea ? uint32_t(at + std::strlen(GuardMarker) + MarkerToArea) : 0;
-}
-
-bool InsideConfigArea(const FileHandle& f, uint16_t count) {
-    return f.hasConfigArea && count > 0 && f.position >= f.configArea &&
-           uint64_t(f.position) + count <= uint64_t(f.configArea) + GuardAreaSize;
+// Counts a write the guest may not make.
+void Guard(const FileWrite& write) {
+    const Guest::Rule& mayWrite = Config().guest.mayWrite;
+    if (!mayWrite || !mayWrite(write)) ++Machine().strayFileWrites;
 }
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-// The host file DS:DX names, taken as one run of bytes up to its 00h as DOS sees it; "" when its
-// drive does not exist.
-std::string NamedHostPath(const Registers& r) {
-    const char* name = reinterpret_cast<const char*>(At(r.ds, r.dx));
-    return HostPath(std::string(name, strnlen(name, 128)));
+// The file DS:DX names up to its 00h: its full DOS path, and its host path ("" when its drive does
+// not exist).
+struct Name {
+    std::string dos, host;
+};
+Name Named(const Registers& r) {
+    std::string name = ReadZ(r.ds, r.dx);
+    return {FullDosPath(name), HostPath(name)};
 }
 
 // Why DOS would not find `host`: its folder is there or not. 0 when it exists, `st` filled.
@@ -108,21 +103,25 @@ uint16_t Missing(const std::string& host, struct stat& st) {
     return stat(folder.c_str(), &st) == 0 ? FileNotFound : PathNotFound;
 }
 
-// A new handle on `host` with `access`, unless another open of the file denies it.
-void HandOut(Registers& r, const std::string& host, uint8_t access) {
-    if (host.size() >= sizeof FileHandle::hostPath) Abort("host path too long: " + host);
+// A new handle on the file with `access`, unless another open of the file denies it.
+void HandOut(Registers& r, const Name& name, uint8_t access) {
+    if (name.host.size() >= sizeof FileHandle::hostPath || name.dos.size() >= sizeof FileHandle::dosPath)
+        Abort("path too long for the simulation: " + name.host);
     FileHandle* free = nullptr;
     for (FileHandle& f : Machine().files) {
-        if (f.open && host == f.hostPath && Conflicts(f.access, access)) return Fail(r, AccessDenied);
+        if (f.open && name.host == f.hostPath && Conflicts(f.access, access)) return Fail(r, AccessDenied);
         if (!f.open && !free) free = &f;
     }
     if (!free) return Fail(r, TooManyOpenFiles);
+    int fd = open(name.host.c_str(), Writes(access) ? O_RDWR : O_RDONLY);
+    if (fd < 0) return Fail(r, AccessDenied);
     *free = FileHandle{};
     free->open = true;
     free->access = access;
-    std::snprintf(free->hostPath, sizeof free->hostPath, "%s", host.c_str());
-    if (Writes(access)) FindConfigArea(*free);
-    r.ax = uint16_t(FirstHandle + (free - Machine().files));
+    std::snprintf(free->hostPath, sizeof free->hostPath, "%s", name.host.c_str());
+    std::snprintf(free->dosPath, sizeof free->dosPath, "%s", name.dos.c_str());
+    descriptors[free - Machine().files] = fd;
+    r.ax = uint16_t(FirstFileHandle + (free - Machine().files));
     Succeed(r);
 }
 
@@ -153,33 +152,47 @@ void DosTime(time_t host, uint16_t& time, uint16_t& date) {
 
 }  // namespace
 
+void CloseHostFiles() {
+    for (int& fd : descriptors) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+Guest::Rule WritesWithin(uint32_t offset, uint32_t count) {
+    return [offset, count](const FileWrite& w) {
+        return w.count > 0 && w.offset >= offset && uint64_t(w.offset) + w.count <= uint64_t(offset) + count;
+    };
+}
+
 void OpenFile(Registers& r) {
     uint8_t access = uint8_t(r.ax);
     if ((access & 7) > ReadWriteAccess || SharingOf(access) >= SharingModeCount) return Fail(r, InvalidAccess);
-    std::string host = NamedHostPath(r);
+    Name name = Named(r);
     struct stat st {};
-    if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
+    if (uint16_t missing = Missing(name.host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode) || (ReadOnly(st) && Writes(access))) return Fail(r, AccessDenied);
-    if (FaultFires(Config().faults.refuseOpen)) return Fail(r, AccessDenied);
-    HandOut(r, host, access);
+    HandOut(r, name, access);
 }
 
-// Makes the file empty, or a new one, and opens it for reading and writing.
+// Makes the file empty, or a new one, and opens it for reading and writing. Emptying a file is
+// cutting it at 0, which the guest's rule must allow.
 void CreateFile(Registers& r) {
-    std::string host = NamedHostPath(r);
+    Name name = Named(r);
     struct stat st {};
-    uint16_t missing = Missing(host, st);
+    uint16_t missing = Missing(name.host, st);
     if (missing == PathNotFound) return Fail(r, PathNotFound);
     if (!missing && (S_ISDIR(st.st_mode) || ReadOnly(st))) return Fail(r, AccessDenied);
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!missing && st.st_size > 0) Guard({name.dos, uint32_t(st.st_size), 0, 0});
+    int fd = open(name.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return Fail(r, AccessDenied);
     close(fd);
-    HandOut(r, host, ReadWriteAccess);
-    if (!r.carry) KeepReadOnly(host, r.cx & ReadOnlyAttribute);
+    HandOut(r, name, ReadWriteAccess);
+    if (!r.carry) KeepReadOnly(name.host, r.cx & ReadOnlyAttribute);
 }
 
 void DeleteFile(Registers& r) {
-    std::string host = NamedHostPath(r);
+    std::string host = Named(r).host;
     struct stat st {};
     if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode) || ReadOnly(st) || unlink(host.c_str()) != 0) return Fail(r, AccessDenied);
@@ -189,7 +202,7 @@ void DeleteFile(Registers& r) {
 void FileAttributes(Registers& r) {
     uint8_t subfunction = uint8_t(r.ax);
     if (subfunction > SetSubfunction) return Fail(r, InvalidFunction);
-    std::string host = NamedHostPath(r);
+    std::string host = Named(r).host;
     struct stat st {};
     if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
     if (subfunction == GetSubfunction) {
@@ -204,6 +217,8 @@ void FileAttributes(Registers& r) {
 void CloseFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
+    close(Descriptor(*f));
+    descriptors[f - Machine().files] = -1;
     f->open = false;
     Succeed(r);
 }
@@ -212,10 +227,7 @@ void ReadFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
     if (!Reads(f->access)) return Fail(r, AccessDenied);
-    if (FaultFires(Config().faults.readError)) return Fail(r, ReadFault);
-    int fd = open(f->hostPath, O_RDONLY);
-    ssize_t n = fd >= 0 ? pread(fd, At(r.ds, r.dx), r.cx, off_t(f->position)) : -1;
-    if (fd >= 0) close(fd);
+    ssize_t n = r.cx ? pread(Descriptor(*f), Reach(r.ds, r.dx, r.cx), r.cx, off_t(f->position)) : 0;
     if (n < 0) return Fail(r, ReadFault);
     f->position += uint32_t(n);
     r.ax = uint16_t(n);
@@ -227,16 +239,13 @@ void WriteFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
     if (!Writes(f->access)) return Fail(r, AccessDenied);
-    if (!InsideConfigArea(*f, r.cx)) ++Machine().strayFileWrites;
-    uint16_t count = r.cx;
-    if (count > 0 && FaultFires(Config().faults.shortFileWrite)) --count;
-    int fd = open(f->hostPath, O_WRONLY);
-    bool done = fd >= 0 && (r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
-                                      : pwrite(fd, At(r.ds, r.dx), count, off_t(f->position)) == ssize_t(count));
-    if (fd >= 0) close(fd);
+    Guard({f->dosPath, SizeOf(*f), f->position, r.cx});
+    int fd = Descriptor(*f);
+    bool done = r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
+                          : pwrite(fd, Reach(r.ds, r.dx, r.cx), r.cx, off_t(f->position)) == ssize_t(r.cx);
     if (!done) return Fail(r, AccessDenied);
-    f->position += count;
-    r.ax = count;
+    f->position += r.cx;
+    r.ax = r.cx;
     Succeed(r);
 }
 

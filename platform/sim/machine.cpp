@@ -20,32 +20,38 @@ State* SharedState() {
 
 uint32_t Linear(uint16_t segment, uint16_t offset) { return (uint32_t(segment) * 16 + offset) % MemorySize; }
 
-// The program's buffers live in host memory; a DOS call reaches them through a window of the
-// program's data segment that NearOffset hands out, one per buffer.
-constexpr uint16_t WindowSize = 0x2000;   // a DOS call reaches at most 8 KB of one buffer
+// The program's buffers live in host memory; a DOS call reaches them through windows of the
+// program's data segment that NearOffset hands out, each buffer starting one of its own.
+constexpr uint16_t WindowSize = 0x2000;
 constexpr uint16_t WindowCount = 0x10000 / WindowSize;   // buffers one DOS call may name at once
-const uint8_t* windows[WindowCount];
+struct Window {
+    const uint8_t* host;   // the bytes at the window's first offset
+    uint32_t call;         // the DOS calls made before it was handed out or taken
+};
+Window windows[WindowCount];
 uint16_t nextWindow;
 
-uint8_t* WindowAt(uint16_t offset) {
-    const uint8_t* host = windows[offset / WindowSize];
-    return host ? const_cast<uint8_t*>(host) + offset % WindowSize : nullptr;
+// A run longer than what is left of its window takes the windows it covers, so that an offset the
+// program computes inside it still reaches it; a window a buffer of this same call starts cannot
+// be taken. Runs past 64 KB exist only because the windows are not the real offsets: served whole.
+uint8_t* ProgramBytes(uint16_t offset, uint32_t length) {
+    const uint16_t first = offset / WindowSize;
+    const Window& start = windows[first];
+    if (!start.host) Abort("a DOS call was given an offset in the program's segment where no buffer starts");
+    const uint32_t thisCall = Machine().dosCalls - 1;
+    for (uint32_t w = first + 1u; w < WindowCount && (w - first) * WindowSize < offset % WindowSize + length; ++w) {
+        const uint8_t* covered = start.host + (w - first) * WindowSize;
+        if (windows[w].host && windows[w].host != covered && windows[w].call == thisCall)
+            Abort("two buffers of one DOS call overlap in the program's segment");
+        windows[w] = {covered, start.call};
+    }
+    return const_cast<uint8_t*>(start.host) + offset % WindowSize;
 }
-
-// The areas the program itself may write outside its data segment.
-struct Area {
-    uint32_t first, last;
-};
-constexpr Area WritableAreas[] = {
-    {0x00090, 0x00093},   // the INT 24h vector
-    {0x0041A, 0x0043D},   // keyboard head, tail and ring
-    {0xB0000, 0xBFFFF},   // video memory
-};
 
 void Guarded(uint32_t address, uint8_t value) {
     State& s = Machine();
     bool allowed = false;
-    for (const Area& a : WritableAreas) allowed |= address >= a.first && address <= a.last;
+    for (const Area& a : Config().guest.writableMemory) allowed |= address >= a.first && address <= a.last;
     if (!allowed && s.strayWrites++ == 0) s.firstStray = address;
     if (s.writeCount < sizeof s.writes / sizeof s.writes[0]) s.writes[s.writeCount++] = {address, value, s.interruptsEnabled};
     s.memory[address] = value;
@@ -64,26 +70,31 @@ Setup& Config() {
 
 State& Machine() { return *SharedState(); }
 
-uint8_t* At(uint16_t segment, uint16_t offset) {
-    if (segment == ProgramSegment)
-        if (uint8_t* host = WindowAt(offset)) return host;
-    return Machine().memory + Linear(segment, offset);
+uint8_t* Reach(uint16_t segment, uint16_t offset, uint32_t length) {
+    if (segment == ProgramSegment) return ProgramBytes(offset, length);
+    if (offset + length > 0x10000) Abort("a DOS call was given a buffer that runs past the end of its segment");
+    uint32_t at = uint32_t(segment) * 16 + offset;
+    if (at + length > MemorySize) Abort("a DOS call was given a buffer that runs past the end of memory");
+    return Machine().memory + at;
 }
 
-uint8_t Read8(uint16_t segment, uint16_t offset) { return *At(segment, offset); }
+uint8_t RunByte(uint16_t segment, uint16_t start, uint16_t index) { return Reach(segment, start, index + 1u)[index]; }
+
+uint8_t Read8(uint16_t segment, uint16_t offset) { return *Reach(segment, offset, 1); }
 uint16_t Read16(uint16_t segment, uint16_t offset) {
-    return uint16_t(Read8(segment, offset) | Read8(segment, uint16_t(offset + 1)) << 8);
+    const uint8_t* word = Reach(segment, offset, 2);
+    return uint16_t(word[0] | word[1] << 8);
 }
-void Write8(uint16_t segment, uint16_t offset, uint8_t value) { *At(segment, offset) = value; }
 void Write16(uint16_t segment, uint16_t offset, uint16_t value) {
-    Write8(segment, offset, uint8_t(value));
-    Write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+    uint8_t* word = Reach(segment, offset, 2);
+    word[0] = uint8_t(value);
+    word[1] = uint8_t(value >> 8);
 }
 
 std::string ReadZ(uint16_t segment, uint16_t offset, uint16_t limit) {
     std::string s;
     for (uint16_t i = 0; i < limit; ++i) {
-        uint8_t c = Read8(segment, uint16_t(offset + i));
+        uint8_t c = RunByte(segment, offset, i);
         if (c == 0) break;
         s += char(c);
     }
@@ -97,8 +108,6 @@ void Fail(Registers& r, uint16_t code) {
 
 void Succeed(Registers& r) { r.carry = false; }
 
-bool FaultFires(int& countdown) { return countdown > 0 && --countdown == 0; }
-
 void Abort(const std::string& why) {
     std::snprintf(Machine().abort, sizeof Machine().abort, "%s", why.c_str());
     throw Aborted{};
@@ -111,6 +120,7 @@ uint64_t StrayWritesSoFar() { return straysOfEarlierRuns + Machine().strayWrites
 void Reset() {
     State& s = Machine();
     straysOfEarlierRuns += s.strayWrites + s.strayFileWrites;
+    CloseHostFiles();
     std::memset(&s, 0, sizeof s);
     std::memset(windows, 0, sizeof windows);
     nextWindow = 0;
@@ -240,17 +250,19 @@ void EnableInterrupts() { sim::Machine().interruptsEnabled = true; }
 uint16_t DataSegment() { return sim::ProgramSegment; }
 
 uint16_t NearOffset(const void* buffer) {
-    // Each buffer starts a window of its own, so that a buffer never runs into the next window.
     auto* p = static_cast<const uint8_t*>(buffer);
+    uint32_t calls = sim::Machine().dosCalls;
     for (uint16_t w = 0; w < sim::WindowCount; ++w)
-        if (sim::windows[w] == p) return uint16_t(w * sim::WindowSize);
+        if (sim::windows[w].host == p) {
+            sim::windows[w].call = calls;
+            return uint16_t(w * sim::WindowSize);
+        }
     uint16_t w = sim::nextWindow;
     sim::nextWindow = uint16_t((w + 1) % sim::WindowCount);
-    sim::windows[w] = p;
+    sim::windows[w] = {p, calls};
     return uint16_t(w * sim::WindowSize);
 }
 
-// Where the data and stack of a program of the real one's size end.
-uint16_t ProgramEnd() { return 0xC000; }
+uint16_t ProgramEnd() { return sim::Config().guest.programEnd; }
 
 FarAddress CriticalErrorEntry() { return {0xF000, 0x0024}; }

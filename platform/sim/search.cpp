@@ -15,7 +15,8 @@ constexpr uint16_t FileNotFound = 2, PathNotFound = 3, InvalidDrive = 15, NoMore
 constexpr uint8_t DriveNotReady = 2;
 constexpr uint8_t ReadOnly = 0x01, Directory = 0x10, Archive = 0x20;
 constexpr uint16_t DefaultTransferOffset = 0x80;   // in the PSP
-constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
+constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E, FoundLength = FoundName + 13;
+constexpr uint16_t DirectoryLength = 64;
 
 // The transfer area, by the address the program gave, and where it lies in host memory: a buffer
 // of the program's keeps its window only for the call that names it.
@@ -25,7 +26,7 @@ uint8_t* area = nullptr;
 // The search that FindNext goes on with: the matching names left, in order.
 std::vector<std::pair<std::string, fs::path>> pending;
 
-uint8_t* Area() { return area ? area : At(areaSegment, areaOffset); }
+uint8_t* Area() { return area ? area : Reach(areaSegment, areaOffset, FoundLength); }
 
 // A name or pattern as the 11 characters of a directory entry: '*' fills its part with '?'.
 std::string Blown(const std::string& name) {
@@ -86,9 +87,10 @@ void CurrentDirectoryOf(Registers& r) {
     uint8_t index = uint8_t(number == 0 ? Machine().currentDrive : number - 1);
     if (index >= 26 || !Config().drives.count(char('A' + index))) return Fail(r, InvalidDrive);
     const char* directory = Machine().currentDirectory[index];
-    size_t length = std::min<size_t>(std::strlen(directory), 63);
-    std::copy(directory, directory + length, At(r.ds, r.si));
-    At(r.ds, r.si)[length] = 0;
+    size_t length = std::min<size_t>(std::strlen(directory), DirectoryLength - 1);
+    uint8_t* to = Reach(r.ds, r.si, DirectoryLength);
+    std::copy(directory, directory + length, to);
+    to[length] = 0;
     Succeed(r);
 }
 
@@ -96,7 +98,7 @@ void CurrentDirectoryOf(Registers& r) {
 void SetTransferArea(Registers& r) {
     areaSegment = r.ds;
     areaOffset = r.dx;
-    area = At(r.ds, r.dx);
+    area = Reach(r.ds, r.dx, FoundLength);
 }
 
 // 2Fh: ES:BX the disk transfer area.

@@ -10,21 +10,21 @@ namespace sim {
 struct Ended {};     // thrown by INT 21h 4Ch: the program is over
 struct Aborted {};   // thrown by Abort
 
-// Memory as a service sees it: an address in the program's data segment reaches the program's own
-// buffer that NearOffset handed out.
-uint8_t* At(uint16_t segment, uint16_t offset);
+// Memory as a service sees it. Reach gives the `length` bytes at segment:offset as one run: in the
+// program's data segment the buffer that NearOffset handed out, however long, else simulated
+// memory. What DOS could not be given stops the run: an offset in the program's segment that no
+// buffer starts, a run past the end of its segment or of memory, two buffers of one call that
+// overlap. A service reaches each buffer it is given as one run from its start.
+uint8_t* Reach(uint16_t segment, uint16_t offset, uint32_t length);
+uint8_t RunByte(uint16_t segment, uint16_t start, uint16_t index);   // of a run whose end it learns byte by byte
 uint8_t Read8(uint16_t segment, uint16_t offset);
 uint16_t Read16(uint16_t segment, uint16_t offset);
-void Write8(uint16_t segment, uint16_t offset, uint8_t value);
 void Write16(uint16_t segment, uint16_t offset, uint16_t value);
 std::string ReadZ(uint16_t segment, uint16_t offset, uint16_t limit = 128);   // up to a 00h
 
 // The next keystroke: the BIOS ring first, then the script of typed keys. False when neither has
 // one. `peek` leaves the key where it is.
 bool NextKey(uint16_t& key, bool peek = false);
-
-// An injected fault (Faults): a positive count fires once, at the call that brings it to zero.
-bool FaultFires(int& countdown);
 
 // A service's result in the carry flag and AX.
 void Fail(Registers& r, uint16_t code);
@@ -58,11 +58,15 @@ void FileAttributes(Registers& r);    // 43h        files.cpp
 void FileTime(Registers& r);          // 57h        files.cpp
 void ResizeMemory(Registers& r);      // 4Ah        process.cpp
 void CurrentDirectoryOf(Registers& r);   // 47h     search.cpp
+uint16_t* ExecRequest(Registers& r);  // 4Bh, what it is given; where its answer is kept
 void Execute(Registers& r);           // 4Bh        exec.cpp
 void Terminate(Registers& r);         // 4Ch        process.cpp
 void FindFirst(Registers& r);         // 4Eh        search.cpp
 void FindNext(Registers& r);          // 4Fh        search.cpp
 void CurrentPsp(Registers& r);        // 51h        process.cpp
+
+// Closes the host files behind the handles this process opened (files.cpp), at Reset.
+void CloseHostFiles();
 
 // Called by the simulated DOS when a drive raises a critical error: enters the handler that the
 // INT 24h vector names, and returns what it answered in AL.

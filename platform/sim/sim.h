@@ -30,15 +30,49 @@ struct Drive {
     uint16_t totalClusters = 2000;
 };
 
-// Faults a test can inject; each counts down and fires when it reaches zero, -1 means never.
-struct Faults {
-    int failConsoleWrite = -1;     // the n-th INT 21h 40h on handle 1 returns carry with code 5
-    bool fullDisk = false;         // writes to a redirected standard output store nothing
-    int refuseOpen = -1;           // INT 21h 3Dh returns code 5
-    int readError = -1;            // INT 21h 3Fh returns code 30 at the n-th read
-    int shortFileWrite = -1;       // INT 21h 40h on a file writes one byte less at the n-th write
-    int execError = 0;             // nonzero: INT 21h 4B00h returns this code
+constexpr int32_t AnyHandle = -1;
+constexpr uint16_t StandardOutput = 1;
+constexpr uint16_t FirstFileHandle = 5;        // the handle of the first file a program opens
+constexpr uint16_t ShortTransfer = 0;          // a Fault's code for a read or write that moves less
+
+// One injected DOS fault, checked at the INT 21h dispatch as SQLite's faultsim checks allocations:
+// of the calls it watches, the first `countdown` pass, then `repeat` fail (0: every one after).
+// A failed call is not made: it returns carry and AX = code. With code ShortTransfer a read or a
+// write is made instead, moving `shortBy` bytes fewer than asked (none when it asked no more).
+struct Fault {
+    uint8_t function = 0;          // AH of the calls it watches; 0 watches none
+    int32_t handle = AnyHandle;    // or only the calls with this handle in BX
+    uint32_t countdown = 0;
+    uint32_t repeat = 1;
+    uint16_t code = 5;             // access denied
+    uint16_t shortBy = 0;
 };
+
+// A stretch of simulated memory by linear address, its first and last byte.
+struct Area {
+    uint32_t first, last;
+};
+
+// A write a program makes to a file: `count` bytes at `offset`, or with a count of 0 the file cut
+// there; `size` is the file's size before it.
+struct FileWrite {
+    std::string path;   // full DOS path
+    uint32_t size, offset;
+    uint16_t count;
+};
+
+// What the program under test brings to the machine, from its own test fixture, so that the
+// simulated PC holds no program's policy.
+struct Guest {
+    using Rule = std::function<bool(const FileWrite&)>;
+    std::vector<Area> writableMemory;                 // outside its data segment; nothing else
+    Rule mayWrite;                                    // the file writes it may make; none when empty
+    uint16_t programEnd = 0xFFFF;                     // where its data and stack end in its segment
+    void (*releaseState)() = nullptr;                 // frees what its globals hold, to start again in this process
+};
+
+// A file-write rule: writes within `count` bytes at `offset` of any file, no cut.
+Guest::Rule WritesWithin(uint32_t offset, uint32_t count);
 
 // A program a test registers on a simulated drive: run by EXEC of its path, or by the command
 // interpreter; gets the command tail.
@@ -54,7 +88,8 @@ struct Setup {
     char currentDrive = 'A';
     std::vector<uint16_t> keys;                   // keystrokes the user types, in order
     std::string redirectOutput;                   // host file standard output is appended to, "" for the console
-    Faults faults;
+    Fault fault;
+    Guest guest;
     std::map<std::string, Program> programs;      // by upper-case DOS path
     // Run before the typed key of that index (from 0) can be read: a disk changed while the program waits.
     std::map<uint32_t, std::function<void()>> beforeKey;
@@ -78,9 +113,8 @@ struct FileHandle {
     bool open;
     uint8_t access;              // the access byte INT 21h 3Dh was given
     char hostPath[256];
+    char dosPath[128];
     uint32_t position;
-    bool hasConfigArea;          // the file held a whole marker in its window when opened
-    uint32_t configArea;         // offset of the configuration area, which writes may change
 };
 
 // Everything a run changes, in memory shared with the parent process so that it survives the child.
@@ -92,7 +126,7 @@ struct State {
     uint32_t outputLength;
     MemoryWrite writes[1 << 16];
     uint32_t writeCount;
-    uint32_t strayWrites;        // writes outside the areas the program may write
+    uint32_t strayWrites;        // writes outside the guest's writable memory
     uint32_t firstStray;
     uint32_t beeps;
     uint32_t retraceWaits;       // reads of port 3DAh that found retrace starting
@@ -109,7 +143,9 @@ struct State {
     uint8_t currentDrive;             // 0 = A
     char currentDirectory[26][68];    // per drive, without drive and leading backslash
     FileHandle files[16];             // DOS handles 5 and up
-    uint32_t strayFileWrites;         // writes to a file outside its configuration area
+    uint32_t strayFileWrites;         // file writes the guest may not make
+    uint32_t faultCalls;              // calls the fault watched
+    uint32_t faultsFired;             // of those, the ones it failed
     bool ended;                       // the program ended through INT 21h 4Ch
     uint8_t exitCode;
     char abort[160];                  // why the simulation stopped a run it could not go on with

@@ -32,7 +32,7 @@ const AdapterKind& Kind() {
     Abort("the configured video adapter is not simulated");
 }
 
-uint8_t* Cell(unsigned row, unsigned column) { return At(VideoSegment(), uint16_t(row * RowBytes + column * 2)); }
+uint8_t* Cell(unsigned row, unsigned column) { return Reach(VideoSegment(), uint16_t(row * RowBytes + column * 2), 2); }
 
 uint16_t CursorAddress(uint8_t page) { return uint16_t(CursorWords + 2 * (page & 7)); }
 

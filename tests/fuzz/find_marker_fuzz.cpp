@@ -48,7 +48,7 @@ bool AnyHandleOpen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireEmptyTextSpace();
     FuzzedDataProvider in(data, size);
-    sim::Config() = sim::Setup{};
+    sim::Config() = fuzz::InstallerMachine();
     sim::Config().drives['C'].folder = Folder();
     sim::Config().currentDrive = 'C';
     sim::Reset();
@@ -67,14 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.insert(0, filler > file.size() ? filler - file.size() : 0, '.');
     uint16_t window = usualWindow ? MarkerWindow : uint16_t(windowPick % (file.size() + 2));
     PutFile(file);
+    // The area setup may rewrite: the 130 bytes six behind the first whole marker in the window.
+    size_t from = file.size() >= window ? file.size() - window : std::string::npos;
+    size_t first = from == std::string::npos ? std::string::npos : file.find(search, from);
+    if (first != std::string::npos && search == Marker && window == MarkerWindow)
+        sim::Config().guest.mayWrite = sim::WritesWithin(uint32_t(first + Marker.size() + 6), ConfigAreaSize);
 
     std::string name = terminated ? std::string("INSTALL.COM\0", 12) : "INSTALL.COM";
     int16_t result = FindMarker(fuzz::Bytes(name), fuzz::Bytes(search), window);
     REQUIRE(result == 0 || result == -1);
     REQUIRE(FileBytes() == file);
 
-    size_t from = file.size() >= window ? file.size() - window : std::string::npos;
-    size_t first = from == std::string::npos ? std::string::npos : file.find(search, from);
     bool findable = terminated && search.size() >= 2 && file.size() < 65536 && first != std::string::npos;
     if (!findable) REQUIRE(result == -1);
     // With no earlier byte in the window that could begin a partial match, the first occurrence is

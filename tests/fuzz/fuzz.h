@@ -1,5 +1,5 @@
 // fuzz.h: what the fuzz targets share: a property check that stops the run, texts from host strings,
-// and configuration blocks made from the fuzzer's bytes.
+// the installer's simulated PC, and configuration blocks made from the fuzzer's bytes.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "installer/installer.h"
+#include "tests/installer_guest.h"
 
 // A violated property is a finding: abort() makes libFuzzer keep the input that caused it.
 #define REQUIRE(condition) ((condition) ? void(0) : fuzz::Violated(#condition, __FILE__, __LINE__))
@@ -24,6 +25,13 @@ inline Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size(
 
 // What a text costs in the text space.
 inline uint32_t Cost(const std::string& s) { return s.empty() ? 0 : uint32_t(s.size()) + 2; }
+
+// A default simulated PC with the installer on it.
+inline sim::Setup InstallerMachine() {
+    sim::Setup setup;
+    setup.guest = installer_guest::Installer();
+    return setup;
+}
 
 // Nothing may stay held between two inputs: a leak would show as less free space on the next one.
 inline void RequireEmptyTextSpace() { REQUIRE(TextSpaceFree() == TextSpaceSize()); }

@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         configText = fuzz::Str(text);
     }
 
+    RunError = 0;
     UseConfig(LoadConfig(block.bytes.data(), uint16_t(block.bytes.size())));
+    // A text space too small for the text and its fields at once cuts the fields to what fits.
+    const bool cut = RunError == ErrorTextSpace;
 
     // Fields 1 to n joined by separators are the text up to its n-th separator; the rest are empty.
     size_t at = 0;
@@ -40,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             REQUIRE(field.empty());
             continue;
         }
-        REQUIRE(configText.compare(at, separator - at, field) == 0);
+        REQUIRE(field.size() <= separator - at && configText.compare(at, field.size(), field) == 0);
+        if (!cut) REQUIRE(field.size() == separator - at);
         at = separator + 1;
     }
     REQUIRE(ScreenAttribute == AttributeFrom(Config[ScreenColor]));

@@ -23,7 +23,7 @@ struct Started {
 
 const Started& StartedProgram() {
     static const Started started = [] {
-        sim::Config() = sim::Setup{};
+        sim::Config() = fuzz::InstallerMachine();
         sim::Config().keys = {0x1C0D, 'n'};   // the default path, then no at the confirmation
         sim::Reset();
         try {
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(TextSpaceFree() == started.textSpaceFree);
 
     FuzzedDataProvider in(data, size);
-    sim::Config() = sim::Setup{};
+    sim::Config() = fuzz::InstallerMachine();
     sim::Config().environment.clear();
     for (int n = in.ConsumeIntegralInRange<int>(0, 5); n > 0; --n) sim::Config().environment.push_back(Variable(in));
     sim::Config().programs[Interpreter] = [](const std::string&) {};

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = Folder() + "/INSTALL.COM";
     WriteAll(file, program);
 
-    sim::Config() = sim::Setup{};
+    sim::Config() = fuzz::InstallerMachine();
     sim::Config().drives['C'].folder = Folder();
     sim::Config().currentDrive = 'C';
     std::vector<uint16_t>& keys = sim::Config().keys;
@@ -75,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const sim::Ended&) {
     } catch (const sim::Aborted&) {
     }
-    for (Text& f : Config.field) ReleaseText(f);
-    ReleaseText(Answer);
-    ReleaseText(SourceDrive);
+    sim::Config().guest.releaseState();
     fuzz::RequireEmptyTextSpace();
     const sim::State& s = sim::Machine();
     if (!s.ended) {

@@ -102,7 +102,7 @@ TEST_F(CommandTest, ExecRefusalsLeaveDosCodes) {
     EXPECT_EQ(Run({"C:"}, wholeMemory), std::vector<int16_t>{8});
     EXPECT_EQ(sim::CurrentDirectory(), "A:\\");
 
-    sim::Config().faults.execError = 11;
+    sim::Config().fault = {0x4B, sim::AnyHandle, 0, 0, 11};
     EXPECT_EQ(Run({"C:"}), std::vector<int16_t>{11});
 }
 

@@ -91,9 +91,11 @@ TEST_F(DiskTest, ChangeDirKeepsTheCurrentDriveAndNamesTheDriveOfItsPath) {
 
 TEST_F(DiskTest, PathsAreCutTo79BytesBeforeDos) {
     c.Write("QX/F", "");
-    // "C:\QX" and 37 "\." make 79 bytes; the rest would name a directory that does not exist.
-    std::string path = "C:\\QX";
+    // "C:", 37 "\." and "\QX" make 79 bytes, the last of them a directory's own name; the rest would
+    // name a directory that does not exist.
+    std::string path = "C:";
     for (int i = 0; i < 37; ++i) path += "\\.";
+    path += "\\QX";
     ASSERT_EQ(path.size(), 79u);
     path += "\\NONE\\AND\\MORE\\BYTES";
     ChangeDir(Text(path.c_str()));

@@ -14,6 +14,7 @@ protected:
         SimTest::SetUp();
         sim::Config().drives['C'].folder = drive.path();
         sim::Config().currentDrive = 'C';
+        sim::Config().guest.mayWrite = [](const sim::FileWrite&) { return true; };   // any file of the drive
         sim::Reset();
     }
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/installer_guest.h"
+
 namespace harness {
 
 namespace fs = std::filesystem;
@@ -79,6 +81,7 @@ std::string ConfiguredImage(const std::vector<std::string>& fields) {
 
 void FreshSetup() {
     sim::Config() = sim::Setup{};
+    sim::Config().guest = installer_guest::Installer();
     LoadDeliveredImage();
 }
 
@@ -92,10 +95,8 @@ void SimTest::SetUp() {
     FreshSetup();
     sim::Reset();
     RunError = 0;
-    // The installer's program-wide texts outlive a test in this process; a run starts without them.
-    for (Text& f : Config.field) ReleaseText(f);
-    ReleaseText(Answer);
-    ReleaseText(SourceDrive);
+    // The program's own globals outlive a test in this process; a run starts without them.
+    if (sim::Config().guest.releaseState) sim::Config().guest.releaseState();
     ASSERT_EQ(TextSpaceFree(), TextSpaceSize()) << "a text is still held from an earlier test";
     straysBefore_ = sim::StrayWritesSoFar();
 }
@@ -103,7 +104,7 @@ void SimTest::SetUp() {
 // Every run of the test counts, not only the last.
 void SimTest::TearDown() {
     EXPECT_EQ(sim::StrayWritesSoFar() - straysBefore_, 0u)
-        << "a write outside the program's areas or outside a file's configuration area; the last run's first at "
+        << "a write outside the program's areas or a file write it may not make; the last run's first at "
         << std::hex << sim::Machine().firstStray;
 }
 

@@ -28,7 +28,8 @@ private:
     std::string path_;
 };
 
-// Resets sim::Config() to a default machine: the delivered configuration, drives given by the test.
+// Resets sim::Config() to a default machine with the installer on it and the delivered
+// configuration; the test gives the drives.
 void FreshSetup();
 
 // Appends keystrokes the user types: each byte one key (character, scan code 0); "\r" is Enter.

@@ -133,7 +133,7 @@ const Scenario Scenarios[] = {
      "", [] { sim::Config().environment = {"COMSPEC=C:\\DOS\\COMMAND.COM"}; }},
     {"no memory", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
      {Canceled, {" ERROR!  DOS error 11 starting the command interpreter."}}, "A:\\", {"QX"}, "",
-     [] { sim::Config().faults.execError = 11; }},
+     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 0, 0, 11}; }},
     {"levels made", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:", "A:\\QXPACKS.EXE", "C:"}, {Completion},
      "C:\\NONE\\QX", {"NONE/QX/QXPACKS.DAT"}, ""},
     {"levels made, copy", {{DefaultPath, "C:\\GAMES\\SF"}, {ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\GAMES\\SF", "C:"},

@@ -28,6 +28,7 @@ protected:
         SimTest::SetUp();
         sim::Config().drives['C'].folder = drive.path();
         sim::Config().currentDrive = 'C';
+        sim::Config().guest.mayWrite = sim::WritesWithin(3000 + MarkerToArea, ConfigAreaSize);
         sim::Reset();
     }
 
@@ -46,7 +47,8 @@ struct FindCase {
     int position;               // where the area begins, -1 when FindMarker must fail
     std::string name = InstallCom;
     std::string search = Marker;
-    int readErrorAt = -1;
+    sim::Fault fault = {};
+    bool written = true;        // whether the writes behind a find reach the file
 };
 
 TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
@@ -65,7 +67,10 @@ TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
         {"area would wrap past 64 KB", Filler(65535 - 13) + Marker, -1},
         {"largest patchable file", Marked(bigFiller - 1) + Filler(100), int(bigFiller - 1 + MarkerToArea)},
         {"file of 64 KB", Marked(bigFiller) + Filler(100), -1},
-        {"read error inside the match", Marked(3000), -1, InstallCom, Marker, 3000 - 1153 + 3},
+        {"read error inside the match", Marked(3000), -1, InstallCom, Marker, {0x3F, sim::AnyHandle, 3000 - 1153 + 2, 1, 30}},
+        // FindMarker makes two seeks; every one after them fails.
+        {"seek refused before the writes", Marked(3000), 3000 + MarkerToArea, InstallCom, Marker,
+         {0x42, sim::AnyHandle, 2, 0, 1}, false},
         {"empty name", Marked(3000), -1, ""},
         {"name without its 00h", Marked(3000), -1, "INSTALL.COM"},
         {"one-character search text", Marked(3000), -1, InstallCom, "P"},
@@ -74,17 +79,18 @@ TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.label);
         sim::Reset();
-        sim::Config().faults.readError = c.readErrorAt;
+        sim::Config().fault = c.fault;
+        sim::Config().guest.mayWrite = c.position < 0 ? nullptr : sim::WritesWithin(uint32_t(c.position), ConfigAreaSize);
         drive.Write("INSTALL.COM", c.file);
 
         int16_t result = FindMarker(Name(c.name), Name(c.search), MarkerWindow);
         EXPECT_EQ(result, c.position < 0 ? -1 : 0);
         std::string expected = c.file;
         if (result == 0) {
-            EXPECT_TRUE(WritePatch(Text("AB")));
-            EXPECT_TRUE(WritePatch(Text("CD")));   // the position moved on by the length plus 6
+            EXPECT_EQ(WritePatch(Text("AB")), c.written);
+            EXPECT_EQ(WritePatch(Text("CD")), c.written);   // the position moved on by the length plus 6
         }
-        if (c.position >= 0) {
+        if (c.position >= 0 && c.written) {
             expected.replace(size_t(c.position), 2, "AB");
             expected.replace(size_t(c.position) + 8, 2, "CD");
         }
@@ -98,19 +104,19 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedForWritingAreLeftAsTheyWere) {
     struct Case {
         const char* label;
         bool present, readOnly;
-        int refuseOpen;
+        sim::Fault fault;
     };
     const Case cases[] = {
-        {"no INSTALL.COM here", false, false, -1},
-        {"read-only", true, true, -1},
-        {"open refused", true, false, 1},
+        {"no INSTALL.COM here", false, false, {}},
+        {"read-only", true, true, {}},
+        {"open refused", true, false, {0x3D}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder folder;
         sim::Config().drives['C'].folder = folder.path();
         sim::Reset();
-        sim::Config().faults.refuseOpen = c.refuseOpen;
+        sim::Config().fault = c.fault;
         if (c.present) folder.Write("INSTALL.COM", Marked(3000));
         if (c.readOnly) chmod((folder.path() + "/INSTALL.COM").c_str(), 0444);
 
@@ -150,7 +156,7 @@ TEST_F(PatchTest, TheOpenFileIsDeniedToOthersUntilClosed) {
 
 TEST_F(PatchTest, AShortWriteIsReported) {
     drive.Write("INSTALL.COM", Marked(3000));
-    sim::Config().faults.shortFileWrite = 1;
+    sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
     EXPECT_FALSE(WritePatch(Text("ABC")));
     ClosePatch();

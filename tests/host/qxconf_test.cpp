@@ -183,6 +183,26 @@ TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
     }
 }
 
+// Values at the edge of what the run takes are set: the 15 keystrokes the type-ahead buffer holds,
+// and archive programs by each extension the command interpreter runs.
+TEST_F(QxconfTest, SetsValuesAtTheEdgeOfWhatTheRunTakes) {
+    struct Case {
+        Field field;
+        std::string value;
+    } cases[] = {
+        {StuffText, "ABCDEFGHIJKLMNO"},
+        {ArchiveName, "SETUP.BAT"},
+        {ArchiveName, "SETUP.COM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        work.Write("INSTALL.COM", program);
+        Result r = Qxconf(scratch, {"set", file, std::string(FieldNames[c.field]) + "=" + c.value});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[c.field], c.value);
+    }
+}
+
 TEST_F(QxconfTest, RefusesFilesWhoseAreaTheProgramsSetupWouldNotFind) {
     std::string marker = std::string("Patch") + "Location";
     size_t at = program.rfind(marker);

@@ -147,26 +147,26 @@ TEST_F(ScreenTest, ConsoleScrollsAtTheLastRow) {
 
 TEST_F(ScreenTest, AFailedOrShortWriteIsRecordedAndPrintingGoesOn) {
     harness::Folder folder;
+    const sim::Fault fullDisk = {0x40, sim::StandardOutput, 0, 0, sim::ShortTransfer, 0xFFFF};
+    const sim::Fault firstRefused = {0x40, sim::StandardOutput};
     struct Case {
         const char* name;
-        bool fullDisk;
-        int failWrite;
+        sim::Fault fault;
         int16_t before, after;
         std::string stored;
     } cases[] = {
-        {"full disk", true, -1, 0, 61, ""},
-        {"full disk replaces an earlier code", true, -1, 5, 61, ""},
-        {"write refused", false, 1, 0, 5, "\r\n"},
-        {"write refused keeps the first code", false, 1, 61, 61, "\r\n"},
-        {"redirected", false, -1, 0, 0, "ab\r\n"},
+        {"full disk", fullDisk, 0, 61, ""},
+        {"full disk replaces an earlier code", fullDisk, 5, 61, ""},
+        {"write refused", firstRefused, 0, 5, "\r\n"},
+        {"write refused keeps the first code", firstRefused, 61, 61, "\r\n"},
+        {"redirected", {}, 0, 0, "ab\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
         std::string file = folder.path() + "/" + c.name;
         sim::Config().redirectOutput = file;
-        sim::Config().faults.fullDisk = c.fullDisk;
-        sim::Config().faults.failConsoleWrite = c.failWrite;
+        sim::Config().fault = c.fault;
         sim::Reset();
         RunError = c.before;
         PrintLine(Bytes("ab"));

@@ -45,7 +45,8 @@ protected:
         source.Write("INSTALL.COM", program);
     }
 
-    void RunSetup(const std::string& file, const std::string& answers) {
+    void StartSetup(const std::string& file, const std::string& answers) {
+        sim::Config().keys.clear();
         harness::LoadProgramImage(file);
         Type(std::string(20, '\b') + "SETUP\r" + answers);
         ASSERT_TRUE(sim::Run([] {
@@ -53,6 +54,10 @@ protected:
             ProgramEntry(sim::PspSegment);
         }));
         EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;
+    }
+
+    void RunSetup(const std::string& file, const std::string& answers) {
+        StartSetup(file, answers);
         EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
         EXPECT_EQ(sim::Machine().strayWrites, 0u);
         for (const sim::FileHandle& f : sim::Machine().files) EXPECT_FALSE(f.open) << "a file left open";
@@ -127,20 +132,20 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
         const char* label;
         std::string file;   // "" for none
         bool readOnly;
-        int refuseOpen;
+        sim::Fault fault;
     } cases[] = {
-        {"no INSTALL.COM here", "", false, -1},
-        {"read-only", program, true, -1},
-        {"open refused", program, false, 1},
-        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, -1},
-        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, -1},
+        {"no INSTALL.COM here", "", false, {}},
+        {"read-only", program, true, {}},
+        {"open refused", program, false, {0x3D}},
+        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, {}},
+        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder drive;
         sim::Config().drives['C'].folder = drive.path();
         sim::Config().keys.clear();
-        sim::Config().faults.refuseOpen = c.refuseOpen;
+        sim::Config().fault = c.fault;
         drive.Write("DIST/OTHER.TXT", "x");
         if (!c.file.empty()) drive.Write("DIST/INSTALL.COM", c.file);
         if (c.readOnly) chmod((drive.path() + "/DIST/INSTALL.COM").c_str(), 0444);
@@ -157,7 +162,7 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
 
 TEST_F(SetupTest, AShortWriteIsNotReportedAsSuccess) {
     target.Write("DIST/INSTALL.COM", program);
-    sim::Config().faults.shortFileWrite = 1;
+    sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     RunSetup(program, DoneAnswers);
     EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
     EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration could not be written completely"), std::string::npos);
@@ -217,3 +222,50 @@ TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToIt
 }
 
 }  // namespace
+
+// Each file call of a setup run failed in turn, one run each, as SQLite's faultsim sweeps its
+// allocations: whichever call fails, the run never reports a success it did not have, and a run
+// that fails says so and leaves the file as it was (but for a write cut short).
+TEST_F(SetupTest, EachFileCallFailedInTurnLeavesNoFalseSuccess) {
+    target.Write("DIST/INSTALL.COM", program);
+    RunSetup(program, DoneAnswers);
+    const std::string patched = Patched();
+    ASSERT_FALSE(patched == program);
+    const struct {
+        const char* label;
+        sim::Fault fault;
+        bool leavesFileAsItWas;
+    } kinds[] = {
+        {"open", {0x3D, sim::AnyHandle, 0, 1, 5}, true},
+        {"seek", {0x42, sim::FirstFileHandle, 0, 1, 1}, true},
+        {"read", {0x3F, sim::FirstFileHandle, 0, 1, 30}, true},
+        {"write", {0x40, sim::FirstFileHandle, 0, 1, 5}, true},
+        {"short write", {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1}, false},
+        {"close", {0x3E, sim::FirstFileHandle, 0, 1, 6}, true},
+    };
+    for (const auto& kind : kinds) {
+        sim::Fault fault = kind.fault;
+        fault.countdown = UINT32_MAX;   // counts the calls without failing one
+        sim::Config().fault = fault;
+        target.Write("DIST/INSTALL.COM", program);
+        StartSetup(program, DoneAnswers);
+        const uint32_t calls = sim::Machine().faultCalls;
+        EXPECT_GT(calls, 0u) << kind.label;
+        for (fault.countdown = 0; fault.countdown < calls && !HasFailure(); ++fault.countdown) {
+            SCOPED_TRACE(std::string(kind.label) + " call " + std::to_string(fault.countdown + 1));
+            sim::Config().fault = fault;
+            target.Write("DIST/INSTALL.COM", program);
+            StartSetup(program, DoneAnswers);
+            EXPECT_EQ(sim::Machine().faultsFired, 1u);
+            EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
+            if (sim::Output().find(Completed) != std::string::npos) {
+                EXPECT_TRUE(Patched() == patched);
+                continue;
+            }
+            EXPECT_NE(sim::Output().find(Failed), std::string::npos);
+            if (kind.leavesFileAsItWas) {
+                EXPECT_TRUE(Patched() == program);
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// installer_guest.h: the installer as its host tests and fuzz targets put it on the simulated PC:
+// the memory it may write, where its data and stack end, the one file area setup rewrites, and the
+// release of its program-wide texts before it starts again in the same process.
+#pragma once
+#include <string>
+
+#include "installer/installer.h"
+#include "platform/sim/sim.h"
+
+namespace installer_guest {
+
+// Inside the configuration area of an INSTALL.COM, where the block that ends the file places it.
+inline bool InsideConfigArea(const sim::FileWrite& w) {
+    const std::string name = "\\INSTALL.COM";
+    bool named = w.path.size() >= name.size() && w.path.compare(w.path.size() - name.size(), name.size(), name) == 0;
+    if (!named || w.size < ConfigFileTail) return false;
+    return sim::WritesWithin(w.size - ConfigFileTail + ConfigAreaOffset, ConfigAreaSize)(w);
+}
+
+inline sim::Guest Installer() {
+    sim::Guest guest;
+    guest.writableMemory = {
+        {0x00090, 0x00093},   // the INT 24h vector
+        {0x0041A, 0x0043D},   // keyboard head, tail and ring
+        {0xB0000, 0xBFFFF},   // video memory
+    };
+    guest.mayWrite = InsideConfigArea;
+    guest.programEnd = 0xC000;   // where the data and stack of a program of the real one's size end
+    guest.releaseState = ReleaseInstallerState;
+    return guest;
+}
+
+}  // namespace installer_guest
