@@ -1,0 +1,192 @@
+// extract_test.cpp: QXUNZIP itself on the simulated PC, started with an archive as its own file on
+// A: and C: current: a packed product arrives whole over several disks with its folders, dates and
+// attributes; each failure (DOS faults injected, damaged data, disks out of order, hostile names)
+// ends with its message, its exit code and a key awaited; and no write ever leaves C:.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <map>
+
+#include "deflate_streams.h"
+#include "extractor/extractor.h"
+#include "extractor/zip_format.h"
+#include "folders.h"
+#include "platform/sim/sim.h"
+#include "tools/qxconf/pack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Prefix = "MZ" + std::string(500, '\0');   // where the extractor's code would be
+
+// The extractor as the simulated PC takes it: no memory outside its segment, file writes on C: only.
+sim::Guest Extractor() {
+    sim::Guest guest;
+    guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
+    guest.programEnd = 0xF000;
+    return guest;
+}
+
+enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9 };
+
+class ExtractTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);   // the packer's local time and the simulated DOS clock agree
+        tzset();
+        sim::Config() = sim::Setup{};
+        sim::Config().programPath = "A:\\QX.EXE";
+        sim::Config().drives['A'].folder = a.path();
+        sim::Config().drives['C'].folder = c.path();
+        sim::Config().currentDrive = 'C';
+        sim::Config().keys = {' '};   // for 'Press any key to continue.'
+        sim::Config().guest = Extractor();
+        sim::Reset();
+        straysBefore_ = sim::StrayWritesSoFar();
+    }
+    void TearDown() override {
+        EXPECT_EQ(sim::StrayWritesSoFar() - straysBefore_, 0u) << "a write outside the extractor's segment or off drive C:";
+    }
+
+    // Runs QXUNZIP with `archive` as its own file: its exit code, -1 when it did not end through DOS.
+    int Extract(const std::string& archive) {
+        a.Write("QX.EXE", archive);
+        EXPECT_TRUE(sim::StartProgram()) << sim::Machine().abort;
+        return sim::Machine().ended ? sim::Machine().exitCode : -1;
+    }
+
+    std::map<std::string, std::string> Arrived() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(c.path()))
+            files[fs::relative(entry.path(), c.path()).string() + (entry.is_directory() ? "/" : "")] =
+                entry.is_directory() ? "" : folders::ReadFile(entry.path().string());
+        return files;
+    }
+
+    folders::Folder a, c;
+
+private:
+    uint64_t straysBefore_ = 0;
+};
+
+time_t ModifiedAt(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_mtime;
+}
+
+bool ReadOnly(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return (status.st_mode & S_IWUSR) == 0;
+}
+
+void SetModified(const std::string& path, time_t when) {
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+TEST_F(ExtractTest, APackedProductArrivesOverItsDisksWithDatesAndAttributes) {
+    folders::Folder product;
+    std::map<std::string, std::string> files = {
+        {"README.TXT", streams::Prose(5000, 1)},        {"GAME.EXE", streams::Random(40000, 2)},
+        {"DATA/LEVELS.DAT", streams::Prose(200000, 3)}, {"DATA/READONLY.TXT", "kept read-only\r\n"},
+        {"DATA/MAPS/EMPTY.MAP", ""},
+    };
+    for (int i = 0; i < 20; ++i) files["DATA/MAPS/M" + std::to_string(i) + ".MAP"] = streams::Prose(100 + 90 * i, 10 + i);
+    time_t when = 768211690;   // 1994-05-06 08:08:10, an even second as DOS keeps them
+    for (const auto& [name, bytes] : files) {
+        product.Write(name, bytes);
+        SetModified(product.At(name), when += 86400 + 2);
+    }
+    fs::create_directories(product.At("SAVE"));
+    chmod(product.At("DATA/READONLY.TXT").c_str(), 0444);
+    c.Write("README.TXT", std::string(9000, 'o'));   // an earlier version, longer, read-only
+    chmod(c.At("README.TXT").c_str(), 0444);
+
+    PackedProduct packed = PackProduct(product.path(), Prefix, {25000, 30000});
+    ASSERT_GE(packed.archives.size(), 3u);
+    std::string lines;
+    for (size_t disk = 0; disk < packed.archives.size(); ++disk) {
+        ASSERT_EQ(Extract(packed.archives[disk]), Done) << "disk " << disk + 1 << "\n" << sim::Output();
+        lines += sim::Output();
+    }
+    std::map<std::string, std::string> arrived = Arrived();
+    for (const auto& [name, bytes] : files) {
+        EXPECT_TRUE(arrived[name] == bytes) << name;
+        EXPECT_EQ(ModifiedAt(c.At(name)), ModifiedAt(product.At(name))) << name;
+    }
+    EXPECT_EQ(arrived.size(), files.size() + 3) << "and the folders DATA, DATA/MAPS and SAVE";
+    EXPECT_TRUE(arrived.count("SAVE/"));
+    EXPECT_TRUE(ReadOnly(c.At("DATA/READONLY.TXT"))) << "its read-only attribute came along";
+    EXPECT_FALSE(ReadOnly(c.At("README.TXT"))) << "the earlier read-only file was replaced";
+    EXPECT_NE(lines.find("  inflating: DATA\\LEVELS.DAT\r\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" continuing: DATA\\LEVELS.DAT\r\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("   creating: SAVE\r\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Press any key"), std::string::npos);
+}
+
+ZipEntry Stored(const std::string& name, const std::string& bytes) {
+    ZipEntry entry;
+    entry.name = name;
+    entry.data = bytes;
+    entry.size = uint32_t(bytes.size());
+    for (size_t at = 0; at < bytes.size(); at += 0x8000)
+        entry.crc = UpdateCrc(entry.crc, reinterpret_cast<const uint8_t*>(bytes.data() + at), uint16_t(std::min<size_t>(0x8000, bytes.size() - at)));
+    entry.date = 0x1CA6;   // 1994-05-06
+    return entry;
+}
+
+const ZipEntry Good = Stored("GOOD.TXT", "good\r\n");
+
+TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCode) {
+    std::string big = streams::Random(100000, 4);
+    ZipEntry corrupted = Stored("BAD.DAT", big);
+    corrupted.data[5000] ^= 1;
+    ZipEntry laterPart = Stored("HALF.DAT", "second half");
+    laterPart.isPart = true, laterPart.partOffset = 11, laterPart.wholeSize = 22;
+    const struct {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        sim::Fault fault;
+        int exit;
+        const char* message;
+        std::vector<std::string> kept;   // on C: afterwards
+    } cases[] = {
+        {"disk full", {Good, Stored("BIG.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit,
+         "QXUNZIP: BIG.DAT: the disk is full; the partial file was removed", {"GOOD.TXT"}},
+        {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 8, 1, 30}, DamagedExit,
+         "QXUNZIP: BIG.DAT: the archive is damaged or cut short", {"GOOD.TXT"}},
+        {"cannot create", {Good, Stored("BIG.DAT", big)}, {0x3C, sim::AnyHandle, 1, 1, 5}, CreateExit,
+         "QXUNZIP: BIG.DAT: cannot create the file or its folder", {"GOOD.TXT"}},
+        {"own file", {Good}, {0x3D, sim::AnyHandle, 0, 1, 2}, 1, "QXUNZIP: cannot open its own program file", {}},
+        {"CRC", {Good, corrupted}, {}, CrcExit, "QXUNZIP: BAD.DAT: CRC error: the file arrived damaged and was removed", {"GOOD.TXT"}},
+        {"part without its start", {Good, laterPart}, {}, StartExit, "QXUNZIP: HALF.DAT: its first part is missing", {"GOOD.TXT"}},
+        {"to drive A:", {Good, Stored("A:X", "x")}, {}, OutsideExit, "QXUNZIP: A:X: refused: the name reaches outside", {"GOOD.TXT"}},
+        {"to A:'s root", {Good, Stored("A:\\X", "x")}, {}, OutsideExit, "QXUNZIP: A:\\X: refused", {"GOOD.TXT"}},
+        {"up", {Good, Stored("..\\X", "x")}, {}, OutsideExit, "QXUNZIP: ..\\X: refused", {"GOOD.TXT"}},
+        {"root", {Good, Stored("/X", "x")}, {}, OutsideExit, "QXUNZIP: /X: refused", {"GOOD.TXT"}},
+        {"device", {Good, Stored("DATA/CON", "x")}, {}, DeviceExit, "QXUNZIP: DATA/CON: refused: the name of a DOS device", {"GOOD.TXT"}},
+        {"no DOS name", {Good, Stored("A\x01.TXT", "x")}, {}, NotDosExit, "QXUNZIP: A?.TXT: refused: not a DOS name", {"GOOD.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(this->c.path());
+        fs::create_directory(this->c.path());
+        sim::Config().fault = c.fault;
+        EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
+        EXPECT_NE(sim::Output().find(c.message), std::string::npos) << sim::Output();
+        EXPECT_NE(sim::Output().find("Press any key to continue."), std::string::npos);
+        EXPECT_EQ(sim::Machine().keysTaken, 1u);
+        std::vector<std::string> kept;
+        for (const auto& [name, bytes] : Arrived()) kept.push_back(name);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(std::distance(fs::directory_iterator(a.path()), {}), 1) << "A: holds only QX.EXE";
+    }
+}
+
+}  // namespace
