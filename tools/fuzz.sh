@@ -23,6 +23,20 @@ mkdir -p "$dir/corpus/setup"
 printf 'Done.\rd:\\apps\r2\rn\r\rdata\r800000\r23\r78\r' >"$dir/corpus/setup/answers"
 printf 'Type GO\rc:\\qx\r3\ry\rgo\ry\r\r500000\r31\r14\r' >"$dir/corpus/setup/keystrokes"
 
+# The extractor: a ZIP of a deflated file in a folder, a stored one and a folder, in the target's
+# structured form (tests/fuzz/extract_fuzz.cpp).
+mkdir -p "$dir/corpus/extract"
+python3 - "$dir/corpus/extract/packed" <<'PY'
+import struct, sys, zlib
+text = b"QX installs the files of each disk into its directory.\r\n" * 40
+packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+packed = packer.compress(text) + packer.flush()
+entry = lambda flags, size, name, data: struct.pack("<BHBH", flags, size, len(name), len(data)) + name + data
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\0" + entry(1, len(text), b"DATA/README.TXT", packed) + entry(0, 0, b"GO.BAT", b"@echo off\r\n")
+            + entry(0, 0, b"SAVE/", b""))
+PY
+
 failed=()
 printf '%-16s %12s %8s  %s\n' target executions cov result
 for binary in "$dir"/tests/fuzz/*_fuzz; do
