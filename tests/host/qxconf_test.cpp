@@ -505,6 +505,24 @@ TEST_F(ReleaseFileTest, BuildsTheSameBytesTwice) {
     EXPECT_EQ(after[2], before[2]);
 }
 
+TEST_F(ReleaseFileTest, PacksTheProductIntoTheSameArchiveTwice) {
+    auto packed = [&](const std::string& out) {
+        std::string text = Every(out);
+        const std::string copy = "product = \"product\"\n";
+        return Build(text.replace(text.find(copy), copy.size(), "pack = \"product\"\narchive = \"qx\"\n"));
+    };
+    Result first = packed("one");
+    ASSERT_EQ(first.status, 0) << first.err;
+    sleep(2);   // a date taken from the clock would now differ
+    Result second = packed("two");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(Shell("mdir -b -i " + release.path() + "/one/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX.EXE\n") << "900 KB of runs pack onto one disk";
+    for (const std::string& name : release.List("one")) EXPECT_TRUE(release.Read("one/" + name) == release.Read("two/" + name)) << name;
+    std::vector<std::string> fields = FieldsAsLoaded(release.Read("one/INSTALL.COM"));
+    EXPECT_EQ(fields[DiskCount], "1");
+    EXPECT_EQ(fields[ArchiveName], "QX");
+}
+
 TEST_F(ReleaseFileTest, SourceDateEpochDatesFilesOfACheckout) {
     // A checkout dates its files by the time of the checkout; SOURCE_DATE_EPOCH makes two the same.
     setenv("SOURCE_DATE_EPOCH", "1600000000", 1);
