@@ -67,14 +67,14 @@ def main():
     os.environ["QX_HELPERS"] = os.path.join(options.build, "tests", "dosbox", "helpers")
     import harness
 
-    machine = harness.Machine(os.path.join(options.build, "demo"))
+    machine = harness.Machine(os.path.join(options.build, "demo"), engine=harness.Dosbox)
     machine.a_image({"INSTALL.COM": harness.program(), "QXPACKS.EXE": harness.archive(PRODUCT)})
     if os.environ.get("DISPLAY") and not options.headless:
         print("DOSBox opens at A:INSTALL. Press Enter to accept C:\\QX and y to confirm; type EXIT"
               " at the DOS prompt to close the window.")
         subprocess.run(["dosbox", "-c", "imgmount a %s -t floppy" % machine.image,
                         "-c", "mount c %s" % machine.c, "-c", "A:", "-c", "INSTALL"],
-                       env=dict(os.environ, HOME=machine.home), check=False)
+                       env=dict(os.environ, HOME=machine.engine.home), check=False)
     else:
         print("No display: running A:INSTALL headless in DOSBox, pressing Enter and y.")
         machine.run(["A:", "INSTALL", machine.dump("END")],

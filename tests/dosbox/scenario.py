@@ -6,18 +6,22 @@ import harness
 
 
 class Scenario(unittest.TestCase):
-    """Subclasses set `files` (drive A:, {name: bytes}), `steps`, `typed`, and may override
-    prepare(machine) and on_pause(machine, n)."""
+    """Subclasses set `files` (drive A:, {name: bytes}), `steps`, `typed`, and may set
+    `machine_options` and override prepare(machine) and on_pause(machine, n)."""
     files = {}
     steps = []
     typed = []
     floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
+    machine_options = {}        # another kind of machine (Engine.options); skipped where lacking
 
     @classmethod
     def setUpClass(cls):
         if cls is Scenario:
             raise unittest.SkipTest("base class")
-        cls.machine = harness.Machine()
+        reason = harness.engine_class().lacks(**cls.machine_options)
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.machine = harness.Machine(**cls.machine_options)
         try:
             if cls.floppy_folder:
                 cls.machine.a_folder(cls.files)
