@@ -13,6 +13,7 @@
         cpu     8086
         org     100h
 %include "tail_name.inc"
+%include "resident.inc"
 
 FailingDrive    equ     17              ; DL of the 36h call: Q:
 ErrorFlags      equ     38h             ; AH: disk error, reading, ignore, retry and fail allowed
@@ -137,18 +138,9 @@ main:   cmp     byte [80h], 0
         int     21h
         mov     [vectorInstalled], bx
         mov     [vectorInstalled + 2], es
-        mov     ax, 3521h
-        int     21h
-        mov     [old21], bx
-        mov     [old21 + 2], es
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
-        mov     dx, main + 15
-        mov     cl, 4
-        shr     dx, cl
-        mov     ax, 3100h
-        int     21h
+        HOOK    21h, old21, int21
+        mov     dx, main
+        STAY_RESIDENT
 
 report: TAIL_NAME
         push    dx

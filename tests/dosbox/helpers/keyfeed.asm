@@ -20,6 +20,7 @@
         cpu     8086
         org     100h
 %include "tail_name.inc"
+%include "resident.inc"
 
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
@@ -255,27 +256,10 @@ install:
         mov     ah, 3Eh
         int     21h
 
-        mov     ax, 3516h
-        int     21h
-        mov     [old16], bx
-        mov     [old16+2], es
-        mov     ax, 3521h
-        int     21h
-        mov     [old21], bx
-        mov     [old21+2], es
-        mov     ax, 2516h
-        mov     dx, int16
-        int     21h
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
-
+        HOOK    16h, old16, int16
+        HOOK    21h, old21, int21
         mov     dx, [lastKey]           ; keep the PSP, the handlers and the script
-        add     dx, 15
-        mov     cl, 4
-        shr     dx, cl
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT
 
 failed: mov     dx, message
         mov     ah, 09h
