@@ -4,12 +4,13 @@
 ; key (INT 16h 00h/01h/10h/11h, INT 21h 06h with DL=FFh, INT 21h 0Bh). Keystrokes that a program
 ; itself placed in the ring are therefore read first.
 ;
-; A read (INT 16h 00h/10h) waits for its key, so it gets one at once. A poll (the other functions)
-; gets one only once the ring has stood empty under polls for two timer ticks: a program that waits
-; polls on and on, but a flush of the type-ahead ("read while a key is there", as DOSBox-X's shell
-; makes after every command) polls once and would lose the key. A poll made while a DOS output
-; function runs is DOS looking for Ctrl-C (DOSBox-X makes one on every console write), never a
-; program asking: it counts for nothing.
+; A read (INT 16h 00h/10h) waits for its key, so it gets one at once, and so does a poll made while
+; a DOS console input function runs (01h, 07h, 08h, 0Ah, 3Fh: DOSBox-X's DOS polls before it reads).
+; Any other poll gets one only once the ring has stood empty under polls for two timer ticks: a
+; program that waits polls on and on, but a flush of the type-ahead ("read while a key is there",
+; as DOSBox-X's shell makes after every command) polls once and would lose the key. A poll made
+; while a DOS output function runs is DOS looking for Ctrl-C (DOSBox-X makes one on every console
+; write), never a program asking: it counts for nothing.
 ;
 ; The script file holds 16-bit keystroke words (character in the low byte, scan code in the high
 ; byte). The word FFFFh is a pause, for a disk swap done by the test: at the first INT 21h poll that
@@ -50,6 +51,7 @@ nextKey         dw      0               ; offset of the next script word
 lastKey         dw      0               ; offset just past the last script word
 flagCreated     db      0
 inOutput        db      0               ; DOS output functions under way
+inInput         db      0               ; DOS console input functions under way
 waiting         db      0               ; polls have met the empty ring since the last key
 waitStart       dw      0               ; the tick of the first of those polls
 lastPoll        dw      0               ; the tick of the latest
@@ -67,6 +69,8 @@ int16:  push    ax
         jne     .chain
 .peek:  cmp     byte [cs:inOutput], 0
         jne     .chain
+        cmp     byte [cs:inInput], 0
+        jne     .read
         mov     al, IsPoll
         jmp     .feed
 .read:  xor     al, al
@@ -76,14 +80,22 @@ int16:  push    ax
 
 ; INT 21h: direct console input without waiting (06h, DL=FFh) and the input status (0Bh) read the
 ; BIOS ring themselves, so they are fed here as well. The output functions (02h, 06h with another
-; DL, 09h, 40h) are counted while they run.
+; DL, 09h, 40h) and the console input functions (01h, 07h, 08h, 0Ah, 3Fh) are counted while they
+; run; DOS's carry goes back in the caller's flags.
+%macro COUNTED_CALL 1
+        inc     byte [cs:%1]
+        pushf
+        call    far [cs:old21]
+        dec     byte [cs:%1]            ; keeps the carry
+%endmacro
+
 int21:  cmp     ah, 0Bh
-        je      .feed
+        je      .poll
         cmp     ah, 06h
         jne     .other
         cmp     dl, 0FFh
         jne     .output
-.feed:  push    ax
+.poll:  push    ax
         mov     al, MayPause | IsPoll   ; DOS has not been entered yet
         call    feed
         pop     ax
@@ -93,19 +105,28 @@ int21:  cmp     ah, 0Bh
         cmp     ah, 09h
         je      .output
         cmp     ah, 40h
+        je      .output
+        cmp     ah, 01h
+        je      .input
+        cmp     ah, 07h
+        je      .input
+        cmp     ah, 08h
+        je      .input
+        cmp     ah, 0Ah
+        je      .input
+        cmp     ah, 3Fh
         jne     .chain
+.input: COUNTED_CALL inInput
+        jmp     .carry
 .output:
-        inc     byte [cs:inOutput]
-        pushf
-        call    far [cs:old21]
-        dec     byte [cs:inOutput]      ; keeps DOS's carry, which goes back in the caller's flags
-        push    bp
+        COUNTED_CALL inOutput
+.carry: push    bp
         mov     bp, sp
-        jc      .carry
+        jc      .set
         and     byte [bp+6], 0FEh
         pop     bp
         iret
-.carry: or      byte [bp+6], 01h
+.set:   or      byte [bp+6], 01h
         pop     bp
         iret
 
