@@ -54,8 +54,8 @@ class Dosbox(Engine):
             command += ["-c", MOUNTS[drive.kind] % (drive.letter, drive.path)]
         command += ["-c", "call " + batch, "-c", "exit"]
         floppies = [drive.path for drive in drives if drive.kind == "floppy"]
-        flag = floppies and os.path.join(floppies[0], FLAG)
-        self.floppy = floppies and floppies[0]
+        self.floppy = floppies[0] if floppies else None
+        flag = self.floppy and os.path.join(self.floppy, FLAG)
         env = dict(os.environ, HOME=self.home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         with open(os.path.join(self.root, "dosbox.log"), "wb") as log:
             process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
