@@ -26,6 +26,10 @@ emulators.pathPrefix = dist;
 
 const job = JSON.parse(fs.readFileSync(process.argv[2], "utf8"));
 const log = fs.openSync(job.log, "w");
+// Standard output carries the events alone: what the emulator says goes to the log.
+for (const name of ["log", "info", "warn", "error"]) {
+    console[name] = (...words) => fs.writeSync(log, words.join(" ") + "\n");
+}
 const answers = readline.createInterface({ input: process.stdin })[Symbol.asyncIterator]();
 
 // A Buffer of a few bytes shares Node's pool, and the emulator takes the whole underlying buffer
