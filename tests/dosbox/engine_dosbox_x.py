@@ -36,7 +36,7 @@ def host_files(folder):
 
 class DosboxX(Engine):
     name = "dosbox-x"
-    options = {"cpu": ("8086", "286"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
+    options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
     bad_command = 'Bad command or filename - "{}"'.format
 
     def __init__(self, root, **options):

@@ -1,6 +1,7 @@
-"""test_machines.py: scenarios of the other modules on other kinds of machine: DOS 3.30, DOS 2.11
-(whose environment holds no program path), and a PC with 128 KB of conventional memory. Each
-engine runs the kinds it can be; the others are skipped."""
+"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386 (the
+oldest CPU the program is built for), DOS 3.30, DOS 2.11 (whose environment holds no program
+path), and a PC with 128 KB of conventional memory. Each engine runs the kinds it can be; the
+others are skipped."""
 import unittest
 
 import harness
@@ -8,6 +9,14 @@ import test_install
 import test_setup
 from harness import ENTER, keys
 from scenario import Scenario
+
+
+class InstalledOn386(test_install.DeliveredConfiguration):
+    machine_options = {"cpu": "386"}
+
+
+class SetupOn386(test_setup.SetupThenSecondStart):
+    machine_options = {"cpu": "386"}
 
 
 class InstalledUnderDos330(test_install.DeliveredConfiguration):
