@@ -10,10 +10,12 @@
 //   flag    the memory path of the key feeder's pause flag, or "";
 //   limit   seconds before the session is given up;
 //   log     host path that receives the console output.
-// Pauses: when the flag appears, the drives are saved and {"pause": true} is written to standard
-// output; the runner then reads one line, {"floppy": {"memory path": base64, ...}} or
-// {"floppy": null}, puts those files in place of the floppy's (every file under the flag's
-// folder but the flag), and deletes the flag, which lets the feeder go on.
+// Standard output carries one JSON line per event. Pauses: when the flag appears, the drives are
+// saved and {"pause": true} is written; the runner then reads one line from standard input,
+// {"floppy": {"memory path": base64, ...}} or {"floppy": null}, puts those files in place of the
+// floppy's (every file under the flag's folder but the flag), and deletes the flag, which lets
+// the feeder go on. The end: the drives are saved, then {"ended": true} (exit code 0), or
+// {"timeout": true} once the limit has passed (exit code 3); any other failure exits with 2.
 "use strict";
 const fs = require("fs");
 const path = require("path");
