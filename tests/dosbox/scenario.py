@@ -67,6 +67,14 @@ class Scenario(unittest.TestCase):
         self.assertNotOnScreen(dump, "Installation Completed!")
 
 
+def engine_free(cls):
+    """For a test class that runs no DOS engine of ours: it runs in the first engine's ctest test
+    alone, not once per engine."""
+    first = next(iter(harness.ENGINES.values()))
+    return unittest.skipUnless(harness.engine_class() is first,
+                               "runs no engine of ours: done under %s" % first.name)(cls)
+
+
 def edit_path(new_path, old_path="C:\\QX"):
     """Keys that erase the offered path and type another one with Enter."""
     return [harness.BACKSPACE] * len(old_path) + harness.keys(new_path, harness.ENTER)
