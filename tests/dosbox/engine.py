@@ -34,8 +34,6 @@ class Engine:
     # Kinds of machine beyond the default (a 386-class PC under DOS 5 with 640 KB), as
     # {option: values}, for example {"cpu": ("8086", "286")}.
     options = {}
-    # The shell's line for a command it cannot find, from the command as typed.
-    bad_command = None
 
     def __init__(self, root, **options):
         reason = self.lacks(**options)

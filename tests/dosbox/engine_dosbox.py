@@ -33,7 +33,6 @@ mpu401=none
 class Dosbox(Engine):
     name = "dosbox"
     options = {"dos": ("2.11", "3.30")}     # the version DOS reports, set by the shell's VER SET
-    bad_command = "Illegal command: {}.".format
 
     def __init__(self, root, **options):
         super().__init__(root, **options)

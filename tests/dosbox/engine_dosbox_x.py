@@ -37,7 +37,6 @@ def host_files(folder):
 class DosboxX(Engine):
     name = "dosbox-x"
     options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
-    bad_command = 'Bad command or filename - "{}"'.format
 
     def __init__(self, root, **options):
         super().__init__(root, **options)

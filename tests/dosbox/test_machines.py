@@ -1,7 +1,7 @@
 """test_machines.py: scenarios of the other modules on other kinds of machine: a true 386 (the
-oldest CPU the program is built for), DOS 3.30, DOS 2.11 (whose environment holds no program
-path), and a PC with 128 KB of conventional memory. Each engine runs the kinds it can be; the
-others are skipped."""
+oldest CPU the program runs on), DOS 3.30, DOS 2.11 (whose environment holds no program path), a
+PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each engine runs the
+kinds it can be; the others are skipped."""
 import unittest
 
 import harness
@@ -38,20 +38,45 @@ class CopiedUnderDos211(test_install.ThreeDisksByCopy):
 
 
 class ArchiveUnderDos211(Scenario):
-    """With no program path there is no source drive letter: the archive command is
-    ':\\QXPACKS.EXE', which the interpreter cannot find, and the run goes on to its end."""
+    """With no program path the source drive is the drive current at start: started from A: the
+    archive runs from A:; started as A:INSTALL from C: it is looked for on C:, is not there, and the
+    run is canceled."""
     machine_options = {"dos": "2.11"}
     files = {"INSTALL.COM": harness.program(),
              "QXPACKS.EXE": harness.archive(test_install.PRODUCT)}
-    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
-    typed = keys(ENTER, "y")
+    steps = ["A:", "INSTALL", harness.Machine.dump("FROM_A"),
+             "C:", "CD \\", "A:INSTALL", harness.Machine.dump("FROM_C")]
+    typed = keys(ENTER, "y", ENTER, "y")
 
-    def test_archive_named_without_drive(self):
-        end = self.dump()
+    def test_archive_run_from_the_current_drive(self):
+        end = self.dump("FROM_A")
         self.assertEndedWithZero(end)
-        self.assertOnScreen(end, self.machine.engine.bad_command(":\\QXPACKS.EXE"))
         self.assertOnScreen(end, "Installation Completed!")
-        self.assertEqual(self.machine.c_names("QX"), [])
+        self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
+
+    def test_archive_looked_for_on_the_current_drive(self):
+        end = self.dump("FROM_C")
+        self.assertCanceled(end)
+        self.assertOnScreen(end, " ERROR!  C:\\QXPACKS.EXE is not on this disk.")
+
+
+class RefusedOn8086(Scenario):
+    """On an 8086 the program says it needs a 386 and ends with exit code 1, before it paints
+    the screen or places a keystroke."""
+    machine_options = {"cpu": "8086"}
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["A:\\INSTALL", harness.Machine.dump("END")]
+
+    def test_refused_with_exit_code_1(self):
+        end = self.dump()
+        self.assertEqual((end.exit_type, end.exit_code), (0, 1), "normal end, exit code 1")
+        self.assertOnScreen(end, "This program needs an 80386 or later.")
+        self.assertNotOnScreen(end, "PRESS ENTER")
+        self.assertEqual(end.typeahead(), [])
+
+
+class RefusedOn286(RefusedOn8086):
+    machine_options = {"cpu": "286"}
 
 
 class InstalledIn128K(test_install.DeliveredConfiguration):
