@@ -11,30 +11,21 @@ from harness import ENTER, keys
 from scenario import Scenario
 
 
-class InstalledOn386(test_install.DeliveredConfiguration):
-    machine_options = {"cpu": "386"}
-
-
-class SetupOn386(test_setup.SetupThenSecondStart):
-    machine_options = {"cpu": "386"}
-
-
-class InstalledUnderDos330(test_install.DeliveredConfiguration):
-    machine_options = {"dos": "3.30"}
-
-
-class SetupUnderDos330(test_setup.SetupThenSecondStart):
-    machine_options = {"dos": "3.30"}
-
-
-class SetupUnderDos211(test_setup.SetupThenSecondStart):
-    """Setup patches the INSTALL.COM of the current directory: it needs no program path."""
-    machine_options = {"dos": "2.11"}
-
-
-class CopiedUnderDos211(test_install.ThreeDisksByCopy):
-    """Copy mode copies from the current drive: it needs no program path either."""
-    machine_options = {"dos": "2.11"}
+# Scenarios of the other modules run again, each on another machine, under the name given.
+AGAIN = [
+    ("InstalledOn386", test_install.DeliveredConfiguration, {"cpu": "386"}),
+    ("SetupOn386", test_setup.SetupThenSecondStart, {"cpu": "386"}),
+    ("InstalledUnderDos330", test_install.DeliveredConfiguration, {"dos": "3.30"}),
+    ("SetupUnderDos330", test_setup.SetupThenSecondStart, {"dos": "3.30"}),
+    # Setup patches the INSTALL.COM of the current directory: it needs no program path.
+    ("SetupUnderDos211", test_setup.SetupThenSecondStart, {"dos": "2.11"}),
+    # Without a program path, copy mode copies the current directory: the floppy's.
+    ("CopiedUnderDos211", test_install.ThreeDisksByCopy, {"dos": "2.11"}),
+    # The program gives back what it does not keep: the interpreter and the archive find room.
+    ("InstalledIn128K", test_install.DeliveredConfiguration, {"memory_kb": 128}),
+]
+globals().update({name: type(name, (scenario,), {"machine_options": options})
+                  for name, scenario, options in AGAIN})
 
 
 class ArchiveUnderDos211(Scenario):
@@ -77,12 +68,6 @@ class RefusedOn8086(Scenario):
 
 class RefusedOn286(RefusedOn8086):
     machine_options = {"cpu": "286"}
-
-
-class InstalledIn128K(test_install.DeliveredConfiguration):
-    """The program gives back what it does not keep: in 128 KB the interpreter and the archive
-    still find room behind it."""
-    machine_options = {"memory_kb": 128}
 
 
 if __name__ == "__main__":
