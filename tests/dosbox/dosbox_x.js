@@ -42,6 +42,10 @@ function own(bytes) {
     return copy;
 }
 
+// DOSBox-X keeps the DOS attributes of a local drive's files in hidden files of its own beside
+// them; they are no DOS files, and stay behind.
+const BOOKKEEPING = ".DBLOCALFILE";
+
 function node(tree, memoryPath) {
     let at = tree;
     for (const name of memoryPath.split("/")) {
@@ -56,11 +60,12 @@ async function saveNode(ci, found, memoryPath, hostPath) {
         return;
     }
     fs.mkdirSync(hostPath, { recursive: true });
-    const names = new Set(found.nodes.map((n) => n.name));
+    const children = found.nodes.filter((n) => !n.name.startsWith(BOOKKEEPING));
+    const names = new Set(children.map((n) => n.name));
     for (const name of fs.readdirSync(hostPath)) {
         if (!names.has(name)) fs.rmSync(path.join(hostPath, name), { recursive: true });
     }
-    for (const child of found.nodes) {
+    for (const child of children) {
         const hostChild = path.join(hostPath, child.name);
         if (fs.existsSync(hostChild) && fs.statSync(hostChild).isDirectory() !== !!child.nodes) {
             fs.rmSync(hostChild, { recursive: true });
