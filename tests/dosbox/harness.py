@@ -107,9 +107,10 @@ def archive(files):
     return helper("UNPACK.COM") + payload + b"\0"
 
 
-def make_image(path, files):
-    """A 1.44 MB FAT floppy image holding `files` ({name: bytes}) in its root."""
-    subprocess.run(["mformat", "-i", path, "-f", "1440", "-C", "::"], check=True)
+def make_image(path, files, kilobytes=1440):
+    """A FAT floppy image of `kilobytes` (360, 720, 1200, 1440) holding `files` ({name: bytes}) in
+    its root."""
+    subprocess.run(["mformat", "-i", path, "-f", str(kilobytes), "-C", "::"], check=True)
     staging = tempfile.mkdtemp()
     try:
         for name, data in files.items():
@@ -208,6 +209,7 @@ class Machine:
         self.engine = (engine or engine_class())(self.root, **options)
         self.image = None       # drive A: as a floppy image ...
         self.floppy = None      # ... or as a host folder mounted as a floppy
+        self.images = {}        # other floppy drives: {letter: image path}
         self.running = False
         self.pauses = 0
 
@@ -228,6 +230,14 @@ class Machine:
         self.floppy = os.path.join(self.root, "a")
         os.makedirs(self.floppy, exist_ok=True)
         fill_folder(self.floppy, files)
+
+    def add_image(self, letter, kilobytes, files={}):
+        """Drive `letter` (B:, or E: and on) as a floppy image of `kilobytes` holding `files`;
+        gives the image's path."""
+        path = os.path.join(self.root, letter.lower() + ".img")
+        make_image(path, files, kilobytes)
+        self.images[letter] = path
+        return path
 
     def put_floppy(self, files):
         """Replaces everything on the floppy by `files`: a disk swap while the key feeder
@@ -259,6 +269,7 @@ class Machine:
             drives.append(Drive("A", self.image, "image"))
         elif self.floppy:
             drives.append(Drive("A", self.floppy, "floppy"))
+        drives += [Drive(letter, path, "image") for letter, path in sorted(self.images.items())]
         return drives + [Drive("C", self.c, "folder"), Drive("D", self.d, "folder")]
 
     def run(self, steps, typed=(), on_pause=None, limit=30):
