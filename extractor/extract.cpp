@@ -83,6 +83,7 @@ void Report(const char* verb, const char* path) {
 // the file its earlier parts made, which must end where this part begins.
 Failure Open(const EntryRecord& entry, const char* path, uint16_t& file) {
     if (!entry.isPart || entry.partOffset == 0) {
+        if (CreateFile(path, 0, file)) return Extracted;
         SetFileAttributes(path, 0);   // an earlier version's read-only file is overwritten too
         return CreateFile(path, 0, file) ? Extracted : CannotCreate;
     }

@@ -69,7 +69,7 @@ def main():
     os.environ["QX_HELPERS"] = os.path.join(options.build, "tests", "dosbox", "helpers")
     import harness
 
-    machine = harness.Machine(os.path.join(options.build, "demo"))
+    machine = harness.Machine(os.path.join(options.build, "demo"), engine=harness.Dosbox)
     product, release = os.path.join(machine.root, "product"), os.path.join(machine.root, "release")
     for name, data in PRODUCT.items():
         path = os.path.join(product, *name.split("/"))
@@ -86,7 +86,7 @@ def main():
               " at the DOS prompt to close the window.")
         subprocess.run(["dosbox", "-c", "imgmount a %s -t floppy" % machine.image,
                         "-c", "mount c %s" % machine.c, "-c", "A:", "-c", "INSTALL"],
-                       env=dict(os.environ, HOME=machine.home), check=False)
+                       env=dict(os.environ, HOME=machine.engine.home), check=False)
     else:
         print("No display: running A:INSTALL headless in DOSBox, pressing Enter and y.")
         machine.run(["A:", "INSTALL", machine.dump("END")],

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # figures.sh: a few numbers of the built programs: the size of INSTALL.COM, the memory it keeps after
 # shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
-# simulated PC, the wall time of a headless DOSBox installation against an empty DOS program, and the
-# extractor's figures (tools/pack_figures.py).
+# simulated PC, the wall time of a headless DOSBox installation against an empty DOS program, the
+# wall time of that installation under each engine of the DOSBox tests, and the extractor's figures
+# (tools/pack_figures.py).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -24,22 +25,26 @@ import sys, time
 sys.path.insert(0, sys.argv[1])
 import harness
 
-def best_of(runs, files, steps, typed=()):
+def best_of(runs, files, steps, typed=(), engine=harness.Dosbox):
     times = []
     for _ in range(runs):
-        with harness.Machine() as machine:
+        with harness.Machine(engine=engine) as machine:
             machine.a_image(files)
             start = time.monotonic()
             machine.run(steps, typed)
             times.append(time.monotonic() - start)
     return min(times)
 
+INSTALLATION = ({"INSTALL.COM": harness.program(),
+                 "QXPACKS.EXE": harness.archive({"README.TXT": b"demo\r\n"})},
+                ["A:", "INSTALL", harness.Machine.dump("END")], harness.keys(harness.ENTER, "y"))
 empty = best_of(3, {"EMPTY.COM": b"\xcd\x20"}, ["A:\\EMPTY"])
-install = best_of(3, {"INSTALL.COM": harness.program(),
-                      "QXPACKS.EXE": harness.archive({"README.TXT": b"demo\r\n"})},
-                  ["A:", "INSTALL", harness.Machine.dump("END")], harness.keys(harness.ENTER, "y"))
+install = best_of(3, *INSTALLATION)
 print("DOSBox wall time, best of 3: installation %.2f s, empty program %.2f s, ratio %.2f"
       % (install, empty, install / empty))
+print("Wall time of the installation scenario, best of 3, by engine: "
+      + ", ".join("%s %.2f s" % (name, best_of(3, *INSTALLATION, engine=engine))
+                  for name, engine in harness.ENGINES.items()))
 PY
 
 python3 "$top/tools/pack_figures.py" "$build" "$top"

@@ -1,11 +1,11 @@
-"""harness.py: runs the built INSTALL.COM in headless DOSBox and reads back what the run left.
+"""harness.py: runs the built INSTALL.COM in a headless DOS engine and reads back what the run left.
 
-Each Machine is a temporary folder with its own HOME and DOSBox configuration. Drive A: is a
-floppy image made with mtools (or a host folder mounted as a floppy, where a test swaps disks),
-C: is an empty folder, and D: holds our helper programs, the batch file RUN.BAT that the run
-executes, the key script and the dumps. Keys reach the program through the BIOS keyboard by way
-of the resident key feeder; the dumper records the screen, the cursor, the keyboard ring, the
-current directory and the last exit code into a file on D:.
+Each Machine is a temporary folder. Drive A: is a floppy image made with mtools (or a host folder
+shown as a floppy, where a test swaps disks), C: is an empty folder, and D: holds our helper
+programs, the batch file RUN.BAT that the run executes, the key script and the dumps. Keys reach
+the program through the BIOS keyboard by way of the resident key feeder; the dumper records the
+screen, the cursor, the keyboard ring, the current directory and the last exit code into a file
+on D:. The engine (DOSBox 0.74 or DOSBox-X, see engine.py) mounts the drives and runs the batch.
 """
 import functools
 import json
@@ -14,40 +14,28 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import time
+
+from engine import Drive, fill_folder
+from engine_dosbox import Dosbox
+from engine_dosbox_x import DosboxX
 
 INSTALL_COM = os.environ.get("QX_INSTALL_COM", "")
 HELPERS = os.environ.get("QX_HELPERS", "")
 QXCONF = os.environ.get("QX_QXCONF", "")
+ENGINES = {engine.name: engine for engine in (Dosbox, DosboxX)}
 
 ENTER = 0x1C0D
 BACKSPACE = 0x0E08
 PAUSE = 0xFFFF          # the feeder waits here until the test has swapped the disk
 SNAPSHOT = 0xFFFE       # the feeder copies the screen here, for the next dump to carry
-FLAG = "WAIT.FLG"       # the feeder's "I am waiting" file in the floppy folder
 MAX_KEYS = 1024         # the feeder's room for script words
 
-CONF = """[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[autoexec]
-"""
+def engine_class():
+    """The engine that QX_ENGINE names (DOSBox 0.74 when unset)."""
+    name = os.environ.get("QX_ENGINE", Dosbox.name)
+    if name not in ENGINES:
+        raise ValueError("QX_ENGINE is %r; the engines are %s" % (name, ", ".join(ENGINES)))
+    return ENGINES[name]
 
 
 def keys(*parts):
@@ -119,9 +107,10 @@ def archive(files):
     return helper("UNPACK.COM") + payload + b"\0"
 
 
-def make_image(path, files):
-    """A 1.44 MB FAT floppy image holding `files` ({name: bytes}) in its root."""
-    subprocess.run(["mformat", "-i", path, "-f", "1440", "-C", "::"], check=True)
+def make_image(path, files, kilobytes=1440):
+    """A FAT floppy image of `kilobytes` (360, 720, 1200, 1440) holding `files` ({name: bytes}) in
+    its root."""
+    subprocess.run(["mformat", "-i", path, "-f", str(kilobytes), "-C", "::"], check=True)
     staging = tempfile.mkdtemp()
     try:
         for name, data in files.items():
@@ -201,23 +190,27 @@ class Dump:
 
 
 class Machine:
-    """One DOSBox machine in its own temporary folder."""
+    """One machine in its own temporary folder: drive A: (a floppy image made with mtools, or a
+    host folder shown as a floppy where a test swaps disks), C: (an empty folder) and D: (our
+    helpers, the batch, the key script and the dumps), run by the engine that QX_ENGINE names.
+    `options` ask for another kind of machine (see Engine.options)."""
 
-    def __init__(self, root=None):
+    def __init__(self, root=None, engine=None, **options):
         """A machine in a fresh temporary folder, or in `root`, which is emptied first."""
-        if not shutil.which("dosbox"):
-            raise RuntimeError("dosbox is not installed (.ci/run installs it)")
         if root:
             shutil.rmtree(root, ignore_errors=True)
             os.makedirs(root)
         self.root = root or tempfile.mkdtemp(prefix="qxdosbox-")
-        self.home, self.c, self.d = (os.path.join(self.root, n) for n in ("home", "c", "d"))
-        for folder in (self.home, self.c, self.d):
+        self.c, self.d = (os.path.join(self.root, n) for n in ("c", "d"))
+        for folder in (self.c, self.d):
             os.mkdir(folder)
         for name in ("KEYFEED.COM", "DUMP.COM"):
             shutil.copy(os.path.join(HELPERS, name), self.d)
+        self.engine = (engine or engine_class())(self.root, **options)
         self.image = None       # drive A: as a floppy image ...
         self.floppy = None      # ... or as a host folder mounted as a floppy
+        self.images = {}        # other floppy drives: {letter: image path}
+        self.running = False
         self.pauses = 0
 
     def close(self):
@@ -236,17 +229,23 @@ class Machine:
     def a_folder(self, files):
         self.floppy = os.path.join(self.root, "a")
         os.makedirs(self.floppy, exist_ok=True)
-        self.put_floppy(files)
+        fill_folder(self.floppy, files)
+
+    def add_image(self, letter, kilobytes, files={}):
+        """Drive `letter` (B:, or E: and on) as a floppy image of `kilobytes` holding `files`;
+        gives the image's path."""
+        path = os.path.join(self.root, letter.lower() + ".img")
+        make_image(path, files, kilobytes)
+        self.images[letter] = path
+        return path
 
     def put_floppy(self, files):
-        """Replaces everything in the floppy folder by `files`: a disk swap. The feeder's flag
-        stays until run() removes it, so the program goes on only once the new disk is whole."""
-        for name in os.listdir(self.floppy):
-            if name != FLAG:
-                os.remove(os.path.join(self.floppy, name))
-        for name, data in files.items():
-            with open(os.path.join(self.floppy, name), "wb") as f:
-                f.write(data)
+        """Replaces everything on the floppy by `files`: a disk swap while the key feeder
+        pauses, or the first disk before the run."""
+        if self.running:
+            self.engine.swap_floppy(files)
+        else:
+            fill_folder(self.floppy, files)
 
     def c_path(self, *parts):
         return os.path.join(self.c, *parts)
@@ -264,10 +263,19 @@ class Machine:
         with open(os.path.join(self.d, name + ".DAT"), "rb") as f:
             return Dump(f.read())
 
+    def drives(self):
+        drives = []
+        if self.image:
+            drives.append(Drive("A", self.image, "image"))
+        elif self.floppy:
+            drives.append(Drive("A", self.floppy, "floppy"))
+        drives += [Drive(letter, path, "image") for letter, path in sorted(self.images.items())]
+        return drives + [Drive("C", self.c, "folder"), Drive("D", self.d, "folder")]
+
     def run(self, steps, typed=(), on_pause=None, limit=30):
         """Runs the batch lines `steps` with the keystroke words `typed` waiting to be typed.
         At each PAUSE of the script, on_pause(n) is called (n from 1) once the feeder waits."""
-        lines = ["@echo off"]
+        lines = ["@echo off", "D:"]
         if len(typed) > MAX_KEYS:
             raise ValueError("the key feeder holds at most %d keystrokes" % MAX_KEYS)
         if typed:
@@ -277,36 +285,15 @@ class Machine:
         lines += steps
         with open(os.path.join(self.d, "RUN.BAT"), "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))
-        conf = os.path.join(self.root, "dosbox.conf")
-        with open(conf, "w") as f:
-            f.write(CONF)
-        if self.image:
-            drive_a = "imgmount a %s -t floppy" % self.image
-        elif self.floppy:
-            drive_a = "mount a %s -t floppy" % self.floppy
-        else:
-            drive_a = "rem no drive A"
-        command = ["timeout", "-k", "2", str(limit), "dosbox", "-conf", conf,
-                   "-c", drive_a, "-c", "mount c %s" % self.c, "-c", "mount d %s" % self.d,
-                   "-c", "d:", "-c", "call RUN", "-c", "exit"]
-        env = dict(os.environ, HOME=self.home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        with open(os.path.join(self.root, "dosbox.log"), "wb") as log:
-            process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
-                                       cwd=self.root)
-            try:
-                while process.poll() is None:
-                    flag = self.floppy and os.path.join(self.floppy, FLAG)
-                    if flag and os.path.exists(flag):
-                        self.pauses += 1
-                        if on_pause is None:
-                            raise AssertionError("the key feeder paused but the test swaps no disk")
-                        on_pause(self.pauses)
-                        if os.path.exists(flag):
-                            os.remove(flag)
-                    time.sleep(0.01)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-        if process.returncode == 124 or process.returncode == 137:
-            raise AssertionError("DOSBox did not finish within %d s" % limit)
+
+        def paused():
+            self.pauses += 1
+            if on_pause is None:
+                raise AssertionError("the key feeder paused but the test swaps no disk")
+            on_pause(self.pauses)
+
+        self.running = True
+        try:
+            self.engine.run(self.drives(), "D:\\RUN.BAT", limit, paused)
+        finally:
+            self.running = False

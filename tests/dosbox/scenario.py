@@ -6,19 +6,23 @@ import harness
 
 
 class Scenario(unittest.TestCase):
-    """Subclasses set `files` (drive A:, {name: bytes}), `steps`, `typed`, and may override
-    prepare(machine) and on_pause(machine, n)."""
+    """Subclasses set `files` (drive A:, {name: bytes}), `steps`, `typed`, and may set
+    `machine_options` and override prepare(machine) and on_pause(machine, n)."""
     files = {}
     steps = []
     typed = []
     floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
     limit = 30                  # seconds the session may take
+    machine_options = {}        # another kind of machine (Engine.options); skipped where lacking
 
     @classmethod
     def setUpClass(cls):
         if cls is Scenario:
             raise unittest.SkipTest("base class")
-        cls.machine = harness.Machine()
+        reason = harness.engine_class().lacks(**cls.machine_options)
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.machine = harness.Machine(**cls.machine_options)
         try:
             if cls.floppy_folder:
                 cls.machine.a_folder(cls.files)
@@ -62,6 +66,14 @@ class Scenario(unittest.TestCase):
         self.assertEndedWithZero(dump)
         self.assertOnScreen(dump, "Installation Canceled!")
         self.assertNotOnScreen(dump, "Installation Completed!")
+
+
+def engine_free(cls):
+    """For a test class that runs no DOS engine of ours: it runs in the first engine's ctest test
+    alone, not once per engine."""
+    first = next(iter(harness.ENGINES.values()))
+    return unittest.skipUnless(harness.engine_class() is first,
+                               "runs no engine of ours: done under %s" % first.name)(cls)
 
 
 def edit_path(new_path, old_path="C:\\QX"):

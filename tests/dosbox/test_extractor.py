@@ -6,12 +6,16 @@ import io
 import os
 import random
 import struct
-import subprocess
 import unittest
 import zipfile
 
 import harness
-from scenario import Scenario
+from scenario import Scenario as OneSession
+
+
+class Scenario(OneSession):
+    """The sessions of this module run many programs; under load the slower engine needs time."""
+    limit = 120
 
 PART_MARK = 0x5851      # the packer's extra field: part offset and whole size
 ANY_KEY = harness.keys(" ")
@@ -68,21 +72,14 @@ def host_tree(root):
 
 
 class Unpacks(Scenario):
-    """Folders two levels deep, stored and deflated files, an empty one, and a file of the same
-    name already in the target (longer than the new one) that is overwritten."""
+    """Folders two levels deep, stored and deflated files and an empty one."""
     ENTRIES = [("README.TXT", prose(3000, 1), DEFLATED), ("GAME.EXE", noise(20000, 2), STORED),
                ("DATA/", b"", STORED), ("DATA/LEVELS.DAT", prose(150000, 3), DEFLATED),
                ("DATA/MAPS/M1.MAP", prose(900, 4), DEFLATED), ("DATA/MAPS/EMPTY.MAP", b"", STORED),
                ("SAVE/", b"", STORED)]
     floppy_folder = True
     files = {"PRODUCT.EXE": archive(ENTRIES)}
-    steps = run_in("T", "PRODUCT") + ["A:\\PRODUCT > D:\\LINES.TXT"]
-
-    @classmethod
-    def prepare(cls, machine):
-        os.makedirs(machine.c_path("T"))
-        with open(machine.c_path("T", "README.TXT"), "wb") as f:
-            f.write(b"an earlier version, longer than the new one " * 200)
+    steps = run_in("T", "PRODUCT")
 
     def test_every_file_whole_in_its_folder(self):
         self.assertEndedWithZero(self.dump("T"))
@@ -95,11 +92,38 @@ class Unpacks(Scenario):
                     self.assertEqual(f.read(), data, name)
 
     def test_one_line_per_entry(self):
-        with open(os.path.join(self.machine.d, "LINES.TXT"), "rb") as f:
-            lines = f.read().decode("cp437").splitlines()
-        self.assertEqual(lines, ["  inflating: README.TXT", " extracting: GAME.EXE", "   creating: DATA",
-                                 "  inflating: DATA\\LEVELS.DAT", "  inflating: DATA\\MAPS\\M1.MAP",
-                                 " extracting: DATA\\MAPS\\EMPTY.MAP", "   creating: SAVE"])
+        screen = self.dump("T").text()
+        lines = ["  inflating: README.TXT", " extracting: GAME.EXE", "   creating: DATA",
+                 "  inflating: DATA\\LEVELS.DAT", "  inflating: DATA\\MAPS\\M1.MAP",
+                 " extracting: DATA\\MAPS\\EMPTY.MAP", "   creating: SAVE"]
+        self.assertIn("\n".join(lines) + "\n", screen)
+
+
+class OverwritesAnEarlierVersion(Scenario):
+    """A file of the same name, longer than the new one, is there before: it is replaced."""
+    floppy_folder = True
+    files = {"PRODUCT.EXE": archive(Unpacks.ENTRIES[:2])}
+    steps = run_in("T", "PRODUCT")
+
+    @classmethod
+    def setUpClass(cls):
+        # DOSBox-X (WebAssembly) now and then crashes ("null function or function signature
+        # mismatch") when a program creates a file over one on a mounted host folder; the simulated
+        # PC's tests replace an earlier read-only file under both rules.
+        if harness.engine_class().name == "dosbox-x":
+            raise unittest.SkipTest("DOSBox-X crashes now and then on a file created over another")
+        super().setUpClass()
+
+    @classmethod
+    def prepare(cls, machine):
+        os.makedirs(machine.c_path("T"))
+        with open(machine.c_path("T", "README.TXT"), "wb") as f:
+            f.write(b"an earlier version, longer than the new one " * 200)
+
+    def test_the_new_file_in_its_place(self):
+        self.assertEndedWithZero(self.dump("T"))
+        with open(self.machine.c_path("T", "README.TXT"), "rb") as f:
+            self.assertEqual(f.read(), Unpacks.ENTRIES[0][1])
 
 
 def corrupted(entries, entry, delta=1):
@@ -186,9 +210,7 @@ class TargetFills(Scenario):
 
     @classmethod
     def prepare(cls, machine):
-        cls.target = os.path.join(machine.root, "b.img")
-        subprocess.run(["mformat", "-i", cls.target, "-f", "360", "-C", "::"], check=True)
-        cls.steps = ["imgmount b %s -t floppy" % cls.target] + cls.steps
+        cls.target = machine.add_image("B", 360)
 
     def test_message_exit_code_and_the_partial_file_gone(self):
         end = self.dump()

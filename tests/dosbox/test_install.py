@@ -94,7 +94,10 @@ class ThreeDisksByCopy(Scenario):
     files = dict({"INSTALL.COM": harness.configured(DiskCount="3", ArchiveName="")}, **copy_disk(1))
     steps = ["A:", "INSTALL", harness.Machine.dump("END")]
     typed = keys(ENTER, "y", PAUSE, ENTER, PAUSE, ENTER)
-    seen_at_pause = []
+
+    @classmethod
+    def prepare(cls, machine):
+        cls.seen_at_pause = []
 
     @classmethod
     def on_pause(cls, machine, n):

@@ -14,7 +14,7 @@ import unittest
 
 import harness
 from harness import ENTER, PAUSE, keys
-from scenario import Scenario
+from scenario import Scenario, engine_free
 
 QXCONF = os.environ.get("QX_QXCONF", "")
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -135,6 +135,7 @@ def write_files(folder, files):
             f.write(data)
 
 
+@engine_free
 class TryThreeDisks(unittest.TestCase):
     """`qxconf build` and `qxconf try --headless` on a three-disk release kept in a folder named
     café: each disk goes in at its prompt, the product arrives, the final screen is printed."""
@@ -284,6 +285,7 @@ class TryThreeDisks(unittest.TestCase):
         self.assertEqual((status, data["status"]), (2, 2))
 
 
+@engine_free
 class ReadmeReleaseScript(unittest.TestCase):
     """The README's example release script, as written, on a copy of the repository's files."""
 

@@ -52,8 +52,9 @@ class SetupThenSecondStart(Scenario):
 
 class SetupRefused(Scenario):
     """Setup where the INSTALL.COM to patch is missing from the current directory, or is 65,536
-    bytes or longer: nothing is written anywhere, and completion is not reported. (DOSBox opens a
-    read-only file for writing, so that refusal is left to the host tests.)"""
+    bytes or longer: nothing is written anywhere, and completion is not reported. (DOSBox 0.74 and
+    DOSBox-X both open a read-only file for writing, on a folder as on an image, so that refusal
+    is left to the host tests.)"""
     files = {"INSTALL.COM": harness.program()}
     cases = {"MISSING": "C:\\", "BIG": "C:\\BIG"}
     big = bytes(65536) + harness.program()[-1900:]

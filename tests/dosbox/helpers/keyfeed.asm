@@ -4,6 +4,14 @@
 ; key (INT 16h 00h/01h/10h/11h, INT 21h 06h with DL=FFh, INT 21h 0Bh). Keystrokes that a program
 ; itself placed in the ring are therefore read first.
 ;
+; A read (INT 16h 00h/10h) waits for its key, so it gets one at once, and so does a poll made while
+; a DOS console input function runs (01h, 07h, 08h, 0Ah, 3Fh: DOSBox-X's DOS polls before it reads).
+; Any other poll gets one only once the ring has stood empty under polls for two timer ticks: a
+; program that waits polls on and on, but a flush of the type-ahead ("read while a key is there",
+; as DOSBox-X's shell makes after every command) polls once and would lose the key. A poll made
+; while a DOS output function runs is DOS looking for Ctrl-C (DOSBox-X makes one on every console
+; write), never a program asking: it counts for nothing.
+;
 ; The script file holds 16-bit keystroke words (character in the low byte, scan code in the high
 ; byte). The word FFFFh is a pause, for a disk swap done by the test: at the first INT 21h poll that
 ; meets it the feeder creates A:\WAIT.FLG and hands out nothing more until the test has deleted that
@@ -13,6 +21,7 @@
         cpu     8086
         org     100h
 %include "tail_name.inc"
+%include "resident.inc"
 
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
@@ -23,6 +32,10 @@ RingHead        equ     1Ah
 RingTail        equ     1Ch
 RingStart       equ     80h
 RingEnd         equ     82h
+TickCount       equ     6Ch
+WaitTicks       equ     2
+MayPause        equ     1               ; feed's AL: a pause may be served here
+IsPoll          equ     2               ; feed's AL: the caller does not wait for its key
 
 start:  jmp     near install            ; three bytes: the signature stands at 103h
 
@@ -37,37 +50,88 @@ old21           dd      0
 nextKey         dw      0               ; offset of the next script word
 lastKey         dw      0               ; offset just past the last script word
 flagCreated     db      0
+inOutput        db      0               ; DOS output functions under way
+inInput         db      0               ; DOS console input functions under way
+waiting         db      0               ; polls have met the empty ring since the last key
+waitStart       dw      0               ; the tick of the first of those polls
+lastPoll        dw      0               ; the tick of the latest
 flagName        db      'A:\WAIT.FLG', 0
 
-; INT 16h: read and peek functions get a key first when the ring is empty.
-int16:  cmp     ah, 01h
-        jbe     .feed
+; INT 16h: read and peek functions get a key first when the ring is empty; no pauses here.
+int16:  push    ax
+        cmp     ah, 00h
+        je      .read
         cmp     ah, 10h
-        jb      .chain
+        je      .read
+        cmp     ah, 01h
+        je      .peek
         cmp     ah, 11h
-        ja      .chain
-.feed:  push    ax
-        xor     al, al                  ; no pauses here
-        call    feed
-        pop     ax
-.chain: jmp     far [cs:old16]
+        jne     .chain
+.peek:  cmp     byte [cs:inOutput], 0
+        jne     .chain
+        cmp     byte [cs:inInput], 0
+        jne     .read
+        mov     al, IsPoll
+        jmp     .feed
+.read:  xor     al, al
+.feed:  call    feed
+.chain: pop     ax
+        jmp     far [cs:old16]
 
 ; INT 21h: direct console input without waiting (06h, DL=FFh) and the input status (0Bh) read the
-; BIOS ring themselves, so they are fed here as well.
+; BIOS ring themselves, so they are fed here as well. The output functions (02h, 06h with another
+; DL, 09h, 40h) and the console input functions (01h, 07h, 08h, 0Ah, 3Fh) are counted while they
+; run; DOS's carry goes back in the caller's flags.
+%macro COUNTED_CALL 1
+        inc     byte [cs:%1]
+        pushf
+        call    far [cs:old21]
+        dec     byte [cs:%1]            ; keeps the carry
+%endmacro
+
 int21:  cmp     ah, 0Bh
-        je      .feed
+        je      .poll
         cmp     ah, 06h
-        jne     .chain
+        jne     .other
         cmp     dl, 0FFh
-        jne     .chain
-.feed:  push    ax
-        mov     al, 1                   ; pauses may be served: DOS has not been entered yet
+        jne     .output
+.poll:  push    ax
+        mov     al, MayPause | IsPoll   ; DOS has not been entered yet
         call    feed
         pop     ax
 .chain: jmp     far [cs:old21]
+.other: cmp     ah, 02h
+        je      .output
+        cmp     ah, 09h
+        je      .output
+        cmp     ah, 40h
+        je      .output
+        cmp     ah, 01h
+        je      .input
+        cmp     ah, 07h
+        je      .input
+        cmp     ah, 08h
+        je      .input
+        cmp     ah, 0Ah
+        je      .input
+        cmp     ah, 3Fh
+        jne     .chain
+.input: COUNTED_CALL inInput
+        jmp     .carry
+.output:
+        COUNTED_CALL inOutput
+.carry: push    bp
+        mov     bp, sp
+        jc      .set
+        and     byte [bp+6], 0FEh
+        pop     bp
+        iret
+.set:   or      byte [bp+6], 01h
+        pop     bp
+        iret
 
-; Puts the next script key into the ring if the ring is empty. AL=1 allows pause handling.
-; Preserves every register but AX.
+; Puts the next script key into the ring if the ring is empty and the caller has waited long
+; enough. AL holds MayPause and IsPoll. Preserves every register but AX.
 feed:   push    bx
         push    cx
         push    dx
@@ -82,7 +146,25 @@ feed:   push    bx
         mov     bx, [es:RingTail]
         cmp     bx, [es:RingHead]
         jne     .done                   ; keys are waiting: they go first
-.next:  mov     si, [nextKey]
+        test    al, IsPoll
+        jz      .next
+        mov     cx, [es:TickCount]
+        mov     dx, cx
+        sub     dx, [lastPoll]
+        mov     [lastPoll], cx
+        cmp     byte [waiting], 0
+        je      .start
+        cmp     dx, 1
+        ja      .start                  ; polls far apart: no one has been waiting
+        sub     cx, [waitStart]
+        cmp     cx, WaitTicks
+        jae     .next
+        jmp     .done
+.start: mov     byte [waiting], 1
+        mov     [waitStart], cx
+        jmp     .done
+.next:  mov     byte [waiting], 0
+        mov     si, [nextKey]
         cmp     si, [lastKey]
         jae     .done                   ; the script is used up
         mov     dx, [si]
@@ -93,7 +175,7 @@ feed:   push    bx
         jmp     .next
 .pause: cmp     dx, PauseWord
         jne     .put
-        test    al, al
+        test    al, MayPause
         jz      .done
         call    pause
         jc      .done                   ; still waiting for the test
@@ -195,27 +277,10 @@ install:
         mov     ah, 3Eh
         int     21h
 
-        mov     ax, 3516h
-        int     21h
-        mov     [old16], bx
-        mov     [old16+2], es
-        mov     ax, 3521h
-        int     21h
-        mov     [old21], bx
-        mov     [old21+2], es
-        mov     ax, 2516h
-        mov     dx, int16
-        int     21h
-        mov     ax, 2521h
-        mov     dx, int21
-        int     21h
-
+        HOOK    16h, old16, int16
+        HOOK    21h, old21, int21
         mov     dx, [lastKey]           ; keep the PSP, the handlers and the script
-        add     dx, 15
-        mov     cl, 4
-        shr     dx, cl
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT
 
 failed: mov     dx, message
         mov     ah, 09h

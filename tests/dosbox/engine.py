@@ -1,0 +1,61 @@
+"""engine.py: what every DOS engine of the tests offers, and the drives they mount.
+
+An engine runs one session: it mounts the drives, calls the batch, serves the key feeder's pauses
+and gives the session `limit` seconds. Where engines behave differently and a test must know, the
+difference is an attribute of the engine, declared here.
+"""
+import collections
+import os
+
+# A drive of the session: its letter, a host path, and its kind: "image" (a floppy image file),
+# "floppy" (a host folder that the engine shows as a floppy disk) or "folder" (a hard disk).
+Drive = collections.namedtuple("Drive", "letter path kind")
+
+FLAG = "WAIT.FLG"       # the key feeder's "I am waiting" file in the root of the floppy folder
+
+# The shell command that mounts each kind of drive, from the letter and the engine's path.
+MOUNTS = {"image": "imgmount %s %s -t floppy", "floppy": "mount %s %s -t floppy",
+          "folder": "mount %s %s"}
+
+
+def fill_folder(folder, files, keep=()):
+    """Makes `folder` hold exactly `files` ({name: bytes}) besides the names in `keep`."""
+    for name in os.listdir(folder):
+        if name not in keep:
+            os.remove(os.path.join(folder, name))
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+class Engine:
+    """One session at a time, in the machine's folder `root`."""
+    name = ""
+    # Kinds of machine beyond the default (a 386-class PC under DOS 5 with 640 KB), as
+    # {option: values}, for example {"cpu": ("8086", "286")}.
+    options = {}
+
+    def __init__(self, root, **options):
+        reason = self.lacks(**options)
+        if reason:
+            raise ValueError(reason)
+        self.root = root
+        self.machine = options
+
+    @classmethod
+    def lacks(cls, **options):
+        """Why this engine cannot be the machine `options` ask for, or None."""
+        for option, value in options.items():
+            if value not in cls.options.get(option, ()):
+                return "%s offers no %s %s" % (cls.name, option, value)
+        return None
+
+    def run(self, drives, batch, limit, on_pause):
+        """Runs the batch file `batch` (a DOS path) with `drives` mounted. Each time the key
+        feeder waits, on_pause() is called with the host side of the drives as the session has
+        left them so far. The run fails unless the session ends within `limit` seconds."""
+        raise NotImplementedError
+
+    def swap_floppy(self, files):
+        """During on_pause: the floppy now holds `files` ({name: bytes}) and nothing else."""
+        raise NotImplementedError

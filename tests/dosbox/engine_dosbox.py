@@ -1,0 +1,79 @@
+"""engine_dosbox.py: Debian's DOSBox 0.74, headless, with its own HOME and configuration, bounded
+by `timeout -k`. The drives are host folders and images that DOSBox mounts directly."""
+import os
+import shutil
+import subprocess
+import time
+
+from engine import FLAG, MOUNTS, Engine, fill_folder
+
+CONF = """[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[autoexec]
+"""
+
+
+class Dosbox(Engine):
+    name = "dosbox"
+    options = {"dos": ("2.11", "3.30")}     # the version DOS reports, set by the shell's VER SET
+
+    def __init__(self, root, **options):
+        super().__init__(root, **options)
+        if not shutil.which("dosbox"):
+            raise RuntimeError("dosbox is not installed (tools/deps.sh installs it)")
+        self.home = os.path.join(root, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.floppy = None
+
+    def run(self, drives, batch, limit, on_pause):
+        conf = os.path.join(self.root, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write(CONF)
+        command = ["timeout", "-k", "2", str(limit), "dosbox", "-conf", conf]
+        if "dos" in self.machine:
+            command += ["-c", "ver set " + self.machine["dos"].replace(".", " ")]
+        for drive in drives:
+            command += ["-c", MOUNTS[drive.kind] % (drive.letter, drive.path)]
+        command += ["-c", "call " + batch, "-c", "exit"]
+        floppies = [drive.path for drive in drives if drive.kind == "floppy"]
+        self.floppy = floppies[0] if floppies else None
+        flag = self.floppy and os.path.join(self.floppy, FLAG)
+        env = dict(os.environ, HOME=self.home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        with open(os.path.join(self.root, "dosbox.log"), "wb") as log:
+            process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                       cwd=self.root)
+            try:
+                while process.poll() is None:
+                    if flag and os.path.exists(flag):
+                        on_pause()
+                        if os.path.exists(flag):
+                            os.remove(flag)
+                    time.sleep(0.01)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+        if process.returncode in (124, 137):
+            raise AssertionError("DOSBox did not finish within %d s" % limit)
+
+    def swap_floppy(self, files):
+        """The feeder's flag stays until run() removes it, so the program goes on only once the
+        new disk is whole."""
+        fill_folder(self.floppy, files, keep=(FLAG,))

@@ -1,0 +1,107 @@
+"""engine_dosbox_x.py: DOSBox-X compiled to WebAssembly (the npm package `emulators`, installed into
+node_modules/ beside this file by tools/deps.sh), run under Node by dosbox_x.js. Its drives live in
+memory: the runner loads them from the host folders and images before the session and copies them
+back at each pause and at the end, so a test reads them as it does under DOSBox 0.74."""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import threading
+import uuid
+
+from engine import FLAG, MOUNTS, Engine
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNNER = os.path.join(HERE, "dosbox_x.js")
+
+# dosbox.conf by section; each machine option adds its line to one of them.
+SECTIONS = {"dosbox": ["memsize=16"], "cpu": ["core=normal", "cycles=max"], "dos": []}
+OPTION_LINES = {"memory_kb": ("dosbox", "dos mem limit=%s"), "cpu": ("cpu", "cputype=%s"),
+                "dos": ("dos", "ver=%s")}
+PLACEHOLDER = "EMPTY.DEL"       # the runner cannot pass an empty folder
+
+
+def memory_path(drive):
+    """Where the runner keeps a drive: a folder, or the image file, named by the letter."""
+    return drive.letter.lower() + (".img" if drive.kind == "image" else "")
+
+
+def host_files(folder):
+    """The files under `folder`, as paths relative to it with forward slashes."""
+    for top, _, names in os.walk(folder):
+        for name in names:
+            yield os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
+
+
+class DosboxX(Engine):
+    name = "dosbox-x"
+    options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
+
+    def __init__(self, root, **options):
+        super().__init__(root, **options)
+        if not shutil.which("node"):
+            raise RuntimeError("node is not installed (tools/deps.sh installs it)")
+        if not os.path.isdir(os.path.join(HERE, "node_modules", "emulators")):
+            raise RuntimeError("the npm package emulators is missing (tools/deps.sh installs it)")
+        self.floppy_folder = None   # the floppy's folder in the runner's memory
+        self.floppy = None          # the files a pause swapped in, base64-coded by memory path
+
+    def job(self, drives, batch, limit, marker):
+        """What the runner needs: the configuration, the files in and out, the marker."""
+        sections = {name: list(lines) for name, lines in SECTIONS.items()}
+        for option, value in self.machine.items():
+            section, line = OPTION_LINES[option]
+            sections[section].append(line % value)
+        conf = ["[%s]\n%s" % (name, "\n".join(lines)) for name, lines in sections.items()]
+        conf.append("[autoexec]")
+        load, save = [], []
+        for drive in drives:
+            memory = memory_path(drive)
+            conf.append(MOUNTS[drive.kind] % (drive.letter, memory))
+            save.append([memory, drive.path])
+            if drive.kind == "image":
+                load.append([memory, drive.path])
+                continue
+            names = list(host_files(drive.path))
+            load += [[memory + "/" + name, os.path.join(drive.path, name)] for name in names]
+            if not names:
+                load.append([memory + "/" + PLACEHOLDER, ""])
+                conf.append("del %s:\\%s" % (drive.letter, PLACEHOLDER))
+        conf += ["call " + batch, "echo " + marker]
+        floppies = [memory_path(drive) for drive in drives if drive.kind == "floppy"]
+        self.floppy_folder = floppies[0] if floppies else None
+        return {"conf": "\n".join(conf) + "\n", "load": load, "save": save, "marker": marker,
+                "flag": self.floppy_folder + "/" + FLAG if floppies else "", "limit": limit,
+                "log": os.path.join(self.root, "dosbox-x.log")}
+
+    def run(self, drives, batch, limit, on_pause):
+        marker = "QX-END-" + uuid.uuid4().hex
+        job = os.path.join(self.root, "dosbox-x.json")
+        with open(job, "w") as f:
+            json.dump(self.job(drives, batch, limit, marker), f)
+        with subprocess.Popen(["node", RUNNER, job], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              text=True, cwd=self.root) as process:
+            # The runner keeps the limit itself; this is for a runner that stops answering.
+            watchdog = threading.Timer(limit + 10, process.kill)
+            watchdog.start()
+            try:
+                for line in process.stdout:
+                    event = json.loads(line)
+                    if event.get("timeout"):
+                        raise AssertionError("DOSBox-X did not finish within %d s" % limit)
+                    if event.get("pause"):
+                        self.floppy = None
+                        on_pause()
+                        process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
+                        process.stdin.flush()
+            finally:
+                watchdog.cancel()
+                if process.poll() is None:
+                    process.kill()
+        if process.returncode != 0:
+            raise AssertionError("the DOSBox-X runner ended with exit code %d" % process.returncode)
+
+    def swap_floppy(self, files):
+        self.floppy = {self.floppy_folder + "/" + name: base64.b64encode(data).decode("ascii")
+                       for name, data in files.items()}

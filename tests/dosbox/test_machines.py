@@ -1,0 +1,74 @@
+"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386 (the
+oldest CPU the program runs on), DOS 3.30, DOS 2.11 (whose environment holds no program path), a
+PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each engine runs the
+kinds it can be; the others are skipped."""
+import unittest
+
+import harness
+import test_install
+import test_setup
+from harness import ENTER, keys
+from scenario import Scenario
+
+
+# Scenarios of the other modules run again, each on another machine, under the name given.
+AGAIN = [
+    ("InstalledOn386", test_install.DeliveredConfiguration, {"cpu": "386"}),
+    ("SetupOn386", test_setup.SetupThenSecondStart, {"cpu": "386"}),
+    ("InstalledUnderDos330", test_install.DeliveredConfiguration, {"dos": "3.30"}),
+    ("SetupUnderDos330", test_setup.SetupThenSecondStart, {"dos": "3.30"}),
+    # Setup patches the INSTALL.COM of the current directory: it needs no program path.
+    ("SetupUnderDos211", test_setup.SetupThenSecondStart, {"dos": "2.11"}),
+    # Without a program path, copy mode copies the current directory: the floppy's.
+    ("CopiedUnderDos211", test_install.ThreeDisksByCopy, {"dos": "2.11"}),
+    # The program gives back what it does not keep: the interpreter and the archive find room.
+    ("InstalledIn128K", test_install.DeliveredConfiguration, {"memory_kb": 128}),
+]
+globals().update({name: type(name, (scenario,), {"machine_options": options})
+                  for name, scenario, options in AGAIN})
+
+
+class ArchiveUnderDos211(Scenario):
+    """With no program path the source drive is the drive current at start: started from A: the
+    archive runs from A:; started as A:INSTALL from C: it is looked for on C:, is not there, and the
+    run is canceled."""
+    machine_options = {"dos": "2.11"}
+    files = {"INSTALL.COM": harness.program(),
+             "QXPACKS.EXE": harness.archive(test_install.PRODUCT)}
+    steps = ["A:", "INSTALL", harness.Machine.dump("FROM_A"),
+             "C:", "CD \\", "A:INSTALL", harness.Machine.dump("FROM_C")]
+    typed = keys(ENTER, "y", ENTER, "y")
+
+    def test_archive_run_from_the_current_drive(self):
+        end = self.dump("FROM_A")
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+        self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
+
+    def test_archive_looked_for_on_the_current_drive(self):
+        end = self.dump("FROM_C")
+        self.assertCanceled(end)
+        self.assertOnScreen(end, " ERROR!  C:\\QXPACKS.EXE is not on this disk.")
+
+
+class RefusedOn8086(Scenario):
+    """On an 8086 the program says it needs a 386 and ends with exit code 1, before it paints
+    the screen or places a keystroke."""
+    machine_options = {"cpu": "8086"}
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["A:\\INSTALL", harness.Machine.dump("END")]
+
+    def test_refused_with_exit_code_1(self):
+        end = self.dump()
+        self.assertEqual((end.exit_type, end.exit_code), (0, 1), "normal end, exit code 1")
+        self.assertOnScreen(end, "This program needs an 80386 or later.")
+        self.assertNotOnScreen(end, "PRESS ENTER")
+        self.assertEqual(end.typeahead(), [])
+
+
+class RefusedOn286(RefusedOn8086):
+    machine_options = {"cpu": "286"}
+
+
+if __name__ == "__main__":
+    unittest.main()
