@@ -161,7 +161,7 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
          "QXUNZIP: BIG.DAT: the disk is full; the partial file was removed", {"GOOD.TXT"}},
         {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 8, 1, 30}, DamagedExit,
          "QXUNZIP: BIG.DAT: the archive is damaged or cut short", {"GOOD.TXT"}},
-        {"cannot create", {Good, Stored("BIG.DAT", big)}, {0x3C, sim::AnyHandle, 1, 1, 5}, CreateExit,
+        {"cannot create", {Good, Stored("BIG.DAT", big)}, {0x3C, sim::AnyHandle, 1, 0, 5}, CreateExit,
          "QXUNZIP: BIG.DAT: cannot create the file or its folder", {"GOOD.TXT"}},
         {"own file", {Good}, {0x3D, sim::AnyHandle, 0, 1, 2}, 1, "QXUNZIP: cannot open its own program file", {}},
         {"CRC", {Good, corrupted}, {}, CrcExit, "QXUNZIP: BAD.DAT: CRC error: the file arrived damaged and was removed", {"GOOD.TXT"}},
