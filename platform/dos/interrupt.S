@@ -84,6 +84,7 @@ critical_error_entry:
         movw    %ax, %es
         movzwl  %sp, %esp
         movzwl  %di, %edi
+        cld                             # C++ expects it clear; DOS may raise INT 24h with it set
         pushl   %edi
         calll   CriticalErrorHandler
         addl    $4, %esp
