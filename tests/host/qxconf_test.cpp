@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -290,6 +291,21 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
     // target directory one each.
     EXPECT_EQ(fields[SpaceNeeded], std::to_string((3 * 10 + 3) * 32768));
     EXPECT_EQ(fields[DefaultPath], "C:\\GAME");
+}
+
+TEST_F(QxconfTest, DisksLeaveTheVolumeLabelItsRootEntry) {
+    // A 360K root holds 112 entries: the label, INSTALL.COM and 110 files fill the first disk.
+    harness::Folder product;
+    for (int i = 0; i < 112; ++i) product.Write("F" + std::to_string(1000 + i) + ".TXT", "x");
+    std::string out = work.path() + "/release";
+    Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--product", product.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto count = [&](int disk) {
+        std::string names = Shell("mdir -b -i " + out + "/DISK" + std::to_string(disk) + ".IMG ::");
+        return std::count(names.begin(), names.end(), '\n');
+    };
+    EXPECT_EQ(count(1), 111);
+    EXPECT_EQ(count(2), 2);
 }
 
 TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {

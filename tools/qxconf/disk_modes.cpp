@@ -158,7 +158,8 @@ std::string Upper(std::string s) {
 
 bool Add(Disk& disk, const DiskFile& file, const Format& format) {
     uint32_t clusters = ClustersOf(file.size, format);
-    if (disk.clusters + clusters > format.clusters || disk.files.size() >= format.rootEntries) return false;
+    // Every disk carries a volume label, and the label takes a root entry of its own.
+    if (disk.clusters + clusters > format.clusters || disk.files.size() + 1 >= format.rootEntries) return false;
     disk.files.push_back(file);
     disk.clusters += clusters;
     return true;
