@@ -22,6 +22,9 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// Stores `count` words from segment:offset on, offsets taken modulo 65,536: each is `high` << 8 |
+// the next byte of `bytes`, its low byte first (a run of character cells in video memory).
+void PokeCells(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count, uint8_t high);
 
 uint8_t PortIn(uint16_t port);
 

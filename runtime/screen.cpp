@@ -47,8 +47,7 @@ void DecideVideo() {
 
 // A CGA shows snow when its memory is written outside retrace; the wait per cell keeps interrupts
 // off only between the start of retrace and the store.
-void StoreCell(uint16_t offset, uint16_t cell) {
-    if (!video.waitForRetrace) return PokeWord(video.segment, offset, cell);
+void StoreCellInRetrace(uint16_t offset, uint16_t cell) {
     while (PortIn(StatusPort) & InRetrace) {
     }
     DisableInterrupts();
@@ -93,9 +92,11 @@ void ClearScreen() {
 void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr) {
     if (!video.decided) DecideVideo();
     uint16_t offset = uint16_t(uint16_t(row - 1) * RowBytes + uint16_t(column - 1) * 2);
-    uint16_t attribute = uint16_t(uint8_t(attr) << 8);
+    uint8_t attribute = uint8_t(attr);
     const uint8_t* bytes = text.Bytes();
-    for (uint16_t i = 0; i < text.Length(); ++i, offset = uint16_t(offset + 2)) StoreCell(offset, attribute | bytes[i]);
+    if (!video.waitForRetrace) return PokeCells(video.segment, offset, bytes, text.Length(), attribute);
+    for (uint16_t i = 0; i < text.Length(); ++i, offset = uint16_t(offset + 2))
+        StoreCellInRetrace(offset, uint16_t(attribute << 8 | bytes[i]));
 }
 
 void MoveCursor(int16_t row, int16_t column) {

@@ -30,7 +30,7 @@ void Reclaim() {
             continue;
         }
         uint16_t size = Header + slots[header].length;
-        for (uint16_t i = 0; i < size; ++i) space[to + i] = space[from + i];
+        __builtin_memmove(space + to, space + from, size);
         slots[header].offset = uint16_t(to + Header);
         to = uint16_t(to + size);
         from += size;
@@ -97,9 +97,7 @@ uint16_t Text::Length() const { return slot_ < 0 ? 0 : slots[slot_].length; }
 // Copies bytes that lie outside the text space, since making the text may move what is inside it.
 Text::Text(const void* bytes, uint16_t length) : slot_(-1) {
     TextBuilder b(length);
-    const uint8_t* from = static_cast<const uint8_t*>(bytes);
-    uint8_t* to = b.Bytes();
-    for (uint16_t i = 0; i < b.Capacity(); ++i) to[i] = from[i];
+    __builtin_memcpy(b.Bytes(), bytes, b.Capacity());
     *this = b.Finish();
 }
 
@@ -123,9 +121,7 @@ Text& Text::operator=(const Text& other) {
     }
     TextBuilder b(other.Length());
     if (b.Capacity() == 0) return *this;   // no room at all: the variable keeps its value
-    const uint8_t* from = other.Bytes();
-    uint8_t* to = b.Bytes();
-    for (uint16_t i = 0; i < b.Capacity(); ++i) to[i] = from[i];
+    __builtin_memcpy(b.Bytes(), other.Bytes(), b.Capacity());
     return *this = b.Finish();
 }
 
@@ -142,10 +138,8 @@ Text Concat(const Text& a, const Text& b) {
     TextBuilder built(wanted > 0xFFFF ? 0xFFFF : uint16_t(wanted));
     uint16_t fromA = a.Length() < built.Capacity() ? a.Length() : built.Capacity();
     uint8_t* to = built.Bytes();
-    const uint8_t* pa = a.Bytes();
-    const uint8_t* pb = b.Bytes();
-    for (uint16_t i = 0; i < fromA; ++i) to[i] = pa[i];
-    for (uint16_t i = fromA; i < built.Capacity(); ++i) to[i] = pb[i - fromA];
+    __builtin_memcpy(to, a.Bytes(), fromA);
+    __builtin_memcpy(to + fromA, b.Bytes(), built.Capacity() - fromA);
     return built.Finish();
 }
 
@@ -162,9 +156,7 @@ int CompareText(const Text& a, const Text& b) {
 // The bytes of t from index `from` on, `count` of them, as a new text.
 static Text Slice(const Text& t, uint16_t from, uint16_t count) {
     TextBuilder built(count);
-    const uint8_t* source = t.Bytes() + from;
-    uint8_t* to = built.Bytes();
-    for (uint16_t i = 0; i < built.Capacity(); ++i) to[i] = source[i];
+    __builtin_memcpy(built.Bytes(), t.Bytes() + from, built.Capacity());
     return built.Finish();
 }
 

@@ -3,21 +3,19 @@
 
 extern "C" {
 
+// String moves with DF clear (start-up clears it; DOS and the BIOS leave it so) and ES = DS.
 void* memcpy(void* to, const void* from, size_t n) {
-    auto* t = static_cast<unsigned char*>(to);
-    auto* f = static_cast<const unsigned char*>(from);
-    while (n--) *t++ = *f++;
+    void* t = to;
+    asm volatile("rep movsb" : "+D"(t), "+S"(from), "+c"(n) : : "memory");
     return to;
 }
 
+// Backwards, from the last byte, when the areas overlap with `to` above `from`.
 void* memmove(void* to, const void* from, size_t n) {
-    auto* t = static_cast<unsigned char*>(to);
-    auto* f = static_cast<const unsigned char*>(from);
-    if (t < f) {
-        while (n--) *t++ = *f++;
-    } else {
-        while (n--) t[n] = f[n];
-    }
+    if (to <= from || n == 0) return memcpy(to, from, n);
+    void* t = static_cast<unsigned char*>(to) + n - 1;
+    const void* f = static_cast<const unsigned char*>(from) + n - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(t), "+S"(f), "+c"(n) : : "memory");
     return to;
 }
 

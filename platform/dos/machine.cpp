@@ -28,6 +28,18 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     asm volatile("movw %0, %%fs\n\tmovw %2, %%fs:(%%bx)" : : "r"(segment), "b"(offset), "r"(value) : "memory");
 }
 
+// ES is the far segment here, for STOSW; DI wraps within it as the offsets must.
+void PokeCells(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count, uint8_t high) {
+    if (count == 0) return;
+    uint16_t cell = uint16_t(high << 8);
+    asm volatile("pushw %%es\n\tmovw %w4, %%es\n"
+                 "1:\tlodsb\n\tstosw\n\tloop 1b\n\t"
+                 "popw %%es"
+                 : "+S"(bytes), "+D"(offset), "+c"(count), "+a"(cell)
+                 : "r"(segment)
+                 : "memory");
+}
+
 uint8_t PortIn(uint16_t port) {
     uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "d"(port));

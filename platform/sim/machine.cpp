@@ -242,6 +242,10 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     sim::Guarded(sim::Linear(segment, uint16_t(offset + 1)), uint8_t(value >> 8));
 }
 
+void PokeCells(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count, uint8_t high) {
+    for (uint16_t i = 0; i < count; ++i, offset = uint16_t(offset + 2)) PokeWord(segment, offset, uint16_t(high << 8 | bytes[i]));
+}
+
 uint8_t PortIn(uint16_t port) { return sim::PortRead(port); }
 
 void DisableInterrupts() { sim::Machine().interruptsEnabled = false; }
