@@ -58,7 +58,7 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
 
 }  // namespace
 
-extern "C" void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
+extern "C" ASSEMBLY_CALL void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
 
 void FreeBytes(const Text& drive, int32_t& result) {
     uint16_t savedOffset = PeekWord(0, CriticalErrorVector);

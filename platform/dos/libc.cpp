@@ -33,7 +33,4 @@ int memcmp(const void* a, const void* b, size_t n) {
     return 0;
 }
 
-// Program-wide objects are never destroyed: the program leaves through DOS, not through exit().
-int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
-void* __dso_handle = nullptr;
 }

@@ -2,7 +2,7 @@
 // DS and ES keep the program's segment that compiled code assumes.
 #include "platform/platform.h"
 
-extern "C" void platform_interrupt(uint32_t vector, Registers* r);
+extern "C" ASSEMBLY_CALL void platform_interrupt(uint32_t vector, Registers* r);
 extern "C" void critical_error_entry();
 extern "C" char __stack_top[];
 
