@@ -2,6 +2,11 @@
    that the block lies within the window its setup searches. */
 ENTRY(_start)
 
+/* The deepest the installer's own calls go is about 440 bytes (-fcallgraph-info=su: ProgramEntry,
+   FindFirst, SearchCall, the interrupt entry); the other half is left for what DOS, the BIOS and
+   hardware interrupts push on the caller's stack. The DOSBox tests check that half stays untouched. */
+StackSize = 1024;
+
 SECTIONS
 {
     INCLUDE image.ld

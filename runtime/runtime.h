@@ -55,9 +55,8 @@ void ReleaseText(Text& v);
 // The text space and its slots (one per held text), in storage each program sizes for itself:
 // a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own.
 struct TextSlot {
-    uint16_t offset;   // of the first byte, behind the block's header
+    uint16_t offset;   // of the first byte, behind the block's header; 0 for a free slot
     uint16_t length;
-    bool used;
 };
 struct TextSpace {
     uint8_t* bytes;

@@ -40,7 +40,7 @@ void Reclaim() {
 
 int16_t FreeSlot() {
     for (uint16_t i = 0; i < ProgramTextSpace.slotCount; ++i)
-        if (!slots[i].used) return int16_t(i);
+        if (slots[i].offset == 0) return int16_t(i);
     return -1;
 }
 
@@ -62,7 +62,7 @@ int16_t Allocate(uint32_t wanted, uint16_t& granted) {
     }
     if (top + Header + length > ProgramTextSpace.size) Reclaim();
     PutHeader(top, uint16_t(slot));
-    slots[slot] = {uint16_t(top + Header), uint16_t(length), true};
+    slots[slot] = {uint16_t(top + Header), uint16_t(length)};
     top = uint16_t(top + Header + length);
     held = uint16_t(held + Header + length);
     granted = uint16_t(length);
@@ -86,7 +86,7 @@ void Text::Release() {
     TextSlot& s = slots[slot_];
     PutHeader(uint16_t(s.offset - Header), uint16_t(FreedMark | s.length));
     held = uint16_t(held - Header - s.length);
-    s.used = false;
+    s.offset = 0;
     slot_ = -1;
 }
 

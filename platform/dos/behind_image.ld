@@ -6,8 +6,10 @@
     __image_end = .;
 
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
+    /* The stack: StackSize bytes where the program's script sets it from a measured depth, else 4 KB. */
     . = ALIGN(16);
-    . = . + 4096;
+    __stack_bottom = .;
+    . = . + (DEFINED(StackSize) ? StackSize : 4096);
     __stack_top = .;
 
     /* Compiler notes, and the linker's empty tables for dynamic linking, which a DOS program has not. */
