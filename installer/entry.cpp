@@ -40,7 +40,7 @@ void PaintFill() {
 }
 
 void PrintBanner() {
-    PrintLine(Text());
+    PrintLine("");
     PrintLine(BannerLine1);
     PrintLine(BannerLine2);
 }
@@ -52,7 +52,7 @@ void DrawBox() {
 
 void AskForPath() {
     MoveCursor(PromptRow, PromptColumn);
-    PrintLine(Text());
+    PrintLine("");
     StuffKeys(Config[DefaultPath]);
     PrintText(Prompt);
     ReadLine(Answer);
@@ -76,11 +76,11 @@ void ProgramMain() {
     InstallRun();
 }
 
-void ShowStatus(const Text& status) {
-    PrintLine(Text());
+void ShowStatus(const char* status) {
+    PrintLine("");
     PrintText("Installation ");
     PrintLine(status);
-    PrintLine(Text());
+    PrintLine("");
 }
 
 Text WaitKey() {

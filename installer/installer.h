@@ -39,7 +39,7 @@ void LoadEmbeddedConfig();             // UseConfig of the program's own block
 // ---- Entry screen ----------------------------------------------------------------------------
 extern Text Answer;
 extern Text SourceDrive;
-void ShowStatus(const Text& status);
+void ShowStatus(const char* status);
 Text WaitKey();
 bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the setup run
 

@@ -112,7 +112,7 @@ Text AnswersComposed() {
 }  // namespace
 
 void SetupRun() {
-    PrintLine(Text());
+    PrintLine("");
     Text composed = AnswersComposed();
     Text fileName = Concat("INSTALL.COM", CharOf(0));
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);

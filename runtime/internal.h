@@ -12,5 +12,8 @@ constexpr uint16_t EnvironmentSegmentWord = 0x2C;   // in the PSP
 // The segment of the program segment prefix DOS passed at entry.
 uint16_t PspSegment();
 
+// The bytes of a zero-terminated string before its 00h.
+uint16_t ZeroTerminatedLength(const char* s);
+
 // Registers with AH set to a DOS function, AL to its subfunction, DS and ES to the program's data.
 Registers DosRequest(uint8_t function, uint8_t subfunction = 0);

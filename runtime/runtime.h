@@ -52,6 +52,13 @@ int32_t ParseNumber(const Text& t);
 Text FormatNumber(int32_t n);
 void ReleaseText(Text& v);
 
+// The same operations on a constant (a zero-terminated string of the program's, never in the text
+// space) read it where it stands: no text is made for it.
+Text Concat(const char* constant, const Text& b);
+Text Concat(const Text& a, const char* constant);
+Text Concat(const char* a, const char* b);
+int CompareText(const Text& a, const char* constant);
+
 // The text space and its slots (one per held text), in storage each program sizes for itself:
 // a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own.
 struct TextSlot {
@@ -93,6 +100,10 @@ void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr);
 void MoveCursor(int16_t row, int16_t column);
 void PrintText(const Text& text);
 void PrintLine(const Text& text);
+// The same for a constant (see Concat above); PrintLine("") is the bare line end.
+void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr);
+void PrintText(const char* constant);
+void PrintLine(const char* constant);
 void PrintNumber(int32_t n);
 void Beep();
 

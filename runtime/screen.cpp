@@ -70,6 +70,17 @@ void Write(const uint8_t* bytes, uint16_t length) {
         RunError = ErrorShortWrite;
 }
 
+void Cells(const uint8_t* bytes, uint16_t length, int16_t row, int16_t column, int16_t attr) {
+    if (!video.decided) DecideVideo();
+    uint16_t offset = uint16_t(uint16_t(row - 1) * RowBytes + uint16_t(column - 1) * 2);
+    uint8_t attribute = uint8_t(attr);
+    if (!video.waitForRetrace) return PokeCells(video.segment, offset, bytes, length, attribute);
+    for (uint16_t i = 0; i < length; ++i, offset = uint16_t(offset + 2))
+        StoreCellInRetrace(offset, uint16_t(attribute << 8 | bytes[i]));
+}
+
+void WriteConstant(const char* constant) { Write(reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant)); }
+
 }  // namespace
 
 void ClearScreen() {
@@ -90,13 +101,11 @@ void ClearScreen() {
 }
 
 void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr) {
-    if (!video.decided) DecideVideo();
-    uint16_t offset = uint16_t(uint16_t(row - 1) * RowBytes + uint16_t(column - 1) * 2);
-    uint8_t attribute = uint8_t(attr);
-    const uint8_t* bytes = text.Bytes();
-    if (!video.waitForRetrace) return PokeCells(video.segment, offset, bytes, text.Length(), attribute);
-    for (uint16_t i = 0; i < text.Length(); ++i, offset = uint16_t(offset + 2))
-        StoreCellInRetrace(offset, uint16_t(attribute << 8 | bytes[i]));
+    Cells(text.Bytes(), text.Length(), row, column, attr);
+}
+
+void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr) {
+    Cells(reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant), row, column, attr);
 }
 
 void MoveCursor(int16_t row, int16_t column) {
@@ -110,8 +119,15 @@ void MoveCursor(int16_t row, int16_t column) {
 
 void PrintText(const Text& text) { Write(text.Bytes(), text.Length()); }
 
+void PrintText(const char* constant) { WriteConstant(constant); }
+
 void PrintLine(const Text& text) {
     PrintText(text);
+    Write(LineEnd, sizeof LineEnd);
+}
+
+void PrintLine(const char* constant) {
+    WriteConstant(constant);
     Write(LineEnd, sizeof LineEnd);
 }
 

@@ -1,5 +1,11 @@
 // text.cpp: the program's text space, with reclaiming, and the operations on texts and numbers.
-#include "runtime/runtime.h"
+#include "runtime/internal.h"
+
+uint16_t ZeroTerminatedLength(const char* s) {
+    uint16_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
 
 namespace {
 
@@ -101,12 +107,6 @@ Text::Text(const void* bytes, uint16_t length) : slot_(-1) {
     *this = b.Finish();
 }
 
-static uint16_t ZeroTerminatedLength(const char* s) {
-    uint16_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
 Text::Text(const char* zeroTerminated) : Text(zeroTerminated, ZeroTerminatedLength(zeroTerminated)) {}
 
 Text::Text(const Text& other) : slot_(-1) { *this = other; }
@@ -133,24 +133,46 @@ Text& Text::operator=(Text&& other) {
     return *this;
 }
 
-Text Concat(const Text& a, const Text& b) {
-    uint32_t wanted = uint32_t(a.Length()) + b.Length();
+namespace {
+
+// One side of a concatenation: a held text, whose bytes are looked up only once the result is made
+// (making it may move them), or a constant.
+struct Part {
+    const Text* text;
+    const char* constant;
+    uint16_t Length() const { return text ? text->Length() : ZeroTerminatedLength(constant); }
+    const uint8_t* Bytes() const { return text ? text->Bytes() : reinterpret_cast<const uint8_t*>(constant); }
+};
+
+Text Join(Part a, Part b) {
+    uint16_t lengthA = a.Length(), lengthB = b.Length();
+    uint32_t wanted = uint32_t(lengthA) + lengthB;
     TextBuilder built(wanted > 0xFFFF ? 0xFFFF : uint16_t(wanted));
-    uint16_t fromA = a.Length() < built.Capacity() ? a.Length() : built.Capacity();
+    uint16_t fromA = lengthA < built.Capacity() ? lengthA : built.Capacity();
     uint8_t* to = built.Bytes();
     __builtin_memcpy(to, a.Bytes(), fromA);
     __builtin_memcpy(to + fromA, b.Bytes(), built.Capacity() - fromA);
     return built.Finish();
 }
 
-int CompareText(const Text& a, const Text& b) {
-    uint16_t la = a.Length(), lb = b.Length();
+int Compare(const uint8_t* pa, uint16_t la, const uint8_t* pb, uint16_t lb) {
     uint16_t n = la < lb ? la : lb;
-    const uint8_t* pa = a.Bytes();
-    const uint8_t* pb = b.Bytes();
     for (uint16_t i = 0; i < n; ++i)
         if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
     return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+}  // namespace
+
+Text Concat(const Text& a, const Text& b) { return Join({&a, nullptr}, {&b, nullptr}); }
+Text Concat(const char* constant, const Text& b) { return Join({nullptr, constant}, {&b, nullptr}); }
+Text Concat(const Text& a, const char* constant) { return Join({&a, nullptr}, {nullptr, constant}); }
+Text Concat(const char* a, const char* b) { return Join({nullptr, a}, {nullptr, b}); }
+
+int CompareText(const Text& a, const Text& b) { return Compare(a.Bytes(), a.Length(), b.Bytes(), b.Length()); }
+
+int CompareText(const Text& a, const char* constant) {
+    return Compare(a.Bytes(), a.Length(), reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant));
 }
 
 // The bytes of t from index `from` on, `count` of them, as a new text.
