@@ -19,9 +19,19 @@ struct PatchState {
 constexpr uint8_t PatchAccess = ReadWriteAccess | DenyReadWrite | NotInherited;
 
 // One DOS call per byte: the search reads at most the window, and needs no buffer for it.
-bool ReadByte(uint16_t handle, uint8_t& byte) {
-    uint16_t read;
-    return ReadFile(handle, &byte, 1, read) && read == 1;
+// A byte that breaks a partial match is not tried again as the start of one.
+struct Search {
+    const uint8_t* text;   // no text is made while the file is read, so its bytes stay put
+    uint16_t length;
+    uint16_t matched;
+    uint16_t position;     // 16-bit, counted on from the window's start
+};
+
+bool TakeByte(uint8_t byte, void* context) {
+    Search& s = *static_cast<Search*>(context);
+    ++s.position;
+    s.matched = byte == s.text[s.matched] ? uint16_t(s.matched + 1) : 0;
+    return s.matched < s.length;
 }
 
 bool WriteText(uint16_t handle, const Text& text) { return WriteFile(handle, text.Bytes(), text.Length()); }
@@ -40,17 +50,11 @@ int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window
     if (!FileSize(patch.handle, size) || size > LargestPatchable || size < window) return NotFound;
     if (!SeekFile(patch.handle, size - window, start)) return NotFound;
 
-    // A byte that breaks a partial match is not tried again as the start of one.
-    uint16_t counter = uint16_t(start), matched = 0;
-    while (matched < searchLength) {
-        uint8_t byte;
-        if (!ReadByte(patch.handle, byte)) return NotFound;
-        ++counter;
-        matched = byte == searchText[matched] ? uint16_t(matched + 1) : 0;
-    }
+    Search search = {searchText.Bytes(), searchLength, 0, uint16_t(start)};
+    if (!ReadEachByte(patch.handle, TakeByte, &search)) return NotFound;
     // An area that would begin at or past the end of the file is no area to write.
-    if (uint32_t(counter) + MarkerToArea >= size) return NotFound;
-    patch.writePosition = uint16_t(counter + MarkerToArea);
+    if (uint32_t(search.position) + MarkerToArea >= size) return NotFound;
+    patch.writePosition = uint16_t(search.position + MarkerToArea);
     return Found;
 }
 

@@ -62,6 +62,19 @@ bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
     return done;
 }
 
+bool ReadEachByte(uint16_t handle, bool (*take)(uint8_t byte, void* context), void* context) {
+    uint8_t byte;
+    Registers read = FileRequest(0x3F, handle);
+    read.cx = 1;
+    read.dx = NearOffset(&byte);
+    for (;;) {
+        Registers r = read;   // DOS answers in AX and the flags
+        Interrupt(Dos, r);
+        if (r.carry || r.ax != 1) return false;
+        if (!take(byte, context)) return true;
+    }
+}
+
 bool WriteFile(uint16_t handle, const void* buffer, uint16_t count) {
     Registers r = FileRequest(0x40, handle);
     r.cx = count;

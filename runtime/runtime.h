@@ -156,6 +156,9 @@ enum FileAttribute : uint8_t {
 bool OpenFile(const char* name, uint8_t access, uint16_t& handle);
 bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle);   // empty, open for both directions
 bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read);   // read < count at the end
+// From the file's position on, one DOS read per byte, each byte handed to `take` until it answers
+// false; the read is made ready once, not per byte. False when a read fails or the file ends first.
+bool ReadEachByte(uint16_t handle, bool (*take)(uint8_t byte, void* context), void* context);
 bool WriteFile(uint16_t handle, const void* buffer, uint16_t count);         // false unless all were written
 bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position);         // from the start
 bool FileSize(uint16_t handle, uint32_t& size);                              // leaves the position at the end
