@@ -6,25 +6,16 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <filesystem>
-
 #include "fuzz.h"
 #include "platform/sim/services.h"
 
 namespace {
 
 const std::string Marker = std::string("Patch") + "Location";
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qxfuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return folder;
-}
 
 std::string FileBytes() {
     std::string bytes;
-    int fd = open((Folder() + "/INSTALL.COM").c_str(), O_RDONLY);
+    int fd = open((fuzz::Folder() + "/INSTALL.COM").c_str(), O_RDONLY);
     char chunk[4096];
     for (ssize_t n; fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
     if (fd >= 0) close(fd);
@@ -32,7 +23,7 @@ std::string FileBytes() {
 }
 
 void PutFile(const std::string& bytes) {
-    int fd = open((Folder() + "/INSTALL.COM").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = open((fuzz::Folder() + "/INSTALL.COM").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     REQUIRE(fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()));
     close(fd);
 }
@@ -49,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireEmptyTextSpace();
     FuzzedDataProvider in(data, size);
     sim::Config() = fuzz::InstallerMachine();
-    sim::Config().drives['C'].folder = Folder();
+    sim::Config().drives['C'].folder = fuzz::Folder();
     sim::Config().currentDrive = 'C';
     sim::Reset();
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ inline Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size(
 
 // What a text costs in the text space.
 inline uint32_t Cost(const std::string& s) { return s.empty() ? 0 : uint32_t(s.size()) + 2; }
+
+// The target's own folder for its drive C:, made once under TMPDIR (best a memory file system) and
+// removed when the fuzzer ends.
+inline const std::string& Folder() {
+    static const std::string* folder = [] {   // never destroyed: the removal at exit still needs it
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qxfuzz-XXXXXX";
+        auto* made = new std::string(mkdtemp(pattern.data()));
+        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return made;
+    }();
+    return *folder;
+}
 
 // A default simulated PC with the installer on it.
 inline sim::Setup InstallerMachine() {

@@ -35,14 +35,6 @@ const std::string& Program() {
     return program;
 }
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/qxfuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return folder;
-}
-
 // The configuration text the block in `file` yields at a start, composed again from its fields.
 std::string Recomposed(const std::string& file) {
     UseConfig(LoadConfig(reinterpret_cast<const uint8_t*>(file.data() + file.size() - BlockFromEnd), ConfigBlockSize));
@@ -57,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireEmptyTextSpace();
     const std::string& program = Program();
     REQUIRE(program.size() > BlockFromEnd);
-    const std::string file = Folder() + "/INSTALL.COM";
+    const std::string file = fuzz::Folder() + "/INSTALL.COM";
     WriteAll(file, program);
 
     sim::Config() = fuzz::InstallerMachine();
-    sim::Config().drives['C'].folder = Folder();
+    sim::Config().drives['C'].folder = fuzz::Folder();
     sim::Config().currentDrive = 'C';
     std::vector<uint16_t>& keys = sim::Config().keys;
     keys.assign(20, '\b');   // the default path stands typed at the prompt
