@@ -2,9 +2,10 @@
    that the block lies within the window its setup searches. */
 ENTRY(_start)
 
-/* The deepest the installer's own calls go is about 440 bytes (-fcallgraph-info=su: ProgramEntry,
-   FindFirst, SearchCall, the interrupt entry); the other half is left for what DOS, the BIOS and
-   hardware interrupts push on the caller's stack. The DOSBox tests check that half stays untouched. */
+/* The stack: the installer's own calls go about 440 bytes deep (-fcallgraph-info=su: ProgramEntry,
+   FindFirst, SearchCall, the interrupt entry), the deepest run seen in DOSBox 466; the other half
+   is kept for what DOS, the BIOS and hardware interrupts push on the caller's stack.
+   tests/dosbox/test_stack.py fails a run that reaches into that half. */
 StackSize = 1024;
 
 SECTIONS

@@ -34,6 +34,19 @@ _start:
         movl    $__stack_top, %esp
         sti
         cld
+        movw    $__stack_bottom, %di    # the stack's floor: "QXST", its size, then A5h up to SP,
+        movw    $0x5851, %ax            # so that a test can read how deep the stack went
+        stosw
+        movw    $0x5453, %ax
+        stosw
+        movw    $__stack_top, %ax
+        subw    $__stack_bottom, %ax
+        stosw
+        movw    %sp, %cx
+        subw    %di, %cx
+        shrw    $1, %cx
+        movw    $0xA5A5, %ax
+        rep stosw
         movw    $__bss_start, %di       # DOS does not clear memory behind the image
         movw    $__bss_end, %cx
         subw    %di, %cx

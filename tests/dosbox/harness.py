@@ -204,7 +204,7 @@ class Machine:
         self.c, self.d = (os.path.join(self.root, n) for n in ("c", "d"))
         for folder in (self.c, self.d):
             os.mkdir(folder)
-        for name in ("KEYFEED.COM", "DUMP.COM"):
+        for name in ("KEYFEED.COM", "DUMP.COM", "STACKLOW.COM"):
             shutil.copy(os.path.join(HELPERS, name), self.d)
         self.engine = (engine or engine_class())(self.root, **options)
         self.image = None       # drive A: as a floppy image ...
@@ -262,6 +262,23 @@ class Machine:
     def read_dump(self, name):
         with open(os.path.join(self.d, name + ".DAT"), "rb") as f:
             return Dump(f.read())
+
+    @staticmethod
+    def stack_depth(name):
+        """The batch line that reads how deep the stack of the program run last went into
+        D:\\<name>.STK. Only the dumper may run between them: another program could reuse the
+        memory the stack was in."""
+        return "D:\\STACKLOW D:\\%s.STK" % name
+
+    def read_stack_depth(self, name):
+        """(stack size, deepest use) in bytes, the tag at the stack's floor counted as used;
+        None when no program left its stack's floor."""
+        with open(os.path.join(self.d, name + ".STK"), "rb") as f:
+            data = f.read()
+        if not data:
+            return None
+        size, untouched = struct.unpack("<HH", data)
+        return size, size - untouched
 
     def drives(self):
         drives = []
