@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# figures.sh: a few numbers of the built programs: the size of INSTALL.COM, the memory it keeps after
+# figures.sh: the numbers of the built programs: the size of INSTALL.COM, the memory it keeps after
 # shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
-# simulated PC, the wall time of a headless DOSBox installation against an empty DOS program, the
-# wall time of that installation under each engine of the DOSBox tests, and the extractor's figures
-# (tools/pack_figures.py).
+# simulated PC, the wall time of the installation and of the setup run in headless DOSBox against
+# their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program, the
+# installation's wall time under each engine of the DOSBox tests, how deep the stack went in the
+# installation, the extractor's figures (tools/pack_figures.py), and the executions a second of
+# each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -20,9 +22,11 @@ echo "memory kept after start-up: $kept paragraphs ($((kept * 16)) bytes; stack 
 
 "$build/tools/dos_calls" "$program"
 
-QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers python3 - "$top/tests/dosbox" <<'PY'
+QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf/qxconf \
+    python3 - "$top/tests/dosbox" <<'PY'
 import sys, time
 sys.path.insert(0, sys.argv[1])
+import floors
 import harness
 
 def best_of(runs, files, steps, typed=(), engine=harness.Dosbox):
@@ -35,16 +39,30 @@ def best_of(runs, files, steps, typed=(), engine=harness.Dosbox):
             times.append(time.monotonic() - start)
     return min(times)
 
-INSTALLATION = ({"INSTALL.COM": harness.program(),
-                 "QXPACKS.EXE": harness.archive({"README.TXT": b"demo\r\n"})},
-                ["A:", "INSTALL", harness.Machine.dump("END")], harness.keys(harness.ENTER, "y"))
+runs = floors.runs()
+took = {name: best_of(3, *run) for name, run in runs.items()}
+for name in ("installation", "setup"):
+    print("DOSBox wall time, best of 3: %s %.2f s, its floor %.2f s, ratio %.2f"
+          % (name, took[name], took[name + " floor"], took[name] / took[name + " floor"]))
 empty = best_of(3, {"EMPTY.COM": b"\xcd\x20"}, ["A:\\EMPTY"])
-install = best_of(3, *INSTALLATION)
 print("DOSBox wall time, best of 3: installation %.2f s, empty program %.2f s, ratio %.2f"
-      % (install, empty, install / empty))
+      % (took["installation"], empty, took["installation"] / empty))
 print("Wall time of the installation scenario, best of 3, by engine: "
-      + ", ".join("%s %.2f s" % (name, best_of(3, *INSTALLATION, engine=engine))
+      + ", ".join("%s %.2f s" % (name, best_of(3, *runs["installation"], engine=engine))
                   for name, engine in harness.ENGINES.items()))
+
+files, steps, typed = runs["installation"]
+with harness.Machine(engine=harness.Dosbox) as machine:
+    machine.a_image(files)
+    machine.run(steps + [harness.Machine.stack_depth("END")], typed)
+    size, deepest = machine.read_stack_depth("END")
+print("stack of the installation in DOSBox: %d of %d bytes used, %d never reached" % (deepest, size, size - deepest))
 PY
 
 python3 "$top/tools/pack_figures.py" "$build" "$top"
+
+seconds=${FUZZ_SECONDS:-10}
+if [ "$seconds" -gt 0 ]; then
+    echo "fuzzing, $seconds s a target:"
+    bash "$top/tools/fuzz.sh" "$seconds"
+fi

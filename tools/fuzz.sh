@@ -40,7 +40,7 @@ with open(sys.argv[1], "wb") as f:
 PY
 
 failed=()
-printf '%-16s %12s %8s  %s\n' target executions cov result
+printf '%-20s %12s %8s %8s  %s\n' target executions exec/s cov result
 for binary in "$dir"/tests/fuzz/*_fuzz; do
     name=$(basename "$binary" _fuzz)
     mkdir -p "$dir/corpus/$name"
@@ -52,8 +52,9 @@ for binary in "$dir"/tests/fuzz/*_fuzz; do
         failed+=("$name")
     fi
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    printf '%-16s %12s %8s  %s\n' "$name" "${executions:-?}" "${cov:-?}" "$result"
+    printf '%-20s %12s %8s %8s  %s\n' "$name" "${executions:-?}" "${rate:-?}" "${cov:-?}" "$result"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
