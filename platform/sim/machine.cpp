@@ -185,6 +185,16 @@ bool Run(const std::function<void()>& body) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void RunHere(const std::function<void()>& body) {
+    Reset();
+    try {
+        body();
+    } catch (const Ended&) {
+    } catch (const Aborted&) {
+    }
+    if (Config().guest.releaseState) Config().guest.releaseState();
+}
+
 bool StartProgram() {
     return Run([] { ProgramEntry(PspSegment); });
 }

@@ -165,6 +165,10 @@ uint64_t StrayWritesSoFar();
 // Returns false when the child crashed or was killed.
 bool Run(const std::function<void()>& body);
 bool StartProgram();    // Run of the program's own entry
+// The same in this process, without the cost of a child: for a test or a fuzz target that runs
+// the program many times. A crash or a hang of the program is then one of the whole test program.
+// The guest's program-wide state is released after the run.
+void RunHere(const std::function<void()>& body);
 
 // Reading the machine afterwards.
 uint8_t Byte(uint16_t segment, uint16_t offset);

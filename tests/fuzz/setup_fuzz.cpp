@@ -61,13 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && i < 4000; ++i) keys.push_back(uint16_t(data[i] == '\r' ? 0x1C0D : data[i]));
 
     // In this process rather than a child, so that the fuzzer sees the coverage of the program.
-    sim::Reset();
-    try {
-        ProgramEntry(sim::PspSegment);
-    } catch (const sim::Ended&) {
-    } catch (const sim::Aborted&) {
-    }
-    sim::Config().guest.releaseState();
+    sim::RunHere([] { ProgramEntry(sim::PspSegment); });
     fuzz::RequireEmptyTextSpace();
     const sim::State& s = sim::Machine();
     if (!s.ended) {

@@ -49,10 +49,11 @@ protected:
         sim::Config().keys.clear();
         harness::LoadProgramImage(file);
         Type(std::string(20, '\b') + "SETUP\r" + answers);
-        ASSERT_TRUE(sim::Run([] {
+        // In this process: the fault sweep below runs the whole setup some 1,900 times.
+        sim::RunHere([] {
             std::strcpy(sim::Machine().currentDirectory['C' - 'A'], "DIST");
             ProgramEntry(sim::PspSegment);
-        }));
+        });
         EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;
     }
 
