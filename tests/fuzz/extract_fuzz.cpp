@@ -53,11 +53,7 @@ bool Inflates(const std::string& packed, std::string& plain) {
 constexpr uint8_t LastExitCode = Unsupported;
 
 const std::string& Folder(const char* name) {
-    static const std::string root = [] {
-        char pattern[] = "/tmp/qxfuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    static std::string a = root + "/a", c = root + "/c";
+    static std::string a = fuzz::Folder() + "/a", c = fuzz::Folder() + "/c";
     return name[0] == 'a' ? a : c;
 }
 
