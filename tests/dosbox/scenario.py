@@ -1,5 +1,7 @@
 """scenario.py: the shape every DOSBox test class shares: one session per class, run once in
 setUpClass, and checks on what it left behind."""
+import shutil
+import tempfile
 import unittest
 
 import harness
@@ -66,6 +68,38 @@ class Scenario(unittest.TestCase):
         self.assertEndedWithZero(dump)
         self.assertOnScreen(dump, "Installation Canceled!")
         self.assertNotOnScreen(dump, "Installation Completed!")
+
+
+class ReleaseScenario(Scenario):
+    """A release that qxconf builds in a temporary folder, installed from drive A: with each disk
+    put into the drive at its pause. Subclasses set `disks` (one {name: bytes} a disk) in
+    make_release(folder)."""
+    floppy_folder = True
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.release = tempfile.mkdtemp()
+        try:
+            cls.make_release(cls.release)
+            cls.files = cls.disks[0]
+            super().setUpClass()
+        except BaseException:
+            shutil.rmtree(cls.release)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.release)
+
+    @classmethod
+    def make_release(cls, folder):
+        raise NotImplementedError
+
+    @classmethod
+    def on_pause(cls, machine, n):
+        machine.put_floppy(cls.disks[n])
 
 
 def engine_free(cls):

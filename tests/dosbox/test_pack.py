@@ -5,14 +5,12 @@ across disks and a few hundred small files arrive whole; every extractor qxconf 
 import json
 import os
 import random
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import harness
 from harness import ENTER, PAUSE, keys
-from scenario import Scenario
+from scenario import ReleaseScenario
 
 QXCONF = os.environ.get("QX_QXCONF", "")
 CLUSTER = 32768
@@ -45,41 +43,23 @@ def free_bytes(image):
     return int("".join(c for c in line.split("bytes free")[0] if c.isdigit()))
 
 
-class PackedRelease(Scenario):
-    floppy_folder = True
-    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+class PackedRelease(ReleaseScenario):
     limit = 240
 
     @classmethod
-    def setUpClass(cls):
-        cls.release = tempfile.mkdtemp()
-        try:
-            cls.product = product_files()
-            source = os.path.join(cls.release, "product")
-            write_tree(source, cls.product)
-            os.makedirs(os.path.join(source, "SAVE"))
-            images = os.path.join(cls.release, "images")
-            subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images,
-                            "--pack", source, "--archive", "QX"], check=True, capture_output=True)
-            cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images))]
-            cls.disks = [{name: harness.read_image(image, name) for name in harness.image_names(image)}
-                         for image in cls.images]
-            cls.files = cls.disks[0]
-            cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] * (len(cls.disks) - 1)
-            cls.shown = json.loads(harness.qxconf(cls.disks[0]["INSTALL.COM"], "show", "--json")[0])
-            super().setUpClass()
-        except BaseException:
-            shutil.rmtree(cls.release)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.release)
-
-    @classmethod
-    def on_pause(cls, machine, n):
-        machine.put_floppy(cls.disks[n])
+    def make_release(cls, folder):
+        cls.product = product_files()
+        source = os.path.join(folder, "product")
+        write_tree(source, cls.product)
+        os.makedirs(os.path.join(source, "SAVE"))
+        images = os.path.join(folder, "images")
+        subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images,
+                        "--pack", source, "--archive", "QX"], check=True, capture_output=True)
+        cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images))]
+        cls.disks = [{name: harness.read_image(image, name) for name in harness.image_names(image)}
+                     for image in cls.images]
+        cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] * (len(cls.disks) - 1)
+        cls.shown = json.loads(harness.qxconf(cls.disks[0]["INSTALL.COM"], "show", "--json")[0])
 
     def value(self, name):
         return self.shown["fields"][name]["value"]

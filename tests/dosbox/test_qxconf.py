@@ -14,7 +14,7 @@ import unittest
 
 import harness
 from harness import ENTER, PAUSE, keys
-from scenario import Scenario, engine_free
+from scenario import ReleaseScenario, Scenario, engine_free
 
 QXCONF = os.environ.get("QX_QXCONF", "")
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -58,42 +58,24 @@ def disk_contents(image):
     return {name: harness.read_image(image, name) for name in harness.image_names(image)}
 
 
-class ThreeDisksBuiltByTool(Scenario):
+class ThreeDisksBuiltByTool(ReleaseScenario):
     """`qxconf disks` spreads a product over three 360K images; each image's files are put into
     drive A: in turn while the installer waits at 'Insert DISK n'."""
-    floppy_folder = True
     typed = keys(ENTER, "y", PAUSE, ENTER, PAUSE, ENTER)
-    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
     product = {"PART1.DAT": b"1" * 300000, "PART2.DAT": b"2" * 300000, "PART3.DAT": b"3" * 300000,
                "GO.BAT": b"@echo off\r\n"}
 
     @classmethod
-    def setUpClass(cls):
-        cls.release = tempfile.mkdtemp()
-        try:
-            source = os.path.join(cls.release, "product")
-            os.mkdir(source)
-            for name, data in cls.product.items():
-                with open(os.path.join(source, name), "wb") as f:
-                    f.write(data)
-            images = os.path.join(cls.release, "images")
-            qxconf("disks", harness.INSTALL_COM, "--size", "360K", "--out", images, "--product", source)
-            cls.images = sorted(os.listdir(images))
-            cls.disks = [disk_contents(os.path.join(images, name)) for name in cls.images]
-            cls.files = cls.disks[0]
-            super().setUpClass()
-        except BaseException:
-            shutil.rmtree(cls.release)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.release)
-
-    @classmethod
-    def on_pause(cls, machine, n):
-        machine.put_floppy(cls.disks[n])
+    def make_release(cls, folder):
+        source = os.path.join(folder, "product")
+        os.mkdir(source)
+        for name, data in cls.product.items():
+            with open(os.path.join(source, name), "wb") as f:
+                f.write(data)
+        images = os.path.join(folder, "images")
+        qxconf("disks", harness.INSTALL_COM, "--size", "360K", "--out", images, "--product", source)
+        cls.images = sorted(os.listdir(images))
+        cls.disks = [disk_contents(os.path.join(images, name)) for name in cls.images]
 
     def test_three_images(self):
         self.assertEqual(self.images, ["DISK1.IMG", "DISK2.IMG", "DISK3.IMG"])
