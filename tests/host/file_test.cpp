@@ -12,10 +12,7 @@ class FileTest : public harness::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        sim::Config().drives['C'].folder = drive.path();
-        sim::Config().currentDrive = 'C';
-        sim::Config().guest.mayWrite = [](const sim::FileWrite&) { return true; };   // any file of the drive
-        sim::Reset();
+        harness::WorkOnDriveC(drive, [](const sim::FileWrite&) { return true; });   // any file of the drive
     }
 
     bool HostReadOnly(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "tests/installer_guest.h"
 
@@ -86,6 +87,13 @@ void FreshSetup() {
 }
 
 uint16_t Key(uint8_t character, uint8_t scan) { return uint16_t(scan << 8 | character); }
+
+void WorkOnDriveC(const Folder& folder, sim::Guest::Rule mayWrite) {
+    sim::Config().drives['C'].folder = folder.path();
+    sim::Config().currentDrive = 'C';
+    sim::Config().guest.mayWrite = std::move(mayWrite);
+    sim::Reset();
+}
 
 void Type(const std::string& keys) {
     for (unsigned char c : keys) sim::Config().keys.push_back(Key(c, c == '\r' ? 0x1C : 0));

@@ -32,6 +32,10 @@ private:
 // configuration; the test gives the drives.
 void FreshSetup();
 
+// Makes `folder` the current drive C:, where the program may make the file writes `mayWrite`
+// admits, and starts the machine afresh.
+void WorkOnDriveC(const Folder& folder, sim::Guest::Rule mayWrite);
+
 // Appends keystrokes the user types: each byte one key (character, scan code 0); "\r" is Enter.
 void Type(const std::string& keys);
 uint16_t Key(uint8_t character, uint8_t scan = 0);

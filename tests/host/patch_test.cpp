@@ -26,10 +26,7 @@ class PatchTest : public harness::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        sim::Config().drives['C'].folder = drive.path();
-        sim::Config().currentDrive = 'C';
-        sim::Config().guest.mayWrite = sim::WritesWithin(3000 + MarkerToArea, ConfigAreaSize);
-        sim::Reset();
+        harness::WorkOnDriveC(drive, sim::WritesWithin(3000 + MarkerToArea, ConfigAreaSize));
     }
 
     bool AnyHandleOpen() const {

@@ -13,10 +13,7 @@ class ReachTest : public harness::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        sim::Config().drives['C'].folder = drive.path();
-        sim::Config().currentDrive = 'C';
-        sim::Config().guest.mayWrite = sim::WritesWithin(0, Long);
-        sim::Reset();
+        harness::WorkOnDriveC(drive, sim::WritesWithin(0, Long));
         std::iota(bytes.begin(), bytes.end(), uint8_t(1));
         drive.Write("DATA.BIN", std::string(bytes.begin(), bytes.end()));
     }
