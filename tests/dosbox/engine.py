@@ -34,6 +34,10 @@ class Engine:
     # Kinds of machine beyond the default (a 386-class PC under DOS 5 with 640 KB), as
     # {option: values}, for example {"cpu": ("8086", "286")}.
     options = {}
+    # Timer ticks the key feeder lets a program's polls stand at an empty ring before it hands
+    # out a key: a shell that empties the type-ahead after each command polls once, a program
+    # that waits for a key polls on. 0 for a shell that leaves the type-ahead alone.
+    poll_wait_ticks = 2
 
     def __init__(self, root, **options):
         reason = self.lacks(**options)

@@ -33,6 +33,7 @@ mpu401=none
 class Dosbox(Engine):
     name = "dosbox"
     options = {"dos": ("2.11", "3.30")}     # the version DOS reports, set by the shell's VER SET
+    poll_wait_ticks = 0                     # its shell leaves the type-ahead alone
 
     def __init__(self, root, **options):
         super().__init__(root, **options)

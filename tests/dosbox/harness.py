@@ -298,7 +298,7 @@ class Machine:
         if typed:
             with open(os.path.join(self.d, "KEYS.BIN"), "wb") as f:
                 f.write(struct.pack("<%dH" % len(typed), *typed))
-            lines.append("D:\\KEYFEED D:\\KEYS.BIN")
+            lines.append("D:\\KEYFEED D:\\KEYS.BIN %d" % self.engine.poll_wait_ticks)
         lines += steps
         with open(os.path.join(self.d, "RUN.BAT"), "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))

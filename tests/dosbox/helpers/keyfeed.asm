@@ -8,7 +8,9 @@
 ; a DOS console input function runs (01h, 07h, 08h, 0Ah, 3Fh: DOSBox-X's DOS polls before it reads).
 ; Any other poll gets one only once the ring has stood empty under polls for two timer ticks: a
 ; program that waits polls on and on, but a flush of the type-ahead ("read while a key is there",
-; as DOSBox-X's shell makes after every command) polls once and would lose the key. A poll made
+; as DOSBox-X's shell makes after every command) polls once and would lose the key. Loaded as
+; KEYFEED <script file> <digit>, the polls wait that many ticks instead (0 where no shell flushes:
+; a waiting program then gets its key at its first poll, as from a user who typed ahead). A poll made
 ; while a DOS output function runs is DOS looking for Ctrl-C (DOSBox-X makes one on every console
 ; write), never a program asking: it counts for nothing.
 ;
@@ -33,7 +35,7 @@ RingTail        equ     1Ch
 RingStart       equ     80h
 RingEnd         equ     82h
 TickCount       equ     6Ch
-WaitTicks       equ     2
+DefaultWaitTicks equ    2
 MayPause        equ     1               ; feed's AL: a pause may be served here
 IsPoll          equ     2               ; feed's AL: the caller does not wait for its key
 
@@ -55,6 +57,7 @@ inInput         db      0               ; DOS console input functions under way
 waiting         db      0               ; polls have met the empty ring since the last key
 waitStart       dw      0               ; the tick of the first of those polls
 lastPoll        dw      0               ; the tick of the latest
+waitTicks       dw      DefaultWaitTicks ; how long polls wait before a key is handed out
 flagName        db      'A:\WAIT.FLG', 0
 
 ; INT 16h: read and peek functions get a key first when the ring is empty; no pauses here.
@@ -157,7 +160,7 @@ feed:   push    bx
         cmp     dx, 1
         ja      .start                  ; polls far apart: no one has been waiting
         sub     cx, [waitStart]
-        cmp     cx, WaitTicks
+        cmp     cx, [waitTicks]
         jae     .next
         jmp     .done
 .start: mov     byte [waiting], 1
@@ -261,6 +264,17 @@ keys:   times   MaxKeys * 2 db 0        ; the script; only the words read stay r
 ; ---- not resident ----------------------------------------------------------------------------
 install:
         TAIL_NAME                       ; the command tail names the script file
+        cmp     al, ' '
+        jne     .open                   ; no second word: the default wait
+.skip:  lodsb
+        cmp     al, ' '
+        je      .skip
+        sub     al, '0'
+        cmp     al, 9
+        ja      .open
+        cbw
+        mov     [waitTicks], ax
+.open:
         mov     ax, 3D00h
         int     21h
         jc      failed
