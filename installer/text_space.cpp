@@ -1,9 +1,11 @@
-// text_space.cpp: the installer's text space: 32 KB in 256 slots, room for the entry screen's
-// fill (10,240 bytes) while it doubles.
+// text_space.cpp: the installer's text space: 32 KB, room for the entry screen's fill (10,240
+// bytes) while it doubles, in 32 slots. A run holds at most 18 texts at once (the configuration,
+// the answer and source drive, the installation run's three, the temporaries of its deepest
+// expression; 17 seen in the host tests): the rest is margin for a change that holds more.
 #include "runtime/runtime.h"
 
 namespace {
-TextSpaceStorage<32768, 256> storage;
+TextSpaceStorage<32768, 32> storage;
 }
 
 const TextSpace ProgramTextSpace = storage.Space();

@@ -76,6 +76,27 @@ TEST_F(TextTest, CopyWithoutRoomKeepsTheVariable) {
     EXPECT_EQ(Str(kept), "old");
 }
 
+// Each held text takes a slot: with every slot taken, a new text or a copy is refused as if there
+// were no room.
+TEST_F(TextTest, RunningOutOfSlotsIsRunningOutOfRoom) {
+    ASSERT_EQ(TextSpaceFree(), TextSpaceSize());
+    Text kept("old");
+    std::vector<Text> held(ProgramTextSpace.slotCount - 1);
+    for (Text& t : held) t = CharOf('a');
+    EXPECT_EQ(RunError, 0);
+    EXPECT_EQ(TextSpaceFree(), TextSpaceSize() - 5 - 3 * held.size());
+    EXPECT_EQ(Str(Concat(held[0], "b")), "");
+    EXPECT_EQ(RunError, ErrorTextSpace);
+    RunError = 0;
+    kept = held[1];
+    EXPECT_EQ(RunError, ErrorTextSpace);
+    EXPECT_EQ(Str(kept), "old");
+    RunError = 0;
+    ReleaseText(held[2]);
+    EXPECT_EQ(Str(Concat(held[0], "b")), "ab");
+    EXPECT_EQ(RunError, 0);
+}
+
 TEST_F(TextTest, RecordErrorKeepsTheFirstCode) {
     RunError = 0;
     RecordError(5);
