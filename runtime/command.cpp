@@ -31,13 +31,14 @@ struct ExecBlock {
     uint16_t fcb2Offset, fcb2Segment;
 };
 
-WorkArea work;
 ExecBlock exec;
 
-void ClearWorkArea() {
+WorkArea& ClearedWorkArea() {
+    WorkArea& work = ServiceArea<WorkArea>();
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&work);
     for (uint16_t i = 0; i < sizeof work; ++i) bytes[i] = 0;
     for (uint16_t i = 1; i <= FcbNameSize; ++i) work.fcb1[i] = work.fcb2[i] = ' ';
+    return work;
 }
 
 bool IsComspec(uint16_t environment, uint16_t at) {
@@ -63,7 +64,7 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 
 // Copies the value with its 00h to the start of the area, if it leaves `reserve` bytes behind it.
 // Returns the offset just past the 00h, or 0 when it does not fit.
-uint16_t CopyInterpreterPath(uint16_t environment, uint16_t value, uint16_t reserve) {
+uint16_t CopyInterpreterPath(WorkArea& work, uint16_t environment, uint16_t value, uint16_t reserve) {
     for (uint16_t i = 0; i + reserve < PathAndTailSize; ++i) {
         uint8_t c = PeekByte(environment, uint16_t(value + i));
         work.pathAndTail[i] = c;
@@ -99,7 +100,7 @@ uint16_t ParseIntoFcb(uint16_t from, uint8_t* fcb) {
 
 void RunCommand(const Text& command) {
     RunError = 0;
-    ClearWorkArea();
+    WorkArea& work = ClearedWorkArea();
     if (command.Length() > CommandTextLimit) {
         RunError = ErrorCommandTooLong;
         return;
@@ -112,7 +113,7 @@ void RunCommand(const Text& command) {
         return;
     }
     uint16_t tailSize = command.Length() ? uint16_t(command.Length() + TailPrefixLength + 2) : 2;
-    uint16_t tailAt = CopyInterpreterPath(environment, value, tailSize);
+    uint16_t tailAt = CopyInterpreterPath(work, environment, value, tailSize);
     if (tailAt == 0) {
         RunError = ErrorCommandTooLong;
         return;

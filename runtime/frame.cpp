@@ -6,10 +6,10 @@ namespace {
 uint16_t psp;
 
 constexpr uint16_t EnvironmentSearchLimit = 32767;
-constexpr uint16_t PathAreaSize = 1024;
-uint8_t pathArea[PathAreaSize];
 
 }  // namespace
+
+alignas(4) uint8_t serviceArea[ServiceAreaSize];
 
 uint16_t PspSegment() { return psp; }
 
@@ -48,8 +48,9 @@ Text ProgramPath() {
     if (PeekWord(environment, uint16_t(end + 2)) == 0) return Text();
 
     // A path longer than the area is cut at its end; the drive letter the installer needs is kept.
+    uint8_t* pathArea = serviceArea;
     uint16_t from = uint16_t(end + 4), length = 0;
-    while (length < PathAreaSize) {
+    while (length < ServiceAreaSize) {
         uint8_t c = PeekByte(environment, uint16_t(from + length));
         if (c == 0) break;
         pathArea[length++] = c;

@@ -15,5 +15,15 @@ uint16_t PspSegment();
 // The bytes of a zero-terminated string before its 00h.
 uint16_t ZeroTerminatedLength(const char* s);
 
+// One work area that the services share: each uses it for the length of one call, in which it
+// calls no other service that uses it, so that each does not keep a buffer of its own for good.
+constexpr uint16_t ServiceAreaSize = 1024;
+extern uint8_t serviceArea[ServiceAreaSize];
+template <typename Buffer>
+Buffer& ServiceArea() {
+    static_assert(sizeof(Buffer) <= ServiceAreaSize, "the buffer fits the shared work area");
+    return *reinterpret_cast<Buffer*>(serviceArea);
+}
+
 // Registers with AH set to a DOS function, AL to its subfunction, DS and ES to the program's data.
 Registers DosRequest(uint8_t function, uint8_t subfunction = 0);

@@ -5,7 +5,9 @@ namespace {
 
 constexpr uint16_t LineBufferSize = 130;
 constexpr uint8_t LineMaximum = 128;   // bytes DOS may store, the closing CR included
-uint8_t lineBuffer[LineBufferSize];
+struct LineBuffer {
+    uint8_t bytes[LineBufferSize];
+};
 
 constexpr uint8_t NoWait = 0xFF;
 
@@ -20,6 +22,7 @@ void DirectInput(Registers& r) {
 }  // namespace
 
 void ReadLine(Text& line) {
+    uint8_t* lineBuffer = ServiceArea<LineBuffer>().bytes;
     lineBuffer[0] = LineMaximum;
     lineBuffer[1] = 0;
     Registers r = DosRequest(0x0A);

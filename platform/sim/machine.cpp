@@ -271,7 +271,11 @@ uint16_t NearOffset(const void* buffer) {
             sim::windows[w].call = calls;
             return uint16_t(w * sim::WindowSize);
         }
+    // A window handed out for the call being made stays its buffer's, however long ago the
+    // buffer first got it.
     uint16_t w = sim::nextWindow;
+    for (uint16_t tried = 0; sim::windows[w].host && sim::windows[w].call == calls; w = uint16_t((w + 1) % sim::WindowCount))
+        if (++tried == sim::WindowCount) sim::Abort("one DOS call names more buffers than the simulation has windows");
     sim::nextWindow = uint16_t((w + 1) % sim::WindowCount);
     sim::windows[w] = {p, calls};
     return uint16_t(w * sim::WindowSize);
