@@ -29,17 +29,17 @@ uint16_t HeaderAt(uint16_t at) { return uint16_t(space[at] | space[at + 1] << 8)
 
 void Reclaim() {
     uint16_t to = 0;
-    for (uint32_t from = 0; from < top;) {
-        uint16_t header = HeaderAt(uint16_t(from));
+    for (uint16_t from = 0; from < top;) {
+        uint16_t header = HeaderAt(from);
         if (header & FreedMark) {
-            from += Header + (header & ~FreedMark);
+            from = uint16_t(from + Header + (header & ~FreedMark));
             continue;
         }
         uint16_t size = Header + slots[header].length;
         __builtin_memmove(space + to, space + from, size);
         slots[header].offset = uint16_t(to + Header);
         to = uint16_t(to + size);
-        from += size;
+        from = uint16_t(from + size);
     }
     top = to;
 }
