@@ -38,9 +38,16 @@ Text RecordOf(const DirectoryEntry& entry) {
     return Text(record, RecordSize);
 }
 
-bool HoldsRecord(const Text& listing, const Text& record) {
+// No text is made while the records are compared, so their bytes stay put.
+bool SameRecord(const uint8_t* a, const uint8_t* b) {
+    for (uint16_t i = 0; i < RecordSize; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool HoldsRecord(const Text& listing, const uint8_t* record) {
     for (uint16_t at = 0; at + RecordSize <= LengthOf(listing); at = uint16_t(at + RecordSize))
-        if (CompareText(MidOf(listing, int16_t(at + 1), RecordSize), record) == 0) return true;
+        if (SameRecord(listing.Bytes() + at, record)) return true;
     return false;
 }
 
@@ -66,7 +73,8 @@ Text DiskListing(const Text& directory) {
 // same list, in whatever order DOS gives it.
 bool SameListing(const Text& a, const Text& b) {
     if (LengthOf(a) != LengthOf(b)) return false;
-    for (uint16_t at = 0; at < LengthOf(a); at = uint16_t(at + RecordSize))
-        if (!HoldsRecord(b, MidOf(a, int16_t(at + 1), RecordSize))) return false;
-    return true;
+    uint16_t at = 0;
+    for (; at + RecordSize <= LengthOf(a); at = uint16_t(at + RecordSize))
+        if (!HoldsRecord(b, a.Bytes() + at)) return false;
+    return at == LengthOf(a);   // a listing the text space cut short ends in part of a record, which matches none
 }
