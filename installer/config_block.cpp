@@ -100,13 +100,15 @@ LoadedConfig LoadConfig(const uint8_t* block, uint16_t size) {
 }
 
 Text ComposeConfig(const ConfigFields& fields) {
-    static const char spaces[ConfigTextSize + 1] =
-        "                                                                                                                        ";
-    Text separator = CharOf(FieldSeparator);
-    Text rest = separator;
+    static const char separator[] = {char(FieldSeparator), 0};
+    Text rest(separator);
     for (uint8_t f = DiskCount; f < FieldCount; ++f) rest = Concat(Concat(rest, fields[Field(f)]), separator);
     Text composed = Concat(fields[CompletionMessage], UpperOf(rest));
     uint16_t length = composed.Length();
-    if (length < ConfigTextSize) composed = Concat(composed, Text(spaces, uint16_t(ConfigTextSize - length)));
+    if (length < ConfigTextSize) {
+        TextBuilder spaces(uint16_t(ConfigTextSize - length));
+        __builtin_memset(spaces.Bytes(), ' ', spaces.Capacity());
+        composed = Concat(composed, spaces.Finish());
+    }
     return composed;
 }

@@ -44,7 +44,7 @@ const char OtherStartFailure[] = " ERROR!  DOS error ";   // the code follows
 const char OtherStartFailureEnd[] = "starting the command interpreter.";
 
 const char Completed[] = "Completed!";
-constexpr int16_t CarriageReturn = 13;
+const char CarriageReturn[] = "\r";
 constexpr uint16_t RootLength = 3;   // "C:\"
 
 Text driveSpec;
@@ -184,9 +184,9 @@ void EnterTargetOrCancel() {
 }
 
 Text ArchiveCommand(int16_t disk, int16_t count) {
-    Text name = Config[ArchiveName];
-    if (count > 1) name = Concat(name, FormatNumber(disk));
-    return Concat(Concat(SourceDrive, SourceRoot), name);
+    Text command = Concat(Concat(SourceDrive, SourceRoot), Config[ArchiveName]);
+    if (count > 1) command = Concat(command, FormatNumber(disk));
+    return command;
 }
 
 // Why the disk in the drive is not the one to bring over, or the empty text. A copy takes every
@@ -239,7 +239,7 @@ void StayInTarget() {
 
 void LeaveKeys() {
     Text keys = Config[StuffText];
-    if (IsYes(Config[ExecuteStuff])) keys = Concat(keys, CharOf(CarriageReturn));
+    if (IsYes(Config[ExecuteStuff])) keys = Concat(keys, CarriageReturn);
     if (LengthOf(keys) > 0) StuffKeys(keys);
 }
 

@@ -114,7 +114,8 @@ Text AnswersComposed() {
 void SetupRun() {
     PrintLine("");
     Text composed = AnswersComposed();
-    Text fileName = Concat("INSTALL.COM", CharOf(0));
+    static const char programFile[] = "INSTALL.COM";
+    Text fileName(programFile, sizeof programFile);   // its 00h included
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
     bool written = found && WritePatch(composed);
