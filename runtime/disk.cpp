@@ -54,7 +54,7 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
     entry.attributes = transferArea[FoundAttributes];
     entry.size = 0;
     for (uint8_t i = 4; i-- > 0;) entry.size = entry.size << 8 | transferArea[FoundSize + i];
-    for (uint8_t i = 0; i < sizeof entry.name; ++i) entry.name[i] = transferArea[FoundName + i];
+    __builtin_memcpy(entry.name, transferArea + FoundName, sizeof entry.name);
     entry.name[sizeof entry.name - 1] = 0;
     return true;
 }
@@ -91,22 +91,27 @@ void MakeDir(const Text& path) { DirectoryCall(0x39, path); }
 
 void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }
 
-Text CurrentDrive() {
+static uint8_t CurrentDriveLetter() {
     Registers r = DosRequest(0x19);
     Interrupt(Dos, r);
-    return CharOf(int16_t('A' + uint8_t(r.ax)));
+    return uint8_t('A' + uint8_t(r.ax));
 }
 
+Text CurrentDrive() { return CharOf(CurrentDriveLetter()); }
+
 Text CurrentDirectoryPath() {
-    constexpr uint16_t DirectoryBytes = 64;   // what DOS fills: the path behind the root, and a 00h
-    uint8_t directory[DirectoryBytes] = {};
+    constexpr uint16_t RootBytes = 3;         // "A:\"
+    constexpr uint16_t DirectoryBytes = 64;   // what DOS fills behind it: the path behind the root, and a 00h
+    uint8_t path[RootBytes + DirectoryBytes] = {0, ':', '\\'};
+    uint8_t* directory = path + RootBytes;
     Registers r = DosRequest(0x47);
     r.dx = 0;   // the current drive
     r.si = NearOffset(directory);
     Interrupt(Dos, r);
     uint16_t length = 0;
     while (!r.carry && length < DirectoryBytes - 1 && directory[length] != 0) ++length;
-    return Concat(Concat(CurrentDrive(), ":\\"), Text(directory, length));
+    path[0] = CurrentDriveLetter();
+    return Text(path, uint16_t(RootBytes + length));
 }
 
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
