@@ -9,10 +9,10 @@ using Check = Text (*)();
 
 struct Question {
     const char* prompt;
+    Check check;
     Field field;
     bool answerOnNextLine;     // the prompt ends its line
     bool onlyAfterKeystrokes;  // asked only when StuffText has just been answered non-empty
-    Check check;
     bool againFromKeystrokes;  // a refusal asks again from the StuffText question, not this one
 };
 
@@ -36,16 +36,16 @@ Text StuffCheck() {
 }
 
 constexpr Question Questions[] = {
-    {"Enter install completion message:", CompletionMessage, true, false, nullptr, false},
-    {"Enter default prompt: ", DefaultPath, false, false, DefaultPathCheck, false},
-    {"Number of disks: ", DiskCount, false, false, nullptr, false},
-    {"Exit in installation directory? <Y/N> ", ExitInTarget, false, false, nullptr, false},
-    {"Stuff keyboard buffer with: ", StuffText, false, false, nullptr, false},
-    {"Execute buffer? <Y/N> ", ExecuteStuff, false, true, StuffCheck, true},
-    {"If executable archive enter filename: ", ArchiveName, false, false, nullptr, false},
-    {"Disk space needed to install: ", SpaceNeeded, false, false, nullptr, false},
-    {"Background color: ", ScreenColor, false, false, nullptr, false},
-    {"Hi-lite color: ", HiliteColor, false, false, nullptr, false},
+    {"Enter install completion message:", nullptr, CompletionMessage, true, false, false},
+    {"Enter default prompt: ", DefaultPathCheck, DefaultPath, false, false, false},
+    {"Number of disks: ", nullptr, DiskCount, false, false, false},
+    {"Exit in installation directory? <Y/N> ", nullptr, ExitInTarget, false, false, false},
+    {"Stuff keyboard buffer with: ", nullptr, StuffText, false, false, false},
+    {"Execute buffer? <Y/N> ", StuffCheck, ExecuteStuff, false, true, true},
+    {"If executable archive enter filename: ", nullptr, ArchiveName, false, false, false},
+    {"Disk space needed to install: ", nullptr, SpaceNeeded, false, false, false},
+    {"Background color: ", nullptr, ScreenColor, false, false, false},
+    {"Hi-lite color: ", nullptr, HiliteColor, false, false, false},
 };
 constexpr uint8_t StuffQuestion = 4;
 static_assert(Questions[StuffQuestion].field == StuffText, "the question asked again for keystrokes");

@@ -14,21 +14,20 @@ const char RefusedInNames[] = " +,;=[]/\"*?:<>|";
 const char* const DeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
                                    "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
 
-struct Reason {
-    PathFault fault;
-    const char* line;
+// By fault, in the order of PathFault.
+const char* const Reasons[] = {
+    nullptr,
+    "The path begins with a drive letter, a colon and a backslash.",
+    "The drive must be a letter from A to Z.",
+    "A name is missing between backslashes or at the end.",
+    "The names . and .. are not allowed in the path.",
+    "Each name is 1 to 8 characters, optionally a dot and up to 3.",
+    "Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |",
+    "A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$.",
+    "The path passes the 64 characters DOS takes behind the drive.",
+    "The path is too long for the copy command.",
 };
-const Reason Reasons[] = {
-    {PathFault::Form, "The path begins with a drive letter, a colon and a backslash."},
-    {PathFault::DriveLetter, "The drive must be a letter from A to Z."},
-    {PathFault::EmptyName, "A name is missing between backslashes or at the end."},
-    {PathFault::DotName, "The names . and .. are not allowed in the path."},
-    {PathFault::NameShape, "Each name is 1 to 8 characters, optionally a dot and up to 3."},
-    {PathFault::NameCharacter, "Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |"},
-    {PathFault::DeviceName, "A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$."},
-    {PathFault::TooLong, "The path passes the 64 characters DOS takes behind the drive."},
-    {PathFault::TooLongForCommand, "The path is too long for the copy command."},
-};
+static_assert(sizeof Reasons / sizeof Reasons[0] == uint8_t(PathFault::TooLongForCommand) + 1, "a line for each fault");
 
 bool Refused(uint8_t c) {
     if (c < 0x20 || c == 0x7F) return true;
@@ -86,8 +85,4 @@ PathFault TargetPathFault(const uint8_t* path, uint16_t length, uint16_t command
     return PathFault::None;
 }
 
-const char* PathFaultReason(PathFault fault) {
-    for (const Reason& r : Reasons)
-        if (r.fault == fault) return r.line;
-    return nullptr;
-}
+const char* PathFaultReason(PathFault fault) { return Reasons[uint8_t(fault)]; }
