@@ -11,8 +11,8 @@ constexpr uint16_t BaseLimit = 8, ExtensionLimit = 3;
 // separator, a switch, a concatenation or a redirection inside a command line.
 const char RefusedInNames[] = " +,;=[]/\"*?:<>|";
 
-const char* const DeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
-                                   "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+// One after the other, each ended by 00h; the empty name behind the last ends the list.
+const char DeviceNames[] = "CON\0PRN\0AUX\0NUL\0COM1\0COM2\0COM3\0COM4\0LPT1\0LPT2\0LPT3\0CLOCK$\0";
 
 // By fault, in the order of PathFault.
 const char* const Reasons[] = {
@@ -45,8 +45,11 @@ bool SameWord(const uint8_t* name, uint16_t length, const char* word) {
 
 // A device answers to its name with any extension.
 bool IsDevice(const uint8_t* name, uint16_t baseLength) {
-    for (const char* device : DeviceNames)
+    for (const char* device = DeviceNames; *device;) {
         if (SameWord(name, baseLength, device)) return true;
+        while (*device++) {
+        }
+    }
     return false;
 }
 
