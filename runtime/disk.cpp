@@ -34,12 +34,10 @@ void DirectoryCall(uint8_t function, const Text& path) {
 // DOS writes a search's results into the disk transfer area: the program's own for the length of
 // one call, the one it had (the PSP's, for its command tail) given back behind it.
 constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
-struct TransferArea {
-    uint8_t bytes[43];
-};
+// It holds a search's own state between FindFirst and FindNext, so it is not the shared work area.
+uint8_t transferArea[43];
 
 bool SearchCall(Registers& r, DirectoryEntry& entry) {
-    uint8_t* transferArea = ServiceArea<TransferArea>().bytes;
     Registers saved = DosRequest(0x2F);
     Interrupt(Dos, saved);
     Registers own = DosRequest(0x1A);
