@@ -40,7 +40,7 @@ void PaintFill() {
 }
 
 void PrintBanner() {
-    PrintLine("");
+    EndLine();
     PrintLine(BannerLine1);
     PrintLine(BannerLine2);
 }
@@ -52,7 +52,7 @@ void DrawBox() {
 
 void AskForPath() {
     MoveCursor(PromptRow, PromptColumn);
-    PrintLine("");
+    EndLine();
     StuffKeys(Config[DefaultPath]);
     PrintText(Prompt);
     ReadLine(Answer);
@@ -77,10 +77,10 @@ void ProgramMain() {
 }
 
 void ShowStatus(const char* status) {
-    PrintLine("");
+    EndLine();
     PrintText("Installation ");
     PrintLine(status);
-    PrintLine("");
+    EndLine();
 }
 
 Text WaitKey() {

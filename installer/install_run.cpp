@@ -88,7 +88,7 @@ void Confirm() {
     PrintText(ConfirmQuestion);
     PrintLine(Answer);
     if (IsYes(WaitKey())) return;
-    PrintLine("");
+    EndLine();
     EndProgram(0);
 }
 
@@ -121,7 +121,7 @@ void CreateTarget() {
     for (uint16_t i = RootLength; i < LengthOf(Answer); ++i)
         if (Answer[i] == '\\') MakeDir(LeftOf(Answer, int16_t(i)));
     MakeDir(Answer);
-    PrintLine("");
+    EndLine();
 }
 
 // A copy into a file or a missing directory would overwrite the file or make one of the product's
@@ -140,11 +140,11 @@ int16_t DiskCountOf() {
 
 void PromptForDisk(int16_t disk) {
     Beep();
-    PrintLine("");
+    EndLine();
     PrintText(InsertDisk);
     PrintNumber(disk);
     PrintLine(InsertDiskEnd);
-    PrintLine("");
+    EndLine();
 }
 
 // The user who has lost the disk needs a way out: Enter looks again, Esc cancels.
@@ -226,8 +226,8 @@ void BringOverDisk(int16_t disk, int16_t count) {
 void ReportCompletion() {
     ShowStatus(Completed);
     PrintLine(Config[CompletionMessage]);
-    PrintLine("");
-    PrintLine("");
+    EndLine();
+    EndLine();
 }
 
 // The installation is complete: a failure here is the interpreter's to show.

@@ -112,7 +112,7 @@ Text AnswersComposed() {
 }  // namespace
 
 void SetupRun() {
-    PrintLine("");
+    EndLine();
     Text composed = AnswersComposed();
     static const char programFile[] = "INSTALL.COM";
     Text fileName(programFile, sizeof programFile);   // its 00h included

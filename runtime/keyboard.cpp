@@ -28,7 +28,7 @@ void ReadLine(Text& line) {
     Registers r = DosRequest(0x0A);
     r.dx = NearOffset(lineBuffer);
     Interrupt(Dos, r);
-    PrintLine("");
+    EndLine();
     uint8_t count = lineBuffer[1] < LineMaximum ? lineBuffer[1] : LineMaximum - 1;
     line = Text(lineBuffer + 2, count);
 }

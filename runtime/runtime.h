@@ -100,10 +100,11 @@ void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr);
 void MoveCursor(int16_t row, int16_t column);
 void PrintText(const Text& text);
 void PrintLine(const Text& text);
-// The same for a constant (see Concat above); PrintLine("") is the bare line end.
+// The same for a constant (see Concat above).
 void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr);
 void PrintText(const char* constant);
 void PrintLine(const char* constant);
+void EndLine();   // the bare line end, as PrintLine("")
 void PrintNumber(int32_t n);
 void Beep();
 

@@ -121,14 +121,16 @@ void PrintText(const Text& text) { Write(text.Bytes(), text.Length()); }
 
 void PrintText(const char* constant) { WriteConstant(constant); }
 
+void EndLine() { Write(LineEnd, sizeof LineEnd); }
+
 void PrintLine(const Text& text) {
     PrintText(text);
-    Write(LineEnd, sizeof LineEnd);
+    EndLine();
 }
 
 void PrintLine(const char* constant) {
     WriteConstant(constant);
-    Write(LineEnd, sizeof LineEnd);
+    EndLine();
 }
 
 void PrintNumber(int32_t n) {
