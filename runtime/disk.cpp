@@ -61,12 +61,14 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
 
 extern "C" ASSEMBLY_CALL void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
 
-void FreeBytes(const Text& drive, int32_t& result) {
-    uint16_t savedOffset = PeekWord(0, CriticalErrorVector);
-    uint16_t savedSegment = PeekWord(0, CriticalErrorVector + 2);
-    FarAddress handler = CriticalErrorEntry();
+static void SetCriticalErrorVector(FarAddress handler) {
     PokeWord(0, CriticalErrorVector, handler.offset);
     PokeWord(0, CriticalErrorVector + 2, handler.segment);
+}
+
+void FreeBytes(const Text& drive, int32_t& result) {
+    FarAddress saved = {PeekWord(0, CriticalErrorVector + 2), PeekWord(0, CriticalErrorVector)};
+    SetCriticalErrorVector(CriticalErrorEntry());
     criticalErrorMark = 0;
 
     Registers r = DosRequest(0x36);
@@ -74,8 +76,7 @@ void FreeBytes(const Text& drive, int32_t& result) {
     Interrupt(Dos, r);
     bool failed = criticalErrorMark != 0 || r.carry || r.ax == InvalidDrive;
 
-    PokeWord(0, CriticalErrorVector, savedOffset);
-    PokeWord(0, CriticalErrorVector + 2, savedSegment);
+    SetCriticalErrorVector(saved);
 
     // The cluster size is formed in 32 bits, so a cluster of 64 KB or more does not wrap; a count
     // beyond the largest positive number is held there.

@@ -40,9 +40,10 @@ bool EgaOrVga() {
 }
 
 void DecideVideo() {
+    bool monochrome = Monochrome();
     video.decided = true;
-    video.segment = Monochrome() ? MonochromeVideo : ColourVideo;
-    video.waitForRetrace = !Monochrome() && !EgaOrVga();
+    video.segment = monochrome ? MonochromeVideo : ColourVideo;
+    video.waitForRetrace = !monochrome && !EgaOrVga();
 }
 
 // A CGA shows snow when its memory is written outside retrace; the wait per cell keeps interrupts
