@@ -80,7 +80,10 @@ void CheckForm() {
     if (fault == PathFault::None) return;
     PrintLine(FormMessage);
     // The form message itself says what the form is.
-    if (fault != PathFault::Form) PrintLine(Concat(ReasonIndent, PathFaultReason(fault)));
+    if (fault != PathFault::Form) {
+        PrintText(ReasonIndent);
+        PrintLine(PathFaultReason(fault));
+    }
     EndProgram(0);
 }
 
