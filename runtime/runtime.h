@@ -29,15 +29,18 @@ private:
 };
 
 // Makes one new text of up to `wanted` bytes, cut to what the text space can give (RunError 14).
+// Its room is held from here to Finish, which every builder reaches: there the text takes it over.
 class TextBuilder {
 public:
     explicit TextBuilder(uint16_t wanted);
+    TextBuilder(const TextBuilder&) = delete;
+    TextBuilder& operator=(const TextBuilder&) = delete;
     uint16_t Capacity() const { return capacity_; }
     uint8_t* Bytes();                       // valid until the next text is made
     Text Finish();
 
 private:
-    Text text_;
+    int16_t slot_;   // the new text's, until Finish hands it over
     uint16_t capacity_;
 };
 

@@ -81,11 +81,16 @@ uint16_t TextSpaceSize() { return ProgramTextSpace.size; }
 
 uint16_t TextSpaceFree() { return uint16_t(ProgramTextSpace.size - held); }
 
-TextBuilder::TextBuilder(uint16_t wanted) { text_.slot_ = Allocate(wanted, capacity_); }
+TextBuilder::TextBuilder(uint16_t wanted) : slot_(Allocate(wanted, capacity_)) {}
 
-uint8_t* TextBuilder::Bytes() { return space + (text_.slot_ < 0 ? 0 : slots[text_.slot_].offset); }
+uint8_t* TextBuilder::Bytes() { return space + (slot_ < 0 ? 0 : slots[slot_].offset); }
 
-Text TextBuilder::Finish() { return static_cast<Text&&>(text_); }
+Text TextBuilder::Finish() {
+    Text made;
+    made.slot_ = slot_;
+    slot_ = -1;
+    return made;
+}
 
 void Text::Release() {
     if (slot_ < 0) return;
@@ -101,11 +106,13 @@ const uint8_t* Text::Bytes() const { return space + (slot_ < 0 ? 0 : slots[slot_
 uint16_t Text::Length() const { return slot_ < 0 ? 0 : slots[slot_].length; }
 
 // Copies bytes that lie outside the text space, since making the text may move what is inside it.
-Text::Text(const void* bytes, uint16_t length) : slot_(-1) {
+static Text CopyOf(const void* bytes, uint16_t length) {
     TextBuilder b(length);
     __builtin_memcpy(b.Bytes(), bytes, b.Capacity());
-    *this = b.Finish();
+    return b.Finish();
 }
+
+Text::Text(const void* bytes, uint16_t length) : Text(CopyOf(bytes, length)) {}
 
 Text::Text(const char* zeroTerminated) : Text(zeroTerminated, ZeroTerminatedLength(zeroTerminated)) {}
 
