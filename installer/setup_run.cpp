@@ -80,15 +80,19 @@ bool Storable(const Text& answer) {
 }
 
 // The answer is read into its field; false, after the line saying why, when it is asked again.
+// A refused answer gives the field back its value from before: a question skipped on the way
+// back (Execute buffer, once the keystrokes are taken back) must not store what was refused.
 bool Ask(const Question& q) {
     if (q.answerOnNextLine)
         PrintLine(q.prompt);
     else
         PrintText(q.prompt);
+    Text before(static_cast<Text&&>(Config[q.field]));
     ReadLine(Config[q.field]);
     Text refusal = !Storable(Config[q.field]) ? Text(UnstorableReason) : q.check ? q.check() : Text();
     if (LengthOf(refusal) == 0) return true;
     PrintLine(refusal);
+    Config[q.field] = static_cast<Text&&>(before);
     return false;
 }
 

@@ -116,6 +116,8 @@ TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
         {"no keystrokes, loaded Y kept", loadedY, DoneAnswers,
          "Done." + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + "Y" + S + "23" + S + "78" + S + "D:\\APPS" + S,
          false},
+        {"a refused answer, then no keystrokes: the loaded value kept", program,
+         Answers({"Done.", "d:\\apps", "2", "n", "go", "\"y\"", "", "data", "800000", "23", "78"}), DoneText, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
