@@ -1,0 +1,35 @@
+// main.cpp: dos_pack LINKED STUB OUTPUT: packs a linked DOS program behind the unpacking stub.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "tools/dos_pack/packed_program.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw dos_pack::Refusal(std::string(path) + ": cannot be read");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: dos_pack LINKED STUB OUTPUT\n");
+        return 2;
+    }
+    try {
+        dos_pack::Packed packed = dos_pack::PackProgram(ReadAll(argv[1]), ReadAll(argv[2]));
+        std::ofstream out(argv[3], std::ios::binary);
+        out.write(packed.file.data(), std::streamsize(packed.file.size()));
+        if (!out.flush()) throw dos_pack::Refusal(std::string(argv[3]) + ": cannot be written");
+        std::printf("%s: image %zu bytes, packed file %zu bytes (stub %zu, stream %zu)\n", argv[3], packed.image,
+                    packed.file.size(), packed.stub, packed.stream);
+    } catch (const std::exception& refusal) {
+        std::fprintf(stderr, "dos_pack: %s\n", refusal.what());
+        std::remove(argv[3]);
+        return 1;
+    }
+}
