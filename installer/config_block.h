@@ -1,6 +1,6 @@
 // config_block.h: the configuration block's format, the one place its numbers stand: the two
-// records, the area and its fields, the block's place at the end of the program file, and the
-// window setup searches. The installer, its linker script (through ConfigFileTail), the host tests
+// records, the area and its fields, the block's place at the end of the program image and in the
+// packed program file, and the window setup searches. The installer, its linker script (through ConfigFileTail), the host tests
 // and qxconf take them from here; the DOSBox tests read them from `qxconf show --json`.
 #pragma once
 #include <stdint.h>
@@ -9,7 +9,8 @@
 //   5Dh 08h ' ' '"' PatchLocation '"' 00h      the marker record
 //   5Eh 08h ' ' '"' <area: 130 bytes> '"' 00h   the configuration record
 //   FFh FFh                                     the end word
-// and behind it the 00h that ends its initialiser: the file's last 158 bytes.
+// and behind it the 00h that ends its initialiser: the linked image's last 158 bytes. The packed
+// program file carries them where the window begins (tools/dos_pack).
 //
 // The marker stands whole in the program file only once, in the block: setup joins it from two
 // halves at run time, so that its search cannot stop at a copy among the program's constants.
@@ -31,6 +32,9 @@ constexpr uint16_t ConfigFileTail = ConfigBlockSize + 1;                       /
 #define CONFIG_FILE_TAIL 158
 static_assert(ConfigFileTail == CONFIG_FILE_TAIL, "one file tail");
 constexpr uint16_t MarkerWindow = CONFIG_WINDOW;   // bytes at the end of the file that hold the block
+// The packed program file's block starts the window, so that setup's one-byte reads reach the
+// marker at once.
+constexpr uint16_t ConfigBlockFromEnd = MarkerWindow;
 constexpr uint16_t ConfigTextSize = 120;           // what composition pads a shorter text to
 constexpr uint8_t FieldSeparator = 0xB3;
 

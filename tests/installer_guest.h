@@ -9,12 +9,12 @@
 
 namespace installer_guest {
 
-// Inside the configuration area of an INSTALL.COM, where the block that ends the file places it.
+// Inside the configuration area of an INSTALL.COM, where the packed program file places the block.
 inline bool InsideConfigArea(const sim::FileWrite& w) {
     const std::string name = "\\INSTALL.COM";
     bool named = w.path.size() >= name.size() && w.path.compare(w.path.size() - name.size(), name.size(), name) == 0;
-    if (!named || w.size < ConfigFileTail) return false;
-    return sim::WritesWithin(w.size - ConfigFileTail + ConfigAreaOffset, ConfigAreaSize)(w);
+    if (!named || w.size < ConfigBlockFromEnd) return false;
+    return sim::WritesWithin(w.size - ConfigBlockFromEnd + ConfigAreaOffset, ConfigAreaSize)(w);
 }
 
 inline sim::Guest Installer() {

@@ -15,11 +15,11 @@ cmake --build "$dir" -j "$(nproc)" --target fuzz_targets >/dev/null
 # Seeds: the delivered configuration block for the block readers (first byte: take it as it is),
 # and two complete sets of setup answers.
 mkdir -p "$dir/findings"
-read -r file_tail block_size < <("$dir/image/tools/qxconf" show "$dir/image/INSTALL.COM" --json |
-    python3 -c 'import json, sys; f = json.load(sys.stdin)["format"]; print(f["file_tail"], f["block_size"])')
+read -r block_at block_size < <("$dir/image/tools/qxconf" show "$dir/image/INSTALL.COM" --json |
+    python3 -c 'import json, sys; s = json.load(sys.stdin); f = s["format"]; print(s["area"] - f["area_offset"], f["block_size"])')
 for target in read_item load_config; do
     mkdir -p "$dir/corpus/$target"
-    { printf '\0'; tail -c "$file_tail" "$dir/image/INSTALL.COM" | head -c "$block_size"; } >"$dir/corpus/$target/delivered"
+    { printf '\0'; tail -c +$((block_at + 1)) "$dir/image/INSTALL.COM" | head -c "$block_size"; } >"$dir/corpus/$target/delivered"
 done
 mkdir -p "$dir/corpus/setup"
 printf 'Done.\rd:\\apps\r2\rn\r\rdata\r800000\r23\r78\r' >"$dir/corpus/setup/answers"

@@ -75,16 +75,23 @@ def qxconf(image, *arguments):
 
 
 @functools.lru_cache(maxsize=None)
+def shown():
+    """`qxconf show --json` of the built program."""
+    return json.loads(qxconf(program(), "show", "--json")[0])
+
+
 def block_format():
-    """The configuration block's numbers as the installer has them, from `qxconf show --json`."""
-    return json.loads(qxconf(program(), "show", "--json")[0])["format"]
+    """The configuration block's numbers as the installer has them."""
+    return shown()["format"]
 
 
 def area_span(image):
-    """Where the configuration area of a program file starts and ends."""
-    form = block_format()
-    start = len(image) - form["file_tail"] + form["area_offset"]
-    return start, start + form["area_size"]
+    """Where the configuration area of a program file (the built program, configured or not)
+    starts and ends: where qxconf finds it in the built program."""
+    if len(image) != len(program()):
+        raise ValueError("not an image of the built program: %d bytes, not %d" % (len(image), len(program())))
+    start = shown()["area"]
+    return start, start + block_format()["area_size"]
 
 
 def config_area(image):

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t BlockFromEnd = ConfigBlockSize + 1, AreaInBlock = ConfigAreaOffset;
+constexpr size_t BlockFromEnd = ConfigBlockFromEnd, AreaInBlock = ConfigAreaOffset;
 const char Completed[] = "Installation Setup Completed!";
 const char OutOfKeys[] = "DOS line input waits for a key, and the test typed no more";
 

@@ -1,4 +1,5 @@
 // The built INSTALL.COM: a header DOS accepts, one segment, the configuration block where setup finds it.
+// The file is packed (tools/dos_pack): its stub restores the linked image, which the DOSBox tests run.
 #include "harness.h"
 
 namespace {
@@ -32,6 +33,7 @@ TEST(BuiltProgram, CarriesTheDeliveredBlockNearItsEnd) {
     size_t at = file.find(block);
     ASSERT_NE(at, std::string::npos);
     EXPECT_GE(at, file.size() - 2000);
+    EXPECT_EQ(at, file.size() - 2000) << "the block starts the window, so that setup reads little of it";
     size_t marker = file.find("PatchLocation");
     EXPECT_EQ(marker, at + 4);
     EXPECT_EQ(file.find("PatchLocation", marker + 1), std::string::npos) << "the marker stands whole only once";

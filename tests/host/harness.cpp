@@ -55,10 +55,18 @@ std::string BuiltProgram() { return ReadFile(INSTALL_COM_PATH); }
 
 static std::string deliveredBlock;
 
+size_t BlockAt(const std::string& programFile) {
+    size_t from = programFile.size() > MarkerWindow ? programFile.size() - MarkerWindow : 0;
+    size_t marker = programFile.find(CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL, from);
+    return marker == std::string::npos || marker < ConfigRecordHead ? std::string::npos : marker - ConfigRecordHead;
+}
+
 void LoadProgramImage(const std::string& programFile) {
     if (deliveredBlock.empty()) deliveredBlock.assign(reinterpret_cast<char*>(ConfigBlock), sizeof ConfigBlock);
-    ASSERT_GE(programFile.size(), sizeof ConfigBlock);
-    std::memcpy(ConfigBlock, programFile.data() + programFile.size() - sizeof ConfigBlock, sizeof ConfigBlock);
+    size_t at = BlockAt(programFile);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(programFile.size() - at, sizeof ConfigBlock);
+    std::memcpy(ConfigBlock, programFile.data() + at, sizeof ConfigBlock);
 }
 
 void LoadDeliveredImage() {

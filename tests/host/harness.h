@@ -43,8 +43,12 @@ uint16_t Key(uint8_t character, uint8_t scan = 0);
 std::string ReadFile(const std::string& hostPath);
 std::string BuiltProgram();     // the bytes of the built INSTALL.COM
 
+// Where the configuration block of `programFile` starts: its first marker in the window setup
+// searches (all of a shorter file); npos when it has none.
+size_t BlockAt(const std::string& programFile);
+
 // Makes the configuration block of `programFile` the one the next started program carries, as if
-// DOS had loaded that file. The default is the delivered block.
+// DOS had loaded and unpacked that file. The default is the delivered block.
 void LoadProgramImage(const std::string& programFile);
 void LoadDeliveredImage();
 

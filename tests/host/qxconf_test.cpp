@@ -65,7 +65,7 @@ std::vector<std::string> FieldsAsLoaded(const std::string& program) {
     return fields;
 }
 
-size_t AreaOffset(const std::string& program) { return program.size() - sizeof ConfigBlock + ConfigAreaOffset; }
+size_t AreaOffset(const std::string& program) { return harness::BlockAt(program) + ConfigAreaOffset; }
 
 class QxconfTest : public harness::SimTest {
 protected:

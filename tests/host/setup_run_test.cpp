@@ -12,7 +12,8 @@ using harness::Folder;
 using harness::Type;
 
 const std::string S = "\xB3";
-constexpr size_t BlockFromEnd = 158, AreaInBlock = 23, AreaSize = 130;
+// The built program file carries the block where the window of its last 2000 bytes begins.
+constexpr size_t BlockFromEnd = 2000, AreaInBlock = 23, AreaSize = 130;
 
 size_t AreaAt(const std::string& file) { return file.size() - BlockFromEnd + AreaInBlock; }
 std::string AreaOf(const std::string& file) { return file.substr(AreaAt(file), AreaSize); }

@@ -18,6 +18,8 @@ std::string Nrv2bPack(const std::string& bytes) {
                                        reinterpret_cast<ucl_bytep>(&stream[0]), &size, nullptr, 10, nullptr, nullptr);
     if (result != UCL_E_OK) throw std::runtime_error("libucl fails to pack: " + std::to_string(result));
     stream.resize(size);
+    // The stub stops at the end mark's 17th bit: what follows it is never read.
+    while (!stream.empty() && Nrv2bUnpack(stream.substr(0, stream.size() - 1), bytes.size()) == bytes) stream.pop_back();
     return stream;
 }
 

@@ -6,7 +6,8 @@
 
 namespace dos_pack {
 
-// The best NRV2B stream of `bytes` that libucl makes (its level 10).
+// The best NRV2B stream of `bytes` that libucl makes (its level 10), less the end mark's bytes
+// that the stub never reads.
 std::string Nrv2bPack(const std::string& bytes);
 
 // The bytes `stream` unpacks to, read as the stub reads it: 16-bit offsets, the end at an offset

@@ -54,7 +54,7 @@ Packed PackProgram(const std::string& linked, const std::string& stub) {
 
     // The block starts the window: nothing the search reads before the block's marker can hold one.
     const std::string stream = Nrv2bPack(image.substr(0, blockTo));
-    const size_t tail = MarkerWindow - ConfigFileTail;
+    const size_t tail = ConfigBlockFromEnd - ConfigFileTail;
     if (stream.size() < tail) throw Refusal("the stream is too short to fill the window behind the block");
     const size_t head = stub.size() + stream.size() - tail;
     const size_t module = head + ConfigFileTail + tail;

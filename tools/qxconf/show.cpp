@@ -79,7 +79,7 @@ size_t Room(const Values& values) {
 // The block's format, for scripts that must agree with the program byte for byte.
 Json Format() {
     return {{"marker", CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL}, {"window", MarkerWindow}, {"block_size", ConfigBlockSize},
-            {"file_tail", ConfigFileTail}, {"area_offset", ConfigAreaOffset}, {"area_size", ConfigAreaSize},
+            {"area_offset", ConfigAreaOffset}, {"area_size", ConfigAreaSize},
             {"text_size", ConfigTextSize}, {"separator", FieldSeparator}, {"fields", FieldNames}};
 }
 

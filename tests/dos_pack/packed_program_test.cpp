@@ -1,0 +1,136 @@
+// packed_program_test.cpp: the packed program's stream read back as the stub reads it, over inputs
+// that reach each of its codes, and the packed file's layout: its header, the stub's words, the
+// configuration block where the window begins, and what the packer refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "installer/config_block.h"
+#include "tools/dos_pack/nrv2b.h"
+#include "tools/dos_pack/packed_program.h"
+
+namespace {
+
+using dos_pack::Nrv2bPack;
+using dos_pack::Nrv2bUnpack;
+
+std::string Random(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+
+// Words from a few kinds, as code and tables are: many short matches at many distances.
+std::string CodeLike(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::string words[] = {"\x66\x89\xC3", "\xE8\x12\x00", "PRESS ENTER", "\x00\x00", "\xB3", "Installation"};
+    std::string bytes;
+    while (bytes.size() < size) bytes += random() % 4 ? words[random() % 6] : std::string(1, char(random()));
+    return bytes.substr(0, size);
+}
+
+uint16_t WordAt(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+
+TEST(Nrv2bStream, UnpacksToWhatWasPacked) {
+    const std::string far = Random(5000, 1);   // repeated from further than 0D00h: one byte more
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"one byte", "x"},
+        {"two bytes", "xy"},
+        {"one byte repeated", std::string(60000, '\0')},
+        {"incompressible", Random(20000, 2)},
+        {"a match further than 0D00h", far + far},
+        {"matches from the segment's far end", Random(300, 3) + Random(64000, 4) + Random(300, 3)},
+        {"the last offset again", CodeLike(3000, 5) + "abcXabcYabcZ"},
+        {"code-like", CodeLike(17000, 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stream = Nrv2bPack(c.bytes);
+        EXPECT_EQ(Nrv2bUnpack(stream, c.bytes.size()), c.bytes);
+        EXPECT_EQ(Nrv2bUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its limit";
+        EXPECT_EQ(Nrv2bUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt)
+            << "the stream holds no byte the stub does not read";
+    }
+}
+
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A linked program as install.ld lays it out: the MZ header, the image ending in the block.
+std::string Linked(const std::string& body, uint16_t stackTop, uint16_t entry = 0) {
+    std::string block(ConfigFileTail, ' ');
+    block.replace(ConfigRecordHead, ConfigMarkerLength, CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL);
+    std::string image = body + block, header(32, '\0');
+    const uint16_t words[] = {0x5A4D, uint16_t((32 + image.size()) % 512), uint16_t((32 + image.size() + 511) / 512), 0, 2,
+                              uint16_t((stackTop - image.size() + 15) / 16), 0xFFFF, 0, stackTop, 0, entry, 0, 0x1C, 0};
+    for (size_t i = 0; i < std::size(words); ++i) header[2 * i] = char(words[i]), header[2 * i + 1] = char(words[i] >> 8);
+    return header + image;
+}
+
+TEST(PackedProgram, PutsTheBlockAtTheWindowStartAndTheStubFirst) {
+    const std::string stub = ReadAll(UNPACK_STUB_PATH), body = CodeLike(17000, 7);
+    ASSERT_GT(stub.size(), 16u);
+    const std::string linked = Linked(body, 0xD000, 0x20);
+    const dos_pack::Packed packed = dos_pack::PackProgram(linked, stub);
+    const std::string& file = packed.file;
+    const size_t module = file.size() - 32, blockAt = file.size() - ConfigBlockFromEnd;
+
+    EXPECT_EQ(file.substr(0, 2), "MZ");
+    EXPECT_EQ(WordAt(file, 4) * 512u - (512 - WordAt(file, 2)) % 512, file.size());
+    EXPECT_EQ(WordAt(file, 8), 2) << "header paragraphs";
+    EXPECT_EQ(WordAt(file, 0x14), WordAt(stub, 0)) << "DOS enters the stub";
+    EXPECT_EQ(WordAt(file, 0x16), 0);
+    EXPECT_GE(WordAt(file, 0x10), 0xD000) << "the program's stack top stays inside what DOS gives";
+    EXPECT_GE(module + WordAt(file, 0x0A) * 16u, WordAt(file, 0x10));
+    EXPECT_EQ(file.substr(blockAt, ConfigFileTail), linked.substr(linked.size() - ConfigFileTail));
+
+    const size_t head = WordAt(file, 32 + 4), tail = WordAt(file, 32 + 8), copy = WordAt(file, 32 + 2);
+    EXPECT_EQ(32 + head, blockAt);
+    EXPECT_EQ(WordAt(file, 32 + 6), ConfigFileTail);
+    EXPECT_EQ(head + ConfigFileTail + tail, module);
+    EXPECT_GE(copy * 16u, linked.size() - 32) << "the copy lies behind the whole image";
+    EXPECT_EQ(WordAt(file, 32 + 10), linked.size() - 32 - ConfigFileTail) << "the block's link address";
+    EXPECT_EQ(WordAt(file, 32 + 12), copy * 16u + stub.size());
+    EXPECT_EQ(WordAt(file, 32 + 14), 0x20) << "the program's entry";
+
+    std::string stream = file.substr(32 + stub.size(), head - stub.size()) + file.substr(blockAt + ConfigFileTail);
+    EXPECT_EQ(Nrv2bUnpack(stream, 1 << 16), body);
+}
+
+TEST(PackedProgram, RefusesWhatTheStubCannotUnpackInPlace) {
+    const std::string stub = ReadAll(UNPACK_STUB_PATH);
+    std::string noBlock = Linked(CodeLike(17000, 8), 0xD000);
+    noBlock[noBlock.size() - ConfigFileTail + ConfigRecordHead] = 'X';
+    std::string relocated = Linked(CodeLike(17000, 8), 0xD000);
+    relocated[6] = 1;
+    struct Case {
+        const char* name;
+        std::string linked;
+        std::string message;
+    } cases[] = {
+        {"no block at the image's end", noBlock, "does not end in the configuration block"},
+        {"relocations", relocated, "without relocations"},
+        {"too little to fill the window", Linked(CodeLike(3000, 9), 0xD000), "too short to fill the window"},
+        {"incompressible", Linked(Random(17000, 10), 0xD000), "does not make the program smaller"},
+        {"no room for the copy", Linked(CodeLike(58000, 11), 0xFF00), "does not fit the segment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            dos_pack::PackProgram(c.linked, stub);
+            ADD_FAILURE() << "packed";
+        } catch (const dos_pack::Refusal& refusal) {
+            EXPECT_NE(std::string(refusal.what()).find(c.message), std::string::npos) << refusal.what();
+        }
+    }
+}
+
+}  // namespace
