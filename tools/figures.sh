@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# figures.sh: the numbers of the built programs: the size of INSTALL.COM, the memory it keeps after
+# figures.sh: the numbers of the built programs: the size of INSTALL.COM and what packing it gives
+# (the linked image, the stub, the stream), the memory it keeps after
 # shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
 # simulated PC, the wall time of the installation and of the setup run in headless DOSBox against
-# their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program, the
+# their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program and
+# against the linked file unpacked (what the stub costs at start-up), the
 # installation's wall time under each engine of the DOSBox tests, how deep the stack went in the
 # installation, the extractor's figures (tools/pack_figures.py), and the executions a second of
 # each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
@@ -13,7 +15,12 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target install_com qxunzip_exe qxconf dos_calls dosbox_helpers >/dev/null
 
 program=$build/INSTALL.COM
-echo "INSTALL.COM: $(stat -c %s "$program") bytes"
+linked=$build/dos/INSTALL.COM
+stub=$(stat -c %s "$build/dos/unpack.bin")
+header=32 block=158
+echo "INSTALL.COM: $(stat -c %s "$program") bytes packed: header $header, stub $stub, configuration block $block," \
+     "stream $(($(stat -c %s "$program") - header - stub - block)); linked file $(stat -c %s "$linked") bytes" \
+     "(image $(($(stat -c %s "$linked") - header)))"
 
 # Start-up keeps the PSP (16 paragraphs) and the one segment up to the top of the stack.
 stack_top=$(awk '$2 == "__stack_top" && $3 == "=" { print $1; exit }' "$build/INSTALL.map")
@@ -22,9 +29,9 @@ echo "memory kept after start-up: $kept paragraphs ($((kept * 16)) bytes; stack 
 
 "$build/tools/dos_calls" "$program"
 
-QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf/qxconf \
+QX_LINKED=$linked QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf/qxconf \
     python3 - "$top/tests/dosbox" <<'PY'
-import sys, time
+import os, sys, time
 sys.path.insert(0, sys.argv[1])
 import floors
 import harness
@@ -47,6 +54,11 @@ for name in ("installation", "setup"):
 empty = best_of(3, {"EMPTY.COM": b"\xcd\x20"}, ["A:\\EMPTY"])
 print("DOSBox wall time, best of 3: installation %.2f s, empty program %.2f s, ratio %.2f"
       % (took["installation"], empty, took["installation"] / empty))
+files, steps, typed = runs["installation"]
+with open(os.environ["QX_LINKED"], "rb") as f:
+    unpacked = best_of(3, dict(files, **{"INSTALL.COM": f.read()}), steps, typed)
+print("DOSBox wall time, best of 3: installation %.2f s, from the linked file unpacked %.2f s, ratio %.2f"
+      % (took["installation"], unpacked, took["installation"] / unpacked))
 print("Wall time of the installation scenario, best of 3, by engine: "
       + ", ".join("%s %.2f s" % (name, best_of(3, *runs["installation"], engine=engine))
                   for name, engine in harness.ENGINES.items()))

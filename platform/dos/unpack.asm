@@ -1,10 +1,10 @@
 ; unpack.asm: where DOS enters a packed program: restores the linked image in memory, puts the
 ; configuration block at its link address and jumps to the image's own entry.
-; The packed module is this stub, then the stream (NRV2B, 8-bit bit buffer), cut in two by the
+; The packed module is this stub, then the stream (tools/dos_pack/lz_stream.h), cut in two by the
 ; configuration block, which sits in the stream where the file's last 2000 bytes begin so that
 ; setup finds it with few reads. DOS enters at `start` with CS = SS = the load segment (the stub
-; is the module's first byte) and DS = ES = the PSP; the program is entered the same way, with
-; CS = DS = ES's PSP as DOS leaves them for an MZ program.
+; is the module's first byte) and DS = ES = the PSP; the program is entered at its own entry with
+; CS = the load segment and DS = ES = the PSP, as DOS leaves them for an MZ program.
 ; 8086 code: on an older processor the program itself says what it needs.
         cpu     8086
         org     0
@@ -22,7 +22,7 @@ entry:          dw 0    ; the program's entry
 start:  cld
         push    ds                      ; the PSP, for the program
         mov     ax, cs
-        mov     bx, ax                  ; the load segment, to the end
+        mov     bx, ax                  ; the load segment
         mov     ds, ax
         mov     es, ax
         mov     si, [head_bytes]        ; the block to its place, which lies behind the module
@@ -43,66 +43,61 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, DL the bit buffer (a 1 bit
-; behind its last bit), BP the last match offset.
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the output's end, DL the
+; token; CX is 0 behind every copy.
 unpack: mov     ds, bx
         mov     es, bx
         mov     si, [cs:stream_at]
+        mov     bp, [cs:block_to]
         xor     di, di
-        mov     dl, 80h
-        mov     bp, 1
-        jmp     next                    ; the stream starts with a bit
-literal:
-        movsb
-next:   call    getbit
-        jc      literal
-        mov     cx, 1                   ; the offset's high part, Elias-gamma coded
-.offset:
-        call    getbit
-        adc     cx, cx
-        jc      done                    ; past 16 bits: the stream's end mark
-        call    getbit
-        jnc     .offset
-        sub     cx, 3
-        jb      .length                 ; 2: the last offset again
-        mov     ah, cl
-        lodsb
-        inc     ax
-        mov     bp, ax
-.length:
         xor     cx, cx
-        call    getbit
-        adc     cx, cx
-        call    getbit
-        adc     cx, cx
-        jnz     .copy
-        inc     cx                      ; lengths from 3 on, Elias-gamma coded
-.long:  call    getbit
-        adc     cx, cx
-        call    getbit
-        jnc     .long
-        inc     cx
-        inc     cx
-.copy:  cmp     bp, 0D01h
-        sbb     cx, -2                  ; one byte more, and one more still for a far match
-        push    si
-        mov     si, di
-        sub     si, bp
+token:  lodsb                           ; MMMM O LLL
+        mov     dl, al
+        and     ax, 7
+        xchg    ax, cx                  ; the literal count
+        cmp     cl, 7
+        jne     .literals
+        call    extend
+.literals:
         rep     movsb
-        pop     si
-        jmp     next
+        cmp     di, bp
+        jae     done                    ; the last token has only literals
+        test    dl, 8
+        jnz     .far
+        mov     ah, 0FFh                ; the distance as one byte, 256 - b
+        lodsb
+.distance:
+        add     ax, di
+        xchg    ax, bx                  ; where the match starts
+        mov     cl, 4
+        shr     dl, cl
+        mov     cl, dl                  ; the match length less 3
+        cmp     cl, 15
+        jne     .match
+        call    extend
+.match: add     cx, 3
+        xchg    bx, si
+        rep     movsb
+        mov     si, bx
+        jmp     token
+.far:   lodsw                           ; the distance negated
+        jmp     .distance
 
-; The next bit of the stream in CF.
-getbit: add     dl, dl
-        jnz     .have
-        mov     dl, [si]
-        inc     si
-        adc     dl, dl
-.have:  ret
+; CX a count field at its largest: CX becomes the count the bytes behind it give.
+extend: xor     ax, ax
+        lodsb
+        cmp     al, 255
+        je      .word
+        add     cx, ax
+        ret
+.word:  lodsw
+        xchg    ax, cx
+        ret
 
-done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
+done:   mov     ax, ds                  ; the load segment
+        pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
-        push    bx
+        push    ax
         push    word [cs:entry]
         retf

@@ -1,5 +1,5 @@
 // packed_program_test.cpp: the packed program's stream read back as the stub reads it, over inputs
-// that reach each of its codes, and the packed file's layout: its header, the stub's words, the
+// that reach each of its fields and their edges, and the packed file's layout: its header, the stub's words, the
 // configuration block where the window begins, and what the packer refuses.
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <random>
 
 #include "installer/config_block.h"
-#include "tools/dos_pack/nrv2b.h"
+#include "tools/dos_pack/lz_stream.h"
 #include "tools/dos_pack/packed_program.h"
 
 namespace {
 
-using dos_pack::Nrv2bPack;
-using dos_pack::Nrv2bUnpack;
+using dos_pack::LzPack;
+using dos_pack::LzUnpack;
 
 std::string Random(size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -34,28 +34,36 @@ std::string CodeLike(size_t size, unsigned seed) {
 
 uint16_t WordAt(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
-TEST(Nrv2bStream, UnpacksToWhatWasPacked) {
-    const std::string far = Random(5000, 1);   // repeated from further than 0D00h: one byte more
+TEST(LzStream, UnpacksToWhatWasPacked) {
+    const std::string far = Random(300, 1), near = Random(200, 2);
     struct Case {
         const char* name;
         std::string bytes;
+        size_t most;   // the stream's bytes at most
     } cases[] = {
-        {"one byte", "x"},
-        {"two bytes", "xy"},
-        {"one byte repeated", std::string(60000, '\0')},
-        {"incompressible", Random(20000, 2)},
-        {"a match further than 0D00h", far + far},
-        {"matches from the segment's far end", Random(300, 3) + Random(64000, 4) + Random(300, 3)},
-        {"the last offset again", CodeLike(3000, 5) + "abcXabcYabcZ"},
-        {"code-like", CodeLike(17000, 6)},
+        {"nothing", "", 1},
+        {"one byte", "x", 2},
+        {"a match at the end", "abcabc", 6},
+        {"a match of the shortest length", near + "xyz" + Random(100, 3) + "xyz", 320},
+        {"one byte repeated, in one match with the word for its length", std::string(60000, '\0'), 7},
+        {"a match of 17 bytes, the last in the token", "x" + std::string(18, 'y'), 5},
+        {"a match of 18 bytes, the first with a length byte", "x" + std::string(19, 'y'), 6},
+        {"literal runs of 6, 7, 261 and 262 bytes",
+         Random(6, 4) + "abcabc" + Random(7, 5) + "abcabc" + Random(261, 6) + "abcabc" + Random(262, 7), 570},
+        {"incompressible, a run with the word for its count", Random(20000, 8), 20004},
+        {"a distance of 256 in one byte, 257 in two", near + Random(56, 9) + near + Random(57, 10) + near, 520},
+        {"a match from the segment's far end", far + Random(64900, 11) + far, 65220},
+        {"code-like", CodeLike(17000, 12), 17000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string stream = Nrv2bPack(c.bytes);
-        EXPECT_EQ(Nrv2bUnpack(stream, c.bytes.size()), c.bytes);
-        EXPECT_EQ(Nrv2bUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its limit";
-        EXPECT_EQ(Nrv2bUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt)
-            << "the stream holds no byte the stub does not read";
+        std::string stream = LzPack(c.bytes);
+        EXPECT_LE(stream.size(), c.most);
+        EXPECT_EQ(LzUnpack(stream, c.bytes.size()), c.bytes);
+        if (c.bytes.empty()) continue;
+        EXPECT_EQ(LzUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its size";
+        EXPECT_EQ(LzUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt) << "a stream cut short";
+        EXPECT_EQ(LzUnpack(stream + "x", c.bytes.size()), std::nullopt) << "a byte behind the end";
     }
 }
 
@@ -102,7 +110,7 @@ TEST(PackedProgram, PutsTheBlockAtTheWindowStartAndTheStubFirst) {
     EXPECT_EQ(WordAt(file, 32 + 14), 0x20) << "the program's entry";
 
     std::string stream = file.substr(32 + stub.size(), head - stub.size()) + file.substr(blockAt + ConfigFileTail);
-    EXPECT_EQ(Nrv2bUnpack(stream, 1 << 16), body);
+    EXPECT_EQ(LzUnpack(stream, body.size()), body);
 }
 
 TEST(PackedProgram, RefusesWhatTheStubCannotUnpackInPlace) {

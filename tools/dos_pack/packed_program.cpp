@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "installer/config_block.h"
-#include "tools/dos_pack/nrv2b.h"
+#include "tools/dos_pack/lz_stream.h"
 
 namespace dos_pack {
 
@@ -53,7 +53,7 @@ Packed PackProgram(const std::string& linked, const std::string& stub) {
     const std::string block = image.substr(blockTo);
 
     // The block starts the window: nothing the search reads before the block's marker can hold one.
-    const std::string stream = Nrv2bPack(image.substr(0, blockTo));
+    const std::string stream = LzPack(image.substr(0, blockTo));
     const size_t tail = ConfigBlockFromEnd - ConfigFileTail;
     if (stream.size() < tail) throw Refusal("the stream is too short to fill the window behind the block");
     const size_t head = stub.size() + stream.size() - tail;
@@ -72,7 +72,7 @@ Packed PackProgram(const std::string& linked, const std::string& stub) {
 
     std::string file = Header(module, memory, WordAt(stub, 0)) + unpacker + stream.substr(0, stream.size() - tail) +
                        block + stream.substr(stream.size() - tail);
-    if (Nrv2bUnpack(stream, blockTo) != image.substr(0, blockTo)) throw Refusal("the stream does not unpack to the image");
+    if (LzUnpack(stream, blockTo) != image.substr(0, blockTo)) throw Refusal("the stream does not unpack to the image");
     return {file, image.size(), stub.size(), stream.size()};
 }
 
