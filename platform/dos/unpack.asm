@@ -14,7 +14,8 @@
 copy_seg:       dw 0    ; paragraphs from the load segment to the copy, behind the whole image
 head_bytes:     dw 0    ; this stub and the stream's part in front of the block
 block_bytes:    dw 0    ; the configuration block
-tail_bytes:     dw 0    ; the stream's part behind the block
+head_words:     dw 0    ; the same in words, the last one maybe half the block's first byte
+tail_words:     dw 0    ; the stream's part behind the block in words, the last maybe half beyond it
 block_to:       dw 0    ; the block's link address: the end of the unpacked image less the block
 stream_at:      dw 0    ; the copied stream's offset in the load segment
 entry:          dw 0    ; the program's entry
@@ -31,24 +32,25 @@ start:  cld
         rep     movsb
         add     ax, [copy_seg]          ; the copy lies behind the image: the output cannot reach it
         mov     es, ax
-        mov     di, [head_bytes]        ; the tail, closing the block's gap
-        mov     cx, [tail_bytes]
-        rep     movsb
-        xor     si, si                  ; the stub and the head
+        xor     si, si                  ; the stub and the head, in words
         xor     di, di
-        mov     cx, [head_bytes]
-        rep     movsb
+        mov     cx, [head_words]
+        rep     movsw
+        mov     si, [head_bytes]        ; the tail, closing the block's gap
+        add     si, [block_bytes]
+        mov     di, [head_bytes]
+        mov     cx, [tail_words]
+        rep     movsw
         push    es
         mov     ax, unpack
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the output's end, DL the
-; token; CX is 0 behind every copy.
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, DL the token; CX is 0 behind
+; every copy.
 unpack: mov     ds, bx
         mov     es, bx
         mov     si, [cs:stream_at]
-        mov     bp, [cs:block_to]
         xor     di, di
         xor     cx, cx
 token:  lodsb                           ; MMMM O LLL
@@ -60,8 +62,6 @@ token:  lodsb                           ; MMMM O LLL
         call    extend
 .literals:
         rep     movsb
-        cmp     di, bp
-        jae     done                    ; the last token has only literals
         test    dl, 8
         jnz     .far
         mov     ah, 0FFh                ; the distance as one byte, 256 - b
@@ -81,7 +81,15 @@ token:  lodsb                           ; MMMM O LLL
         mov     si, bx
         jmp     token
 .far:   lodsw                           ; the distance negated
-        jmp     .distance
+        test    ax, ax
+        jnz     .distance               ; 0: the end
+done:   mov     ax, ds                  ; the load segment
+        pop     ds                      ; DS = ES = the PSP, as DOS left them
+        push    ds
+        pop     es
+        push    ax
+        push    word [cs:entry]
+        retf
 
 ; CX a count field at its largest: CX becomes the count the bytes behind it give.
 extend: xor     ax, ax
@@ -93,11 +101,3 @@ extend: xor     ax, ax
 .word:  lodsw
         xchg    ax, cx
         ret
-
-done:   mov     ax, ds                  ; the load segment
-        pop     ds                      ; DS = ES = the PSP, as DOS left them
-        push    ds
-        pop     es
-        push    ax
-        push    word [cs:entry]
-        retf

@@ -41,17 +41,17 @@ TEST(LzStream, UnpacksToWhatWasPacked) {
         std::string bytes;
         size_t most;   // the stream's bytes at most
     } cases[] = {
-        {"nothing", "", 1},
-        {"one byte", "x", 2},
-        {"a match at the end", "abcabc", 6},
+        {"nothing", "", 3},
+        {"one byte", "x", 4},
+        {"a match at the end", "abcabc", 8},
         {"a match of the shortest length", near + "xyz" + Random(100, 3) + "xyz", 320},
-        {"one byte repeated, in one match with the word for its length", std::string(60000, '\0'), 7},
-        {"a match of 17 bytes, the last in the token", "x" + std::string(18, 'y'), 5},
-        {"a match of 18 bytes, the first with a length byte", "x" + std::string(19, 'y'), 6},
+        {"one byte repeated, in one match with the word for its length", std::string(60000, '\0'), 9},
+        {"a match of 17 bytes, the last in the token", "x" + std::string(18, 'y'), 7},
+        {"a match of 18 bytes, the first with a length byte", "x" + std::string(19, 'y'), 8},
         {"literal runs of 6, 7, 261 and 262 bytes",
-         Random(6, 4) + "abcabc" + Random(7, 5) + "abcabc" + Random(261, 6) + "abcabc" + Random(262, 7), 570},
-        {"incompressible, a run with the word for its count", Random(20000, 8), 20004},
-        {"a distance of 256 in one byte, 257 in two", near + Random(56, 9) + near + Random(57, 10) + near, 520},
+         Random(6, 4) + "abcabc" + Random(7, 5) + "abcabc" + Random(261, 6) + "abcabc" + Random(262, 7), 572},
+        {"incompressible, a run with the word for its count", Random(20000, 8), 20006},
+        {"a distance of 256 in one byte, 257 in two", near + Random(56, 9) + near + Random(57, 10) + near, 522},
         {"a match from the segment's far end", far + Random(64900, 11) + far, 65220},
         {"code-like", CodeLike(17000, 12), 17000},
     };
@@ -100,14 +100,15 @@ TEST(PackedProgram, PutsTheBlockAtTheWindowStartAndTheStubFirst) {
     EXPECT_GE(module + WordAt(file, 0x0A) * 16u, WordAt(file, 0x10));
     EXPECT_EQ(file.substr(blockAt, ConfigFileTail), linked.substr(linked.size() - ConfigFileTail));
 
-    const size_t head = WordAt(file, 32 + 4), tail = WordAt(file, 32 + 8), copy = WordAt(file, 32 + 2);
+    const size_t copy = WordAt(file, 32 + 2), head = WordAt(file, 32 + 4), tail = module - head - ConfigFileTail;
     EXPECT_EQ(32 + head, blockAt);
     EXPECT_EQ(WordAt(file, 32 + 6), ConfigFileTail);
-    EXPECT_EQ(head + ConfigFileTail + tail, module);
+    EXPECT_EQ(WordAt(file, 32 + 8), (head + 1) / 2) << "the head in words";
+    EXPECT_EQ(WordAt(file, 32 + 10), (tail + 1) / 2) << "the tail in words";
     EXPECT_GE(copy * 16u, linked.size() - 32) << "the copy lies behind the whole image";
-    EXPECT_EQ(WordAt(file, 32 + 10), linked.size() - 32 - ConfigFileTail) << "the block's link address";
-    EXPECT_EQ(WordAt(file, 32 + 12), copy * 16u + stub.size());
-    EXPECT_EQ(WordAt(file, 32 + 14), 0x20) << "the program's entry";
+    EXPECT_EQ(WordAt(file, 32 + 12), linked.size() - 32 - ConfigFileTail) << "the block's link address";
+    EXPECT_EQ(WordAt(file, 32 + 14), copy * 16u + stub.size());
+    EXPECT_EQ(WordAt(file, 32 + 16), 0x20) << "the program's entry";
 
     std::string stream = file.substr(32 + stub.size(), head - stub.size()) + file.substr(blockAt + ConfigFileTail);
     EXPECT_EQ(LzUnpack(stream, body.size()), body);

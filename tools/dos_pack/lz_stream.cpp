@@ -19,13 +19,17 @@ constexpr size_t MaxDistance = 0xFFFF, MaxCount = 0xFFFF;
 // recur a few hundred times at most; the bound keeps long runs of one byte from taking quadratic time.
 constexpr size_t MaxLooks = 4096;
 
+// A parse's cost: its bytes first, then its tokens, each of which the stub pays for in
+// instructions, so that of two parses of one size the one with fewer tokens wins.
+constexpr size_t ByteCost = 64, TokenCost = ByteCost + 1;
+
 // Bytes a count takes beyond its token field.
 size_t Extension(size_t value, size_t field) {
     return value < field ? 0 : value - field < ByteMax ? 1 : 3;
 }
-size_t LiteralCost(size_t count) { return count + Extension(count, LiteralField); }
+size_t LiteralCost(size_t count) { return (count + Extension(count, LiteralField)) * ByteCost; }
 size_t MatchCost(size_t length, size_t distance) {
-    return (distance <= NearMax ? 1 : 2) + Extension(length - MinMatch, MatchField);
+    return ((distance <= NearMax ? 1 : 2) + Extension(length - MinMatch, MatchField)) * ByteCost;
 }
 
 void PutCount(std::string& out, size_t value, size_t field) {
@@ -64,14 +68,14 @@ std::string LzPack(const std::string& bytes) {
         constexpr size_t None = std::numeric_limits<size_t>::max();
         if (p >= WordRun) {
             size_t i = p - WordRun;
-            if (best[i].cost != None && (wordStart == None || best[i].cost + wordFrom < wordStart + i))
+            if (best[i].cost != None && (wordStart == None || best[i].cost + wordFrom * ByteCost < wordStart + i * ByteCost))
                 wordStart = best[i].cost, wordFrom = i;
         }
         size_t cheapest = None;
-        if (wordStart != None) cheapest = wordStart + 1 + LiteralCost(p - wordFrom), run = p - wordFrom;
+        if (wordStart != None) cheapest = wordStart + TokenCost + LiteralCost(p - wordFrom), run = p - wordFrom;
         for (size_t r = 0; r <= p && r < WordRun; ++r) {
             if (best[p - r].cost == std::numeric_limits<size_t>::max()) continue;
-            size_t cost = best[p - r].cost + 1 + LiteralCost(r);
+            size_t cost = best[p - r].cost + TokenCost + LiteralCost(r);
             if (cost < cheapest) cheapest = cost, run = r;
         }
         return cheapest;
@@ -113,12 +117,15 @@ std::string LzPack(const std::string& bytes) {
     }
     std::string out;
     for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
-        bool far = t->length > 0 && t->distance > NearMax;
-        size_t m = t->length > 0 ? std::min(t->length - MinMatch, MatchField) : 0;
+        bool last = t->length == 0, far = last || t->distance > NearMax;
+        size_t m = last ? 0 : std::min(t->length - MinMatch, MatchField);
         out += char(m << 4 | (far ? 8 : 0) | std::min(t->literals, LiteralField));
         PutCount(out, t->literals, LiteralField);
         out.append(bytes, t->start, t->literals);
-        if (t->length == 0) break;
+        if (last) {
+            out.append(2, '\0');   // the distance 0: the end
+            break;
+        }
         if (far) {
             out += char(-t->distance & 0xFF);
             out += char(-t->distance >> 8 & 0xFF);
@@ -154,11 +161,12 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
             return std::nullopt;
         out.append(stream, in, literals);
         in += literals;
-        if (out.size() == size) return in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
         size_t distance = 0, low = 0, high = 0;
         if (token & 8) {
             if (!byte(low) || !byte(high)) return std::nullopt;
             distance = (0x10000 - (low | high << 8)) & 0xFFFF;
+            if (distance == 0)
+                return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
         } else {
             if (!byte(low)) return std::nullopt;
             distance = NearMax - low;

@@ -25,7 +25,7 @@ void PutWord(std::string& b, size_t at, size_t value) {
 }
 
 // The stub's words behind its entry offset, in unpack.asm's order.
-enum StubWord { CopySegment = 1, HeadBytes, BlockBytes, TailBytes, BlockTo, StreamAt, Entry, StubWords };
+enum StubWord { CopySegment = 1, HeadBytes, BlockBytes, HeadWords, TailWords, BlockTo, StreamAt, Entry, StubWords };
 
 std::string Header(size_t module, size_t memory, size_t entry) {
     std::string h(HeaderBytes, '\0');
@@ -60,14 +60,14 @@ Packed PackProgram(const std::string& linked, const std::string& stub) {
     const size_t module = head + ConfigFileTail + tail;
     // The module must lie below the block's place, and its copy behind the image, in one segment.
     const size_t copySegment = (image.size() + 15) / 16;
-    const size_t copyEnd = copySegment * 16 + module - ConfigFileTail;
+    const size_t copyEnd = copySegment * 16 + module - ConfigFileTail + 1;   // the last word may take a byte more
     const size_t memory = std::max(stackTop, (copyEnd + StubStack + 1) & ~size_t(1));
     if (module > blockTo) throw Refusal("packing does not make the program smaller than its image");
     if (memory > SegmentTop) throw Refusal("the copy of the packed program does not fit the segment");
 
     std::string unpacker = stub;
-    const size_t words[StubWords] = {WordAt(stub, 0), copySegment, head, ConfigFileTail, tail, blockTo,
-                                     copySegment * 16 + stub.size(), WordAt(linked, 0x14)};
+    const size_t words[StubWords] = {WordAt(stub, 0), copySegment, head, ConfigFileTail, (head + 1) / 2, (tail + 1) / 2,
+                                     blockTo, copySegment * 16 + stub.size(), WordAt(linked, 0x14)};
     for (size_t i = CopySegment; i < StubWords; ++i) PutWord(unpacker, 2 * i, words[i]);
 
     std::string file = Header(module, memory, WordAt(stub, 0)) + unpacker + stream.substr(0, stream.size() - tail) +
