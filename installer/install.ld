@@ -1,5 +1,6 @@
-/* install.ld: lays out INSTALL.COM: a DOS program whose file ends in the configuration block, so
-   that the block lies within the window its setup searches. */
+/* install.ld: lays out INSTALL.COM's image: a DOS program whose image ends in the configuration
+   block, which the packer (tools/dos_pack) takes from there and places where the window its setup
+   searches begins. */
 ENTRY(_start)
 
 /* The stack: the installer's own calls go about 440 bytes deep (-fcallgraph-info=su: ProgramEntry,
@@ -14,6 +15,6 @@ SECTIONS
     .config : { KEEP(*(.config)) }
     INCLUDE behind_image.ld
 
-    ASSERT(SIZEOF(.config) == ConfigFileTail, "the configuration block must be the file's last bytes, all of them")
-    ASSERT(ADDR(.config) + SIZEOF(.config) == __image_end, "nothing may follow the configuration block in the file")
+    ASSERT(SIZEOF(.config) == ConfigFileTail, "the configuration block must be the image's last bytes, all of them")
+    ASSERT(ADDR(.config) + SIZEOF(.config) == __image_end, "nothing may follow the configuration block in the image")
 }

@@ -4,7 +4,7 @@
 #include "runtime/runtime.h"
 
 // ---- Configuration block (installer/config_block.h is its format) ---------------------------
-// The block as the program image carries it, last in the file: ConfigFileTail bytes.
+// The block as the program image carries it, last in the image: ConfigFileTail bytes.
 extern uint8_t ConfigBlock[ConfigFileTail];
 
 struct ConfigFields {
