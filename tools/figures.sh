@@ -12,15 +12,16 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target install_com qxunzip_exe qxconf dos_calls dosbox_helpers >/dev/null
+cmake --build "$build" -j "$(nproc)" --target install_com qxunzip_exe qxconf dos_calls dos_pack dosbox_helpers >/dev/null
 
 program=$build/INSTALL.COM
 linked=$build/dos/INSTALL.COM
-stub=$(stat -c %s "$build/dos/unpack.bin")
-header=32 block=158
-echo "INSTALL.COM: $(stat -c %s "$program") bytes packed: header $header, stub $stub, configuration block $block," \
-     "stream $(($(stat -c %s "$program") - header - stub - block)); linked file $(stat -c %s "$linked") bytes" \
-     "(image $(($(stat -c %s "$linked") - header)))"
+echo "INSTALL.COM: $(stat -c %s "$program") bytes, packed from the linked file of $(stat -c %s "$linked") bytes"
+# The packer says what the packing gives; packed once more, into a file of its own.
+repacked=$(mktemp)
+"$build/tools/dos_pack" "$linked" "$build/dos/unpack.bin" "$repacked"
+cmp -s "$repacked" "$program" || echo "INSTALL.COM differs from a packing of its linked file" >&2
+rm -f "$repacked"
 
 # Start-up keeps the PSP (16 paragraphs) and the one segment up to the top of the stack.
 stack_top=$(awk '$2 == "__stack_top" && $3 == "=" { print $1; exit }' "$build/INSTALL.map")

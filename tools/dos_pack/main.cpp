@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "installer/config_block.h"
 #include "tools/dos_pack/packed_program.h"
 
 namespace {
@@ -25,8 +26,9 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[3], std::ios::binary);
         out.write(packed.file.data(), std::streamsize(packed.file.size()));
         if (!out.flush()) throw dos_pack::Refusal(std::string(argv[3]) + ": cannot be written");
-        std::printf("%s: image %zu bytes, packed file %zu bytes (stub %zu, stream %zu)\n", argv[3], packed.image,
-                    packed.file.size(), packed.stub, packed.stream);
+        std::printf("packed: image %zu bytes, packed file %zu bytes: stub %zu, stream %zu, the header %zu, the block %zu\n",
+                    packed.image, packed.file.size(), packed.stub, packed.stream,
+                    packed.file.size() - packed.stub - packed.stream - ConfigFileTail, size_t(ConfigFileTail));
     } catch (const std::exception& refusal) {
         std::fprintf(stderr, "dos_pack: %s\n", refusal.what());
         std::remove(argv[3]);
