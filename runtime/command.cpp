@@ -92,7 +92,7 @@ uint16_t ParseIntoFcb(uint16_t from, uint8_t* fcb) {
     Registers r = DosRequest(0x29, ParseSkippingSeparators);
     r.si = from;
     r.di = NearOffset(fcb);
-    Interrupt(Dos, r);
+    CallDos(r);
     return r.si;
 }
 
@@ -131,6 +131,6 @@ void RunCommand(const Text& command) {
     Registers r = DosRequest(0x4B, 0x00);
     r.dx = NearOffset(work.pathAndTail);
     r.bx = NearOffset(&exec);
-    Interrupt(Dos, r);
+    CallDos(r);
     if (r.carry) RunError = int16_t(r.ax);
 }

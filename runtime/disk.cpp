@@ -27,7 +27,7 @@ void DirectoryCall(uint8_t function, const Text& path) {
     CopyDosName(path, name);
     Registers r = DosRequest(function);
     r.dx = NearOffset(name.bytes);
-    Interrupt(Dos, r);
+    CallDos(r);
     RunError = r.carry ? int16_t(r.ax) : 0;
 }
 
@@ -39,15 +39,15 @@ uint8_t transferArea[43];
 
 bool SearchCall(Registers& r, DirectoryEntry& entry) {
     Registers saved = DosRequest(0x2F);
-    Interrupt(Dos, saved);
+    CallDos(saved);
     Registers own = DosRequest(0x1A);
     own.dx = NearOffset(transferArea);
-    Interrupt(Dos, own);
-    Interrupt(Dos, r);
+    CallDos(own);
+    CallDos(r);
     Registers back = DosRequest(0x1A);
     back.ds = saved.es;
     back.dx = saved.bx;
-    Interrupt(Dos, back);
+    CallDos(back);
     if (r.carry) return false;
     entry.attributes = transferArea[FoundAttributes];
     entry.size = 0;
@@ -73,7 +73,7 @@ void FreeBytes(const Text& drive, int32_t& result) {
 
     Registers r = DosRequest(0x36);
     r.dx = drive.Length() ? uint8_t(drive[0] & 0x1F) : 0;
-    Interrupt(Dos, r);
+    CallDos(r);
     bool failed = criticalErrorMark != 0 || r.carry || r.ax == InvalidDrive;
 
     SetCriticalErrorVector(saved);
@@ -92,7 +92,7 @@ void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }
 
 static uint8_t CurrentDriveLetter() {
     Registers r = DosRequest(0x19);
-    Interrupt(Dos, r);
+    CallDos(r);
     return uint8_t('A' + uint8_t(r.ax));
 }
 
@@ -106,7 +106,7 @@ Text CurrentDirectoryPath() {
     Registers r = DosRequest(0x47);
     r.dx = 0;   // the current drive
     r.si = NearOffset(directory);
-    Interrupt(Dos, r);
+    CallDos(r);
     uint16_t length = 0;
     while (!r.carry && length < DirectoryBytes - 1 && directory[length] != 0) ++length;
     path[0] = CurrentDriveLetter();

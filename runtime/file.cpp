@@ -20,7 +20,7 @@ Registers NameRequest(uint8_t function, const char* name, uint8_t subfunction = 
 }
 
 bool Done(Registers& r) {
-    Interrupt(Dos, r);
+    CallDos(r);
     return !r.carry;
 }
 
@@ -69,7 +69,7 @@ bool ReadEachByte(uint16_t handle, bool (*take)(uint8_t byte, void* context), vo
     read.dx = NearOffset(&byte);
     for (;;) {
         Registers r = read;   // DOS answers in AX and the flags
-        Interrupt(Dos, r);
+        CallDos(r);
         if (r.carry || r.ax != 1) return false;
         if (!take(byte, context)) return true;
     }

@@ -20,24 +20,26 @@ Registers DosRequest(uint8_t function, uint8_t subfunction) {
     return r;
 }
 
+void CallDos(Registers& r) { Interrupt(Dos, r); }
+
 extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
     psp = pspSegment;
 
     Registers shrink = DosRequest(0x4A);
     shrink.es = psp;
     shrink.bx = uint16_t(DataSegment() - psp + (uint32_t(ProgramEnd()) + 15) / 16);
-    Interrupt(Dos, shrink);
+    CallDos(shrink);
 
     ProgramMain();
 }
 
 Text ProgramPath() {
     Registers version = DosRequest(0x30);
-    Interrupt(Dos, version);
+    CallDos(version);
     if (uint8_t(version.ax) < 3) return Text();
 
     Registers current = DosRequest(0x51);
-    Interrupt(Dos, current);
+    CallDos(current);
     uint16_t environment = PeekWord(current.bx, EnvironmentSegmentWord);
     if (environment == 0) return Text();   // no environment: segment 0 holds the interrupt vectors
 
@@ -60,7 +62,7 @@ Text ProgramPath() {
 
 void EndProgram(uint8_t exitCode) {
     Registers end = DosRequest(0x4C, exitCode);
-    Interrupt(Dos, end);
+    CallDos(end);
     for (;;) {
     }
 }

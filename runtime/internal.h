@@ -27,3 +27,5 @@ Buffer& ServiceArea() {
 
 // Registers with AH set to a DOS function, AL to its subfunction, DS and ES to the program's data.
 Registers DosRequest(uint8_t function, uint8_t subfunction = 0);
+// INT 21h with `r`, DOS's registers and flags back in it: one call for the vector's set-up.
+void CallDos(Registers& r);

@@ -16,7 +16,7 @@ constexpr uint16_t HeadWord = 0x1A, TailWord = 0x1C, RingStart = 0x1E;
 void DirectInput(Registers& r) {
     r = DosRequest(0x06);
     r.dx = NoWait;
-    Interrupt(Dos, r);
+    CallDos(r);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void ReadLine(Text& line) {
     lineBuffer[1] = 0;
     Registers r = DosRequest(0x0A);
     r.dx = NearOffset(lineBuffer);
-    Interrupt(Dos, r);
+    CallDos(r);
     EndLine();
     uint8_t count = lineBuffer[1] < LineMaximum ? lineBuffer[1] : LineMaximum - 1;
     line = Text(lineBuffer + 2, count);

@@ -64,7 +64,7 @@ void Write(const uint8_t* bytes, uint16_t length) {
     r.bx = StandardOutput;
     r.cx = length;
     r.dx = NearOffset(bytes);
-    Interrupt(Dos, r);
+    CallDos(r);
     if (r.carry)
         RecordError(int16_t(r.ax));
     else if (r.ax < length)
