@@ -38,8 +38,7 @@ constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
 uint8_t transferArea[43];
 
 bool SearchCall(Registers& r, DirectoryEntry& entry) {
-    Registers saved = DosRequest(0x2F);
-    CallDos(saved);
+    Registers saved = DosResult(0x2F);
     Registers own = DosRequest(0x1A);
     own.dx = NearOffset(transferArea);
     CallDos(own);
@@ -91,9 +90,7 @@ void MakeDir(const Text& path) { DirectoryCall(0x39, path); }
 void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }
 
 static uint8_t CurrentDriveLetter() {
-    Registers r = DosRequest(0x19);
-    CallDos(r);
-    return uint8_t('A' + uint8_t(r.ax));
+    return uint8_t('A' + uint8_t(DosResult(0x19).ax));
 }
 
 Text CurrentDrive() { return CharOf(CurrentDriveLetter()); }

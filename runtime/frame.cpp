@@ -22,6 +22,12 @@ Registers DosRequest(uint8_t function, uint8_t subfunction) {
 
 void CallDos(Registers& r) { Interrupt(Dos, r); }
 
+Registers DosResult(uint8_t function, uint8_t subfunction) {
+    Registers r = DosRequest(function, subfunction);
+    CallDos(r);
+    return r;
+}
+
 extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
     psp = pspSegment;
 
@@ -34,12 +40,10 @@ extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
 }
 
 Text ProgramPath() {
-    Registers version = DosRequest(0x30);
-    CallDos(version);
+    Registers version = DosResult(0x30);
     if (uint8_t(version.ax) < 3) return Text();
 
-    Registers current = DosRequest(0x51);
-    CallDos(current);
+    Registers current = DosResult(0x51);
     uint16_t environment = PeekWord(current.bx, EnvironmentSegmentWord);
     if (environment == 0) return Text();   // no environment: segment 0 holds the interrupt vectors
 
@@ -61,8 +65,7 @@ Text ProgramPath() {
 }
 
 void EndProgram(uint8_t exitCode) {
-    Registers end = DosRequest(0x4C, exitCode);
-    CallDos(end);
+    DosResult(0x4C, exitCode);
     for (;;) {
     }
 }

@@ -29,3 +29,5 @@ Buffer& ServiceArea() {
 Registers DosRequest(uint8_t function, uint8_t subfunction = 0);
 // INT 21h with `r`, DOS's registers and flags back in it: one call for the vector's set-up.
 void CallDos(Registers& r);
+// A DOS call that needs no register beyond AH and AL: its registers and flags as DOS returned them.
+Registers DosResult(uint8_t function, uint8_t subfunction = 0);
