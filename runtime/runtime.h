@@ -6,13 +6,17 @@
 // ---- Texts -----------------------------------------------------------------------------------
 // A byte string held in the program's text space. Non-empty texts cost their length plus 2 bytes
 // there; the empty text costs nothing. Texts are values: copies are copies.
+// Slot 0 is the empty text's for good: its offset and length are 0, so an empty text's bytes and
+// length are looked up like any other's.
+constexpr int16_t EmptySlot = 0;
+
 class Text {
 public:
-    constexpr Text() : slot_(-1) {}
+    constexpr Text() : slot_(EmptySlot) {}
     Text(const char* zeroTerminated);
     Text(const void* bytes, uint16_t length);
     Text(const Text& other);
-    Text(Text&& other) : slot_(other.slot_) { other.slot_ = -1; }
+    Text(Text&& other) : slot_(other.slot_) { other.slot_ = EmptySlot; }
     Text& operator=(const Text& other);
     Text& operator=(Text&& other);
     ~Text();
@@ -65,19 +69,19 @@ int CompareText(const Text& a, const char* constant);
 // The text space and its slots (one per held text), in storage each program sizes for itself:
 // a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own.
 struct TextSlot {
-    uint16_t offset;   // of the first byte, behind the block's header; 0 for a free slot
+    uint16_t offset;   // of the first byte, behind the block's header; 0 for a free slot and the empty text
     uint16_t length;
 };
 struct TextSpace {
     uint8_t* bytes;
     uint16_t size;
-    TextSlot* slots;
+    TextSlot* slots;      // slotCount for texts behind the empty text's
     uint16_t slotCount;
 };
 template <uint16_t Bytes, uint16_t Slots>
 struct TextSpaceStorage {
     uint8_t bytes[Bytes];
-    TextSlot slots[Slots];
+    TextSlot slots[1 + Slots];
     constexpr TextSpace Space() { return {bytes, Bytes, slots, Slots}; }
 };
 extern const TextSpace ProgramTextSpace;

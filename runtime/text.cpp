@@ -45,26 +45,26 @@ void Reclaim() {
 }
 
 int16_t FreeSlot() {
-    for (uint16_t i = 0; i < ProgramTextSpace.slotCount; ++i)
+    for (uint16_t i = 1; i <= ProgramTextSpace.slotCount; ++i)
         if (slots[i].offset == 0) return int16_t(i);
-    return -1;
+    return EmptySlot;
 }
 
-// Hands out a block for up to `wanted` bytes, cut to what is free; -1 for nothing.
+// Hands out a block for up to `wanted` bytes, cut to what is free; the empty text's slot for nothing.
 int16_t Allocate(uint32_t wanted, uint16_t& granted) {
     granted = 0;
-    if (wanted == 0) return -1;
+    if (wanted == 0) return EmptySlot;
     uint16_t free = uint16_t(ProgramTextSpace.size - held);
     uint32_t length = wanted;
     if (length + Header > free) {
         RunError = ErrorTextSpace;
-        if (free <= Header) return -1;
+        if (free <= Header) return EmptySlot;
         length = free - Header;
     }
     int16_t slot = FreeSlot();
-    if (slot < 0) {
+    if (slot == EmptySlot) {
         RunError = ErrorTextSpace;
-        return -1;
+        return EmptySlot;
     }
     if (top + Header + length > ProgramTextSpace.size) Reclaim();
     PutHeader(top, uint16_t(slot));
@@ -83,27 +83,27 @@ uint16_t TextSpaceFree() { return uint16_t(ProgramTextSpace.size - held); }
 
 TextBuilder::TextBuilder(uint16_t wanted) : slot_(Allocate(wanted, capacity_)) {}
 
-uint8_t* TextBuilder::Bytes() { return space + (slot_ < 0 ? 0 : slots[slot_].offset); }
+uint8_t* TextBuilder::Bytes() { return space + slots[slot_].offset; }
 
 Text TextBuilder::Finish() {
     Text made;
     made.slot_ = slot_;
-    slot_ = -1;
+    slot_ = EmptySlot;
     return made;
 }
 
 void Text::Release() {
-    if (slot_ < 0) return;
+    if (slot_ == EmptySlot) return;
     TextSlot& s = slots[slot_];
     PutHeader(uint16_t(s.offset - Header), uint16_t(FreedMark | s.length));
     held = uint16_t(held - Header - s.length);
     s.offset = 0;
-    slot_ = -1;
+    slot_ = EmptySlot;
 }
 
-const uint8_t* Text::Bytes() const { return space + (slot_ < 0 ? 0 : slots[slot_].offset); }
+const uint8_t* Text::Bytes() const { return space + slots[slot_].offset; }
 
-uint16_t Text::Length() const { return slot_ < 0 ? 0 : slots[slot_].length; }
+uint16_t Text::Length() const { return slots[slot_].length; }
 
 // Copies bytes that lie outside the text space, since making the text may move what is inside it.
 static Text CopyOf(const void* bytes, uint16_t length) {
@@ -116,7 +116,7 @@ Text::Text(const void* bytes, uint16_t length) : Text(CopyOf(bytes, length)) {}
 
 Text::Text(const char* zeroTerminated) : Text(zeroTerminated, ZeroTerminatedLength(zeroTerminated)) {}
 
-Text::Text(const Text& other) : slot_(-1) { *this = other; }
+Text::Text(const Text& other) : slot_(EmptySlot) { *this = other; }
 
 Text::~Text() { Release(); }
 
@@ -136,7 +136,7 @@ Text& Text::operator=(Text&& other) {
     if (this == &other) return *this;
     Release();
     slot_ = other.slot_;
-    other.slot_ = -1;
+    other.slot_ = EmptySlot;
     return *this;
 }
 
