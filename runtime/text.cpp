@@ -20,12 +20,14 @@ TextSlot* const& slots = ProgramTextSpace.slots;
 uint16_t top;    // blocks are handed out from here; reclaiming moves it down
 uint16_t held;   // bytes of all held blocks, headers included
 
-void PutHeader(uint16_t at, uint16_t value) {
-    space[at] = uint8_t(value);
-    space[at + 1] = uint8_t(value >> 8);
-}
+// In the machine's own byte order: only this file writes and reads them.
+void PutHeader(uint16_t at, uint16_t value) { __builtin_memcpy(space + at, &value, Header); }
 
-uint16_t HeaderAt(uint16_t at) { return uint16_t(space[at] | space[at + 1] << 8); }
+uint16_t HeaderAt(uint16_t at) {
+    uint16_t value;
+    __builtin_memcpy(&value, space + at, Header);
+    return value;
+}
 
 void Reclaim() {
     uint16_t to = 0;
