@@ -49,8 +49,7 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
     CallDos(back);
     if (r.carry) return false;
     entry.attributes = transferArea[FoundAttributes];
-    entry.size = 0;
-    for (uint8_t i = 4; i-- > 0;) entry.size = entry.size << 8 | transferArea[FoundSize + i];
+    __builtin_memcpy(&entry.size, transferArea + FoundSize, sizeof entry.size);   // low byte first, as here
     __builtin_memcpy(entry.name, transferArea + FoundName, sizeof entry.name);
     entry.name[sizeof entry.name - 1] = 0;
     return true;
