@@ -17,7 +17,8 @@ const char BannerLine2[] = " Copies the program from this disk to your hard disk
 #define EDGE10 "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
 #define EDGE60 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10
 constexpr int16_t BoxRow = 5, BoxColumn = 2;
-const char* const BoxLines[] = {
+constexpr uint16_t BoxWidth = 62;
+const char BoxLines[][BoxWidth + 1] = {
     "\xDA" EDGE60 "\xBF",
     "\xB3" " Press ENTER to install program.  Use ARROW KEYS to edit.   " "\xB3",
     "\xB3" " Press CTRL-BREAK to CANCEL.  Subdirectory will be created. " "\xB3",
