@@ -5,7 +5,7 @@
 namespace {
 
 // The interpreter runs a name without an extension as the first of these it finds.
-const char* const ProgramExtensions[] = {".COM", ".EXE", ".BAT"};
+const char ProgramExtensions[][5] = {".COM", ".EXE", ".BAT"};
 constexpr uint8_t AnyFile = HiddenFile | SystemFile;
 
 constexpr uint16_t NameBytes = sizeof DirectoryEntry{}.name;
