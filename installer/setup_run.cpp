@@ -60,17 +60,13 @@ const char TooLongReason[] = "Not stored: the answers hold more than 120 charact
 const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
 
-struct Reason {
-    const char* lines[2];
-};
-const Reason NotFoundReason = {{
-    "Nothing was written. INSTALL.COM must be in the current directory, writable,",
-    "smaller than 64 KB, and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes.",
-}};
-const Reason ShortWriteReason = {{
-    "The new configuration could not be written completely to INSTALL.COM.",
-    "Please run setup again.",
-}};
+// Two lines each, the line end between them held in the text: one print for both.
+const char NotFoundReason[] =
+    "Nothing was written. INSTALL.COM must be in the current directory, writable,\r\n"
+    "smaller than 64 KB, and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes.";
+const char ShortWriteReason[] =
+    "The new configuration could not be written completely to INSTALL.COM.\r\n"
+    "Please run setup again.";
 
 bool Storable(const Text& answer) {
     for (uint16_t i = 0; i < answer.Length(); ++i)
@@ -128,7 +124,7 @@ void SetupRun() {
         ShowStatus(DoneStatus);
     } else {
         ShowStatus(FailedStatus);
-        for (const char* line : (found ? ShortWriteReason : NotFoundReason).lines) PrintLine(line);
+        PrintLine(found ? ShortWriteReason : NotFoundReason);
     }
     EndProgram(0);
 }
