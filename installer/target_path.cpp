@@ -14,20 +14,31 @@ const char RefusedInNames[] = " +,;=[]/\"*?:<>|";
 // One after the other, each ended by 00h; the empty name behind the last ends the list.
 const char DeviceNames[] = "CON\0PRN\0AUX\0NUL\0COM1\0COM2\0COM3\0COM4\0LPT1\0LPT2\0LPT3\0CLOCK$\0";
 
-// By fault, in the order of PathFault.
-const char* const Reasons[] = {
-    nullptr,
-    "The path begins with a drive letter, a colon and a backslash.",
-    "The drive must be a letter from A to Z.",
-    "A name is missing between backslashes or at the end.",
-    "The names . and .. are not allowed in the path.",
-    "Each name is 1 to 8 characters, optionally a dot and up to 3.",
-    "Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |",
-    "A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$.",
-    "The path passes the 64 characters DOS takes behind the drive.",
-    "The path is too long for the copy command.",
-};
-static_assert(sizeof Reasons / sizeof Reasons[0] == uint8_t(PathFault::TooLongForCommand) + 1, "a line for each fault");
+// By fault from Form on, in the order of PathFault, each ended by 00h.
+constexpr char Reasons[] =
+    "The path begins with a drive letter, a colon and a backslash." "\0"
+    "The drive must be a letter from A to Z." "\0"
+    "A name is missing between backslashes or at the end." "\0"
+    "The names . and .. are not allowed in the path." "\0"
+    "Each name is 1 to 8 characters, optionally a dot and up to 3." "\0"
+    "Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |" "\0"
+    "A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$." "\0"
+    "The path passes the 64 characters DOS takes behind the drive." "\0"
+    "The path is too long for the copy command." "\0";
+
+constexpr uint8_t CountEnds(const char* run, uint16_t length) {
+    uint8_t ends = 0;
+    for (uint16_t i = 0; i < length; ++i) ends = uint8_t(ends + (run[i] == 0));
+    return ends;
+}
+static_assert(CountEnds(Reasons, sizeof Reasons - 1) == uint8_t(PathFault::TooLongForCommand), "a line for each fault");
+
+// The name behind `name` in a run of zero-terminated names.
+const char* NextName(const char* name) {
+    while (*name++) {
+    }
+    return name;
+}
 
 bool Refused(uint8_t c) {
     if (c < 0x20 || c == 0x7F) return true;
@@ -45,11 +56,8 @@ bool SameWord(const uint8_t* name, uint16_t length, const char* word) {
 
 // A device answers to its name with any extension.
 bool IsDevice(const uint8_t* name, uint16_t baseLength) {
-    for (const char* device = DeviceNames; *device;) {
+    for (const char* device = DeviceNames; *device; device = NextName(device))
         if (SameWord(name, baseLength, device)) return true;
-        while (*device++) {
-        }
-    }
     return false;
 }
 
@@ -88,4 +96,9 @@ PathFault TargetPathFault(const uint8_t* path, uint16_t length, uint16_t command
     return PathFault::None;
 }
 
-const char* PathFaultReason(PathFault fault) { return Reasons[uint8_t(fault)]; }
+const char* PathFaultReason(PathFault fault) {
+    if (fault == PathFault::None) return nullptr;
+    const char* reason = Reasons;
+    for (uint8_t f = uint8_t(PathFault::Form); f < uint8_t(fault); ++f) reason = NextName(reason);
+    return reason;
+}
