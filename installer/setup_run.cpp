@@ -4,8 +4,9 @@
 
 namespace {
 
-// Why an answer the installation run could not use as meant is asked again; empty when it can.
-using Check = Text (*)();
+// Why an answer the installation run could not use as meant is asked again, the line behind
+// "Not stored: "; nullptr when it can.
+using Check = const char* (*)();
 
 struct Question {
     const char* prompt;
@@ -17,22 +18,22 @@ struct Question {
 };
 
 const char NotStored[] = "Not stored: ";
-const char PathTooManyKeys[] = "Not stored: the path has more keystrokes than the 15 the keyboard holds.";
-const char StuffTooManyKeys[] = "Not stored: with the Enter asked for, more keystrokes than the 15 it holds.";
+const char PathTooManyKeys[] = "the path has more keystrokes than the 15 the keyboard holds.";
+const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the 15 it holds.";
 
 // An empty default leaves the prompt empty; any other must be one the run takes, whole.
-Text DefaultPathCheck() {
+const char* DefaultPathCheck() {
     Text path = UpperOf(Config[DefaultPath]);
-    if (LengthOf(path) == 0) return Text();
+    if (LengthOf(path) == 0) return nullptr;
     PathFault fault = TargetPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
-    if (fault != PathFault::None) return Concat(NotStored, PathFaultReason(fault));
-    return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : Text();
+    if (fault != PathFault::None) return PathFaultReason(fault);
+    return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
 // Storable answers hold no 00h, so each byte is one keystroke.
-Text StuffCheck() {
+const char* StuffCheck() {
     bool enter = CompareText(UpperOf(Config[ExecuteStuff]), "Y") == 0;
-    return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : Text();
+    return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
 constexpr Question Questions[] = {
@@ -55,8 +56,8 @@ constexpr uint8_t QuestionCount = sizeof Questions / sizeof Questions[0];
 // early, or split a field in two.
 constexpr uint8_t UnstorableBytes[] = {'"', FieldSeparator, 0};
 
-const char UnstorableReason[] = "Not stored: an answer cannot hold \", \xB3 or a 00h byte. Please answer again.";
-const char TooLongReason[] = "Not stored: the answers hold more than 120 characters. Please answer again.";
+const char UnstorableReason[] = "an answer cannot hold \", \xB3 or a 00h byte. Please answer again.";
+const char TooLongReason[] = "the answers hold more than 120 characters. Please answer again.";
 const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
 
@@ -67,6 +68,11 @@ const char NotFoundReason[] =
 const char ShortWriteReason[] =
     "The new configuration could not be written completely to INSTALL.COM.\r\n"
     "Please run setup again.";
+
+void Refuse(const char* reason) {
+    PrintText(NotStored);
+    PrintLine(reason);
+}
 
 bool Storable(const Text& answer) {
     for (uint16_t i = 0; i < answer.Length(); ++i)
@@ -85,9 +91,9 @@ bool Ask(const Question& q) {
         PrintText(q.prompt);
     Text before(static_cast<Text&&>(Config[q.field]));
     ReadLine(Config[q.field]);
-    Text refusal = !Storable(Config[q.field]) ? Text(UnstorableReason) : q.check ? q.check() : Text();
-    if (LengthOf(refusal) == 0) return true;
-    PrintLine(refusal);
+    const char* refusal = !Storable(Config[q.field]) ? UnstorableReason : q.check ? q.check() : nullptr;
+    if (!refusal) return true;
+    Refuse(refusal);
     Config[q.field] = static_cast<Text&&>(before);
     return false;
 }
@@ -105,7 +111,7 @@ Text AnswersComposed() {
         }
         Text composed = ComposeConfig(Config);
         if (composed.Length() <= ConfigAreaSize) return composed;
-        PrintLine(TooLongReason);
+        Refuse(TooLongReason);
     }
 }
 
