@@ -28,19 +28,19 @@ const char SourceRoot[] = ":\\";
 const char EnterMessage[] = " ERROR!  Cannot change to ";   // the target path follows
 const char TargetIsSource[] = " ERROR!  The files would be copied onto themselves.";
 
-// Why the interpreter could not be started, by RunError.
+// Why the interpreter could not be started, by RunError: the line behind ErrorLead.
 struct StartFailure {
     int16_t code;
     const char* line;
 };
 const StartFailure StartFailures[] = {
-    {ErrorNoComspec, " ERROR!  COMSPEC is not set: no command interpreter to run."},
-    {ErrorCommandTooLong, " ERROR!  Command line too long for the command interpreter."},
-    {2, " ERROR!  Command interpreter not found."},
-    {3, " ERROR!  Command interpreter not found."},
-    {8, " ERROR!  Not enough memory for the command interpreter."},
+    {ErrorNoComspec, "COMSPEC is not set: no command interpreter to run."},
+    {ErrorCommandTooLong, "Command line too long for the command interpreter."},
+    {2, "Command interpreter not found."},
+    {3, "Command interpreter not found."},
+    {8, "Not enough memory for the command interpreter."},
 };
-const char OtherStartFailure[] = " ERROR!  DOS error ";   // the code follows
+const char OtherStartFailure[] = "DOS error ";   // the code follows
 const char OtherStartFailureEnd[] = "starting the command interpreter.";
 
 const char Completed[] = "Completed!";
@@ -169,6 +169,7 @@ void RunOrCancel(const Text& command) {
     RunCommand(command);
     if (RunError == 0) return;
     ShowStatus(Canceled);
+    PrintText(ErrorLead);
     for (const StartFailure& failure : StartFailures) {
         if (failure.code != RunError) continue;
         PrintLine(failure.line);
