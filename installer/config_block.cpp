@@ -8,19 +8,18 @@ namespace {
 struct ItemReader {
     const uint8_t* block;
     uint16_t size;
-    bool started;
     bool inRecord;
     uint16_t position;
 } reader;
 
-constexpr uint16_t EndWord = 0xFFFF;
+constexpr uint8_t EndByte = 0xFF;   // both bytes of the end word
 
 // Past the end of the source every byte reads as the end of a record.
 uint8_t ByteAt(uint16_t at) { return at < reader.size ? reader.block[at] : 0; }
 
 bool AtEndWord() {
     uint32_t at = reader.position;
-    return at + 2 > reader.size || uint16_t(ByteAt(at) | ByteAt(uint16_t(at + 1)) << 8) == EndWord;
+    return at + 2 > reader.size || (reader.block[at] == EndByte && reader.block[at + 1] == EndByte);
 }
 
 // Moves past the next comma or 00h from `at`, and leaves the record if it was the 00h.
@@ -32,14 +31,9 @@ void PassDelimiter(uint16_t at) {
 
 }  // namespace
 
-void UseItemSource(const uint8_t* block, uint16_t size) { reader = {block, size, false, false, 0}; }
+void UseItemSource(const uint8_t* block, uint16_t size) { reader = {block, size, false, 0}; }
 
 void ReadItem(Text& target) {
-    if (!reader.started) {
-        reader.started = true;
-        reader.inRecord = false;
-        reader.position = 0;
-    }
     if (!reader.inRecord) {
         if (AtEndWord()) {
             ReleaseText(target);
