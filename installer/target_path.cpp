@@ -63,7 +63,7 @@ bool IsDevice(const uint8_t* name, uint16_t baseLength) {
 
 PathFault NameFault(const uint8_t* name, uint16_t length) {
     if (length == 0) return PathFault::EmptyName;
-    if (SameWord(name, length, ".") || SameWord(name, length, "..")) return PathFault::DotName;
+    if (length <= 2 && name[0] == '.' && name[length - 1] == '.') return PathFault::DotName;   // . or ..
     uint16_t dot = length, dots = 0;
     for (uint16_t i = 0; i < length; ++i) {
         if (name[i] == '.') {
