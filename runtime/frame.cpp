@@ -48,7 +48,7 @@ Text ProgramPath() {
     if (environment == 0) return Text();   // no environment: segment 0 holds the interrupt vectors
 
     uint16_t end = 0;
-    while (PeekByte(environment, end) != 0 || PeekByte(environment, uint16_t(end + 1)) != 0) {
+    while (PeekWord(environment, end) != 0) {   // the strings end with two 00h bytes
         if (++end >= EnvironmentSearchLimit - 1) return Text();
     }
     if (PeekWord(environment, uint16_t(end + 2)) == 0) return Text();
