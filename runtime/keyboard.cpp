@@ -38,10 +38,12 @@ Text PollKey() {
     DirectInput(r);
     if (r.zero) return Text();
     uint8_t key[2] = {uint8_t(r.ax), 0};
-    if (key[0] != 0) return Text(key, 1);
-    DirectInput(r);   // DOS has the scan code ready behind a 00h
-    key[1] = uint8_t(r.ax);
-    return Text(key, 2);
+    uint16_t length = 1;
+    if (key[0] == 0) {
+        DirectInput(r);   // DOS has the scan code ready behind a 00h
+        key[length++] = uint8_t(r.ax);
+    }
+    return Text(key, length);
 }
 
 // A text of more than 15 keystrokes keeps its first 15, an extended pair always whole; a 00h
