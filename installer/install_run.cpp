@@ -4,29 +4,29 @@
 
 namespace {
 
-const char FormMessage[] = " ERROR!  Enter DRIVE\\FILENAME.  Ex: C:\\DIR";
+const char ErrorLead[] = " ERROR!  ";   // leads every line that says why the run stops or waits
+const char FormMessage[] = "Enter DRIVE\\FILENAME.  Ex: C:\\DIR";
 const char ReasonIndent[] = " ";
 
 const char ConfirmQuestion[] = " IS THIS CORRECT?  <Y/N> - ";
 const char Yes[] = "Y";
 
 const char Canceled[] = "Canceled!";
-const char SpaceMessage[] = " ERROR!  Disk invalid or requires ";
+const char SpaceMessage[] = "Disk invalid or requires ";
 const char SpaceMessageEnd[] = "bytes to install!";
 
 const char InsertDisk[] = "Insert DISK ";
 const char InsertDiskEnd[] = "then press ENTER.";
-const char ErrorLead[] = " ERROR!  ";
 const char NotOnDisk[] = " is not on this disk.";   // behind the archive as the command names it
-const char SameDisk[] = " ERROR!  This is the disk you just installed.";
-const char EmptyDisk[] = " ERROR!  This disk holds no files.";
+const char SameDisk[] = "This is the disk you just installed.";
+const char EmptyDisk[] = "This disk holds no files.";
 constexpr uint8_t EnterKey = 13, EscapeKey = 27;
 
 const char CopyCommand[] = "COPY ";
 const char AllFiles[] = "*.* ";            // behind the source directory, before the target
 const char SourceRoot[] = ":\\";
-const char EnterMessage[] = " ERROR!  Cannot change to ";   // the target path follows
-const char TargetIsSource[] = " ERROR!  The files would be copied onto themselves.";
+const char EnterMessage[] = "Cannot change to ";   // the target path follows
+const char TargetIsSource[] = "The files would be copied onto themselves.";
 
 // Why the interpreter could not be started, by RunError: the line behind ErrorLead.
 struct StartFailure {
@@ -64,9 +64,15 @@ Text DirectoryOf(const Text& path) {
 
 Text CopyCommandText() { return Concat(Concat(Concat(CopyCommand, sourceDirectory), AllFiles), Answer); }
 
-[[noreturn]] void Cancel(const Text& line) {
+// The run is canceled: the status, then the lead of the line that says why, for the caller to finish.
+void StartCancelReason() {
     ShowStatus(Canceled);
-    PrintLine(line);
+    PrintText(ErrorLead);
+}
+
+[[noreturn]] void Cancel(const char* reason) {
+    StartCancelReason();
+    PrintLine(reason);
     EndProgram(0);
 }
 
@@ -78,6 +84,7 @@ void CheckForm() {
                                                   : 0;
     PathFault fault = TargetPathFault(Answer.Bytes(), LengthOf(Answer), room);
     if (fault == PathFault::None) return;
+    PrintText(ErrorLead);
     PrintLine(FormMessage);
     // The form message itself says what the form is.
     if (fault != PathFault::Form) {
@@ -100,7 +107,7 @@ void CheckSpace() {
     int32_t available;
     FreeBytes(driveSpec, available);
     if (needed <= available) return;
-    ShowStatus(Canceled);
+    StartCancelReason();
     PrintText(SpaceMessage);
     PrintNumber(needed);
     PrintLine(SpaceMessageEnd);
@@ -117,7 +124,12 @@ void CheckTargetIsNotSource() {
     if (CompareText(UpperOf(source), Answer) == 0) Cancel(TargetIsSource);
 }
 
-[[noreturn]] void CannotEnter() { Cancel(Concat(EnterMessage, Answer)); }
+[[noreturn]] void CannotEnter() {
+    StartCancelReason();
+    PrintText(EnterMessage);
+    PrintLine(Answer);
+    EndProgram(0);
+}
 
 // Each missing level in turn; one that exists already is fine.
 void CreateTarget() {
@@ -168,8 +180,7 @@ void AskForDiskAgain(int16_t disk) {
 void RunOrCancel(const Text& command) {
     RunCommand(command);
     if (RunError == 0) return;
-    ShowStatus(Canceled);
-    PrintText(ErrorLead);
+    StartCancelReason();
     for (const StartFailure& failure : StartFailures) {
         if (failure.code != RunError) continue;
         PrintLine(failure.line);
@@ -193,18 +204,16 @@ Text ArchiveCommand(int16_t disk, int16_t count) {
     return command;
 }
 
-// Why the disk in the drive is not the one to bring over, or the empty text. A copy takes every
-// disk into one directory, so a genuine set never repeats a disk's whole list of files.
-Text DiskFault(int16_t disk, int16_t count) {
-    if (!CopiesDisks()) {
-        Text command = ArchiveCommand(disk, count);
-        return ArchiveOnDisk(command) ? Text() : Concat(Concat(ErrorLead, command), NotOnDisk);
-    }
+// Why the disk in the drive is not the one to bring over (the line behind ErrorLead), or null. A
+// copy takes every disk into one directory, so a genuine set never repeats a disk's whole list of
+// files.
+const char* DiskFault(int16_t disk, int16_t count) {
+    if (!CopiesDisks()) return ArchiveOnDisk(ArchiveCommand(disk, count)) ? nullptr : NotOnDisk;
     Text listing = DiskListing(sourceDirectory);
     if (disk > 1 && LengthOf(listing) == 0) return EmptyDisk;
     if (disk > 1 && SameListing(listing, previousListing)) return SameDisk;
     previousListing = listing;
-    return Text();
+    return nullptr;
 }
 
 void WaitForDisk(int16_t disk, int16_t count) {
@@ -212,9 +221,12 @@ void WaitForDisk(int16_t disk, int16_t count) {
         PromptForDisk(disk);
         WaitKey();   // any key: the first time, the user has just been asked
     }
-    for (Text fault; LengthOf(fault = DiskFault(disk, count)) > 0;) {
-        if (disk == 1) Cancel(fault);
+    for (const char* fault; (fault = DiskFault(disk, count)) != nullptr;) {
+        if (disk == 1) ShowStatus(Canceled);
+        PrintText(ErrorLead);
+        if (fault == NotOnDisk) PrintText(ArchiveCommand(disk, count));
         PrintLine(fault);
+        if (disk == 1) EndProgram(0);
         AskForDiskAgain(disk);
     }
 }
