@@ -11,8 +11,11 @@ constexpr uint16_t FillLineLength = 80;
 constexpr uint8_t FillLineMark = 0xFF;
 constexpr uint8_t FillDoublings = 7;
 
-const char BannerLine1[] = " PROGRAM INSTALLATION";
-const char BannerLine2[] = " Copies the program from this disk to your hard disk.";
+// A blank line, then the banner's two lines: the line ends held in the text, one print for all.
+const char Banner[] =
+    "\r\n"
+    " PROGRAM INSTALLATION\r\n"
+    " Copies the program from this disk to your hard disk.";
 
 #define EDGE10 "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
 #define EDGE60 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10
@@ -40,12 +43,6 @@ void PaintFill() {
     WriteCells(fill, 1, 1, ScreenAttribute);
 }
 
-void PrintBanner() {
-    EndLine();
-    PrintLine(BannerLine1);
-    PrintLine(BannerLine2);
-}
-
 void DrawBox() {
     int16_t row = BoxRow;
     for (const char* line : BoxLines) WriteCells(line, row++, BoxColumn, BoxAttribute);
@@ -68,7 +65,7 @@ void ProgramMain() {
     LoadEmbeddedConfig();
     ClearScreen();
     PaintFill();
-    PrintBanner();
+    PrintLine(Banner);
     DrawBox();
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
@@ -78,8 +75,7 @@ void ProgramMain() {
 }
 
 void ShowStatus(const char* status) {
-    EndLine();
-    PrintText("Installation ");
+    PrintText("\r\nInstallation ");   // behind a blank line
     PrintLine(status);
     EndLine();
 }
