@@ -15,8 +15,9 @@ const char Canceled[] = "Canceled!";
 const char SpaceMessage[] = "Disk invalid or requires ";
 const char SpaceMessageEnd[] = "bytes to install!";
 
-const char InsertDisk[] = "Insert DISK ";
-const char InsertDiskEnd[] = "then press ENTER.";
+// The request stands between blank lines, held in its texts.
+const char InsertDisk[] = "\r\nInsert DISK ";
+const char InsertDiskEnd[] = "then press ENTER.\r\n";
 const char NotOnDisk[] = " is not on this disk.";   // behind the archive as the command names it
 const char SameDisk[] = "This is the disk you just installed.";
 const char EmptyDisk[] = "This disk holds no files.";
@@ -155,11 +156,9 @@ int16_t DiskCountOf() {
 
 void PromptForDisk(int16_t disk) {
     Beep();
-    EndLine();
     PrintText(InsertDisk);
     PrintNumber(disk);
     PrintLine(InsertDiskEnd);
-    EndLine();
 }
 
 // The user who has lost the disk needs a way out: Enter looks again, Esc cancels.
