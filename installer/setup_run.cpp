@@ -30,9 +30,11 @@ const char* DefaultPathCheck() {
     return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
-// Storable answers hold no 00h, so each byte is one keystroke.
+// Storable answers hold no 00h, so each byte is one keystroke. Either case asks for Enter: the
+// answer is stored upper-cased.
 const char* StuffCheck() {
-    bool enter = CompareText(UpperOf(Config[ExecuteStuff]), "Y") == 0;
+    const Text& answer = Config[ExecuteStuff];
+    bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
     return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
