@@ -1,7 +1,8 @@
 // config_block.h: the configuration block's format, the one place its numbers stand: the two
 // records, the area and its fields, the block's place at the end of the program image and in the
-// packed program file, and the window setup searches. The installer, its linker script (through ConfigFileTail), the host tests
-// and qxconf take them from here; the DOSBox tests read them from `qxconf show --json`.
+// packed program file, and the window setup searches. The installer, its linker script (through
+// ConfigFileTail), the packer, the host tests and qxconf take them from here; the DOSBox tests
+// read them from `qxconf show --json`.
 #pragma once
 #include <stdint.h>
 

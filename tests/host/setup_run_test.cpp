@@ -12,10 +12,9 @@ using harness::Folder;
 using harness::Type;
 
 const std::string S = "\xB3";
-// The built program file carries the block where the window of its last 2000 bytes begins.
-constexpr size_t BlockFromEnd = 2000, AreaInBlock = 23, AreaSize = 130;
+constexpr size_t AreaInBlock = 23, AreaSize = 130;
 
-size_t AreaAt(const std::string& file) { return file.size() - BlockFromEnd + AreaInBlock; }
+size_t AreaAt(const std::string& file) { return harness::BlockAt(file) + AreaInBlock; }
 std::string AreaOf(const std::string& file) { return file.substr(AreaAt(file), AreaSize); }
 std::string WithArea(std::string file, const std::string& area) { return file.replace(AreaAt(file), AreaSize, area); }
 std::string Padded(const std::string& text) { return text + std::string(text.size() < 120 ? 120 - text.size() : 0, ' '); }
