@@ -34,10 +34,10 @@ ConfigFields Config;
 int16_t ScreenAttribute;
 int16_t BoxAttribute;
 
-void UseConfig(LoadedConfig loaded) {
+STARTUP void UseConfig(LoadedConfig loaded) {
     Config = static_cast<ConfigFields&&>(loaded.fields);
     ScreenAttribute = loaded.screenAttribute;
     BoxAttribute = loaded.boxAttribute;
 }
 
-void LoadEmbeddedConfig() { UseConfig(LoadConfig(ConfigBlock, ConfigBlockSize)); }
+STARTUP void LoadEmbeddedConfig() { UseConfig(LoadConfig(ConfigBlock, ConfigBlockSize)); }

@@ -33,7 +33,7 @@ void PassDelimiter(uint16_t at) {
 
 void UseItemSource(const uint8_t* block, uint16_t size) { reader = {block, size, false, 0}; }
 
-void ReadItem(Text& target) {
+STARTUP void ReadItem(Text& target) {
     if (!reader.inRecord) {
         if (AtEndWord()) {
             ReleaseText(target);
@@ -64,7 +64,7 @@ void ReadItem(Text& target) {
     RunError = 0;
 }
 
-void SplitConfig(const Text& configText, ConfigFields& fields) {
+STARTUP void SplitConfig(const Text& configText, ConfigFields& fields) {
     uint16_t length = configText.Length();
     uint16_t separators = 0, fieldStart = 0;
     for (uint16_t i = 0; i < length; ++i) {
@@ -81,7 +81,7 @@ static int16_t AttributeOf(const Text& colour) {
     return value == 0 ? 7 : value;
 }
 
-LoadedConfig LoadConfig(const uint8_t* block, uint16_t size) {
+STARTUP LoadedConfig LoadConfig(const uint8_t* block, uint16_t size) {
     UseItemSource(block, size);
     Text marker, configText;
     ReadItem(marker);

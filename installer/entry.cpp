@@ -12,7 +12,7 @@ constexpr uint8_t FillLineMark = 0xFF;
 constexpr uint8_t FillDoublings = 7;
 
 // A blank line, then the banner's two lines: the line ends held in the text, one print for all.
-const char Banner[] =
+STARTUP_CONSTANT const char Banner[] =
     "\r\n"
     " PROGRAM INSTALLATION\r\n"
     " Copies the program from this disk to your hard disk.";
@@ -21,7 +21,7 @@ const char Banner[] =
 #define EDGE60 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10 EDGE10
 constexpr int16_t BoxRow = 5, BoxColumn = 2;
 constexpr uint16_t BoxWidth = 62;
-const char BoxLines[][BoxWidth + 1] = {
+STARTUP_CONSTANT const char BoxLines[][BoxWidth + 1] = {
     "\xDA" EDGE60 "\xBF",
     "\xB3" " Press ENTER to install program.  Use ARROW KEYS to edit.   " "\xB3",
     "\xB3" " Press CTRL-BREAK to CANCEL.  Subdirectory will be created. " "\xB3",
@@ -34,7 +34,7 @@ constexpr int16_t PromptRow = 10, PromptColumn = 1;   // the line above the prom
 const char Prompt[] = " PRESS ENTER to ACCEPT: ";
 const char SetupWord[] = "SETUP";
 
-void PaintFill() {
+STARTUP void PaintFill() {
     TextBuilder line(FillLineLength);
     uint8_t* bytes = line.Bytes();
     for (uint16_t i = 0; i < line.Capacity(); ++i) bytes[i] = i == 0 ? FillLineMark : ' ';
@@ -43,7 +43,7 @@ void PaintFill() {
     WriteCells(fill, 1, 1, ScreenAttribute);
 }
 
-void DrawBox() {
+STARTUP void DrawBox() {
     int16_t row = BoxRow;
     for (const char* line : BoxLines) WriteCells(line, row++, BoxColumn, BoxAttribute);
 }
@@ -67,6 +67,7 @@ void ProgramMain() {
     PaintFill();
     PrintLine(Banner);
     DrawBox();
+    EndStartup();   // the screen is painted: the work area takes the place of what painted it
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
     if (LengthOf(SourceDrive) == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is

@@ -40,6 +40,11 @@ uint16_t NearOffset(const void* buffer);
 // above it can go back to DOS.
 uint16_t ProgramEnd();
 
+// Makes what the program marked STARTUP unusable once it is done with it: the DOS build fills it with
+// HLT, so that a call into it after all stops the machine instead of running what the work area
+// left there. The host build's code stays where it is.
+void DiscardStartup();
+
 // The far address to put in an interrupt vector so that the interrupt calls CriticalErrorHandler.
 FarAddress CriticalErrorEntry();
 

@@ -9,7 +9,13 @@ constexpr uint16_t EnvironmentSearchLimit = 32767;
 
 }  // namespace
 
+#ifdef STARTUP_UNDER_WORK_AREA
+// The layout places the area and takes its size from here.
+asm(".globl ServiceAreaSize\n.equ ServiceAreaSize, 1024");
+static_assert(ServiceAreaSize == 1024, "the size the layout is given");
+#else
 alignas(4) uint8_t serviceArea[ServiceAreaSize];
+#endif
 
 uint16_t PspSegment() { return psp; }
 
@@ -38,6 +44,8 @@ extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
 
     ProgramMain();
 }
+
+void EndStartup() { DiscardStartup(); }
 
 Text ProgramPath() {
     Registers version = DosResult(0x30);

@@ -3,6 +3,19 @@
 #pragma once
 #include <stdint.h>
 
+// ---- Start-up --------------------------------------------------------------------------------
+// Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
+// first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand). A
+// build that lays the work area over them (the DOS build) keeps no memory for them after that.
+#ifdef STARTUP_UNDER_WORK_AREA
+#define STARTUP __attribute__((section(".startup.text")))
+#define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
+#else
+#define STARTUP
+#define STARTUP_CONSTANT
+#endif
+void EndStartup();   // the program is done with STARTUP code and constants: none runs or is read again
+
 // ---- Texts -----------------------------------------------------------------------------------
 // A byte string held in the program's text space. Non-empty texts cost their length plus 2 bytes
 // there; the empty text costs nothing. Texts are values: copies are copies.

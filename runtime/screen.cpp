@@ -29,17 +29,17 @@ Registers VideoRequest(uint8_t function, uint8_t subfunction = 0) {
     return r;
 }
 
-bool Monochrome() { return uint8_t(PeekWord(BiosData, CrtPortWord)) == MonochromePort; }
+STARTUP bool Monochrome() { return uint8_t(PeekWord(BiosData, CrtPortWord)) == MonochromePort; }
 
 // Only an EGA or VGA BIOS changes BL for INT 10h 12h with BL=10h.
-bool EgaOrVga() {
+STARTUP bool EgaOrVga() {
     Registers r = VideoRequest(0x12);
     r.bx = 0x0010;
     Interrupt(VideoBios, r);
     return uint8_t(r.bx) != 0x10;
 }
 
-void DecideVideo() {
+STARTUP void DecideVideo() {
     bool monochrome = Monochrome();
     video.decided = true;
     video.segment = monochrome ? MonochromeVideo : ColourVideo;
@@ -48,7 +48,7 @@ void DecideVideo() {
 
 // A CGA shows snow when its memory is written outside retrace; the wait per cell keeps interrupts
 // off only between the start of retrace and the store.
-void StoreCellInRetrace(uint16_t offset, uint16_t cell) {
+STARTUP void StoreCellInRetrace(uint16_t offset, uint16_t cell) {
     while (PortIn(StatusPort) & InRetrace) {
     }
     DisableInterrupts();
@@ -71,7 +71,7 @@ void Write(const uint8_t* bytes, uint16_t length) {
         RunError = ErrorShortWrite;
 }
 
-void Cells(const uint8_t* bytes, uint16_t length, int16_t row, int16_t column, int16_t attr) {
+STARTUP void Cells(const uint8_t* bytes, uint16_t length, int16_t row, int16_t column, int16_t attr) {
     if (!video.decided) DecideVideo();
     uint16_t offset = uint16_t(uint16_t(row - 1) * RowBytes + uint16_t(column - 1) * 2);
     uint8_t attribute = uint8_t(attr);
@@ -84,7 +84,7 @@ void WriteConstant(const char* constant) { Write(reinterpret_cast<const uint8_t*
 
 }  // namespace
 
-void ClearScreen() {
+STARTUP void ClearScreen() {
     Registers mode = VideoRequest(0x0F);
     Interrupt(VideoBios, mode);
     uint8_t columns = uint8_t(mode.ax >> 8);
@@ -101,11 +101,11 @@ void ClearScreen() {
     Interrupt(VideoBios, home);
 }
 
-void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr) {
+STARTUP void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr) {
     Cells(text.Bytes(), text.Length(), row, column, attr);
 }
 
-void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr) {
+STARTUP void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr) {
     Cells(reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant), row, column, attr);
 }
 

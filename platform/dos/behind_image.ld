@@ -5,6 +5,11 @@
 
     __image_end = .;
 
+    /* The run-time's work area lies over what the program needs only while it starts, which it has
+       done with before the area's first use; its bytes are what was there, as in any buffer. */
+    serviceArea = __startup_start;
+    . = MAX(., serviceArea + ServiceAreaSize);
+
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
     /* The stack: StackSize bytes where the program's script sets it from a measured depth, else 4 KB. */
     . = ALIGN(16);

@@ -22,11 +22,12 @@
         LONG(0)                                                         /* to a whole paragraph */
     }
 
-    .text 0 : AT(SIZEOF(.header))
-    {
-        *(.start)
-        *(.text .text.*)
-    }
+    .text 0 : AT(SIZEOF(.header)) { *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .init_array : { __init_array_start = .; KEEP(*(.init_array .init_array.*)) __init_array_end = .; }
     .data : { *(.data .data.*) }
+    /* What the program uses only while it starts: its entry, and what the run-time marks STARTUP.
+       behind_image.ld lays the work area over it, and over what the program's script puts behind it. */
+    . = ALIGN(4);
+    __startup_start = .;
+    .startup : { *(.start) *(.startup.text .startup.rodata) }

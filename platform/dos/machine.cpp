@@ -5,6 +5,7 @@
 extern "C" ASSEMBLY_CALL void platform_interrupt(uint32_t vector, Registers* r);
 extern "C" void critical_error_entry();
 extern "C" char __stack_top[];
+extern "C" uint8_t __startup_start[], __image_end[];   // the layout's: start-up, then the block
 
 void Interrupt(uint8_t vector, Registers& r) { platform_interrupt(vector, &r); }
 
@@ -56,6 +57,11 @@ uint16_t DataSegment() {
 }
 
 uint16_t NearOffset(const void* buffer) { return uint16_t(reinterpret_cast<uintptr_t>(buffer)); }
+
+void DiscardStartup() {
+    constexpr uint8_t Halt = 0xF4;
+    __builtin_memset(__startup_start, Halt, uint16_t(__image_end - __startup_start));
+}
 
 uint16_t ProgramEnd() { return uint16_t(reinterpret_cast<uintptr_t>(__stack_top)); }
 

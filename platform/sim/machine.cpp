@@ -263,6 +263,8 @@ void EnableInterrupts() { sim::Machine().interruptsEnabled = true; }
 
 uint16_t DataSegment() { return sim::ProgramSegment; }
 
+void DiscardStartup() {}
+
 uint16_t NearOffset(const void* buffer) {
     auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t calls = sim::Machine().dosCalls;
