@@ -5,7 +5,8 @@
 #include "runtime/runtime.h"
 
 namespace {
-TextSpaceStorage<32768, 32> storage;
+UNCLEARED uint8_t bytes[32768];
+TextSlot slots[1 + 32];
 }
 
-const TextSpace ProgramTextSpace = storage.Space();
+const TextSpace ProgramTextSpace = {bytes, sizeof bytes, slots, sizeof slots / sizeof *slots - 1};

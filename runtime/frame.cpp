@@ -9,7 +9,7 @@ constexpr uint16_t EnvironmentSearchLimit = 32767;
 
 }  // namespace
 
-#ifdef STARTUP_UNDER_WORK_AREA
+#ifdef LAYOUT_SECTIONS
 // The layout places the area and takes its size from here.
 asm(".globl ServiceAreaSize\n.equ ServiceAreaSize, 1024");
 static_assert(ServiceAreaSize == 1024, "the size the layout is given");

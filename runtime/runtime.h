@@ -5,14 +5,18 @@
 
 // ---- Start-up --------------------------------------------------------------------------------
 // Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
-// first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand). A
-// build that lays the work area over them (the DOS build) keeps no memory for them after that.
-#ifdef STARTUP_UNDER_WORK_AREA
+// first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand); and
+// storage nothing reads before writing it (UNCLEARED: a text space's bytes). A build that lays
+// these out itself (the DOS build) keeps no memory for the first two once the area is in use and
+// does not clear the third at start, where clearing it would be the start's largest cost.
+#ifdef LAYOUT_SECTIONS
 #define STARTUP __attribute__((section(".startup.text")))
 #define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
+#define UNCLEARED __attribute__((section(".bss.uncleared")))
 #else
 #define STARTUP
 #define STARTUP_CONSTANT
+#define UNCLEARED
 #endif
 void EndStartup();   // the program is done with STARTUP code and constants: none runs or is read again
 
@@ -80,7 +84,8 @@ Text Concat(const char* a, const char* b);
 int CompareText(const Text& a, const char* constant);
 
 // The text space and its slots (one per held text), in storage each program sizes for itself:
-// a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own.
+// a program defines ProgramTextSpace, e.g. from a TextSpaceStorage<bytes, slots> of its own, or
+// from its bytes and slots apart. Slots start out zero; bytes as they may.
 struct TextSlot {
     uint16_t offset;   // of the first byte, behind the block's header; 0 for a free slot and the empty text
     uint16_t length;

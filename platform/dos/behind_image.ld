@@ -1,6 +1,6 @@
 /* behind_image.ld: the end of every DOS program's layout, included last in its own script's
-   SECTIONS: the image ends, then the zeroed data and the stack, which the header asks DOS to
-   provide. What no script places fails the link (ld --orphan-handling=error) unless it is
+   SECTIONS: the image ends, then the work area, the storage left as DOS gave it (UNCLEARED), the
+   zeroed data and the stack, which the header asks DOS to provide. What no script places fails the link (ld --orphan-handling=error) unless it is
    discarded here. */
 
     __image_end = .;
@@ -10,6 +10,7 @@
     serviceArea = __startup_start;
     . = MAX(., serviceArea + ServiceAreaSize);
 
+    .uncleared (NOLOAD) : { *(.bss.uncleared) }
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
     /* The stack: StackSize bytes where the program's script sets it from a measured depth, else 4 KB. */
     . = ALIGN(16);
