@@ -3,10 +3,10 @@
    searches begins. */
 ENTRY(_start)
 
-/* The stack: the installer's own calls go about 440 bytes deep (-fcallgraph-info=su: ProgramEntry,
-   FindFirst, SearchCall, the interrupt entry), the deepest run seen in DOSBox 466; the other half
-   is kept for what DOS, the BIOS and hardware interrupts push on the caller's stack.
-   tests/dosbox/test_stack.py fails a run that reaches into that half. */
+/* The stack: the deepest runs seen go 430 bytes deep in DOSBox and 446 in DOSBox-X (an
+   installation: ProgramEntry, FindFirst, SearchCall, the interrupt entry, and what the BIOS and
+   DOS push); the other half is kept for what DOS, the BIOS and hardware interrupts push on the
+   caller's stack elsewhere. tests/dosbox/test_stack.py fails a run that reaches into that half. */
 StackSize = 1024;
 
 SECTIONS
