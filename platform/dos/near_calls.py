@@ -9,7 +9,8 @@ bytes; `retw`) when nothing else depends on the size:
 - its name appears only as the target of direct calls and jumps (no pointer to it is taken, so
   no indirect `calll *reg` reaches it);
 - it takes no arguments on the stack: with -mrtd a function that does pops them (`ret $n`), and a
-  function that never returns and never jumps to another is left alone, since it shows neither;
+  function that never returns and never jumps to another is left alone, since it shows neither
+  (a variadic function would read its arguments without popping them: the programs have none);
 - every function it tail-jumps to, and every function that tail-jumps to it, returns the same way
   (they share one return address), so such a group is changed whole or not at all.
 
