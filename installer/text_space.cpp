@@ -5,8 +5,9 @@
 #include "runtime/runtime.h"
 
 namespace {
+constexpr uint16_t SlotCount = 32;
 UNCLEARED uint8_t bytes[32768];
-TextSlot slots[1 + 32];
+TextSlot slots[1 + SlotCount];   // the empty text's, then one for each held text
 }
 
-const TextSpace ProgramTextSpace = {bytes, sizeof bytes, slots, sizeof slots / sizeof *slots - 1};
+const TextSpace ProgramTextSpace = {bytes, sizeof bytes, slots, SlotCount};
