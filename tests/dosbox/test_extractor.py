@@ -55,10 +55,12 @@ def prose(size, seed):
 STORED, DEFLATED = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
 
 
-def run_in(folder, program):
-    """Batch lines that run A:\\program in C:\\folder and dump the machine as folder."""
-    return ["C:", "CD \\", "MD %s" % folder, "CD %s" % folder, "A:\\%s" % program,
-            harness.Machine.dump(folder)]
+def run_in(folder, program, made=False):
+    """Batch lines that run A:\\program in C:\\folder and dump the machine as folder. A folder the
+    test has `made` is not made again: DOSBox-X's MD on a folder that exists now and then crashes
+    the emulator ("null function or function signature mismatch")."""
+    make = [] if made else ["MD %s" % folder]
+    return ["C:", "CD \\"] + make + ["CD %s" % folder, "A:\\%s" % program, harness.Machine.dump(folder)]
 
 
 def host_tree(root):
@@ -103,16 +105,7 @@ class OverwritesAnEarlierVersion(Scenario):
     """A file of the same name, longer than the new one, is there before: it is replaced."""
     floppy_folder = True
     files = {"PRODUCT.EXE": archive(Unpacks.ENTRIES[:2])}
-    steps = run_in("T", "PRODUCT")
-
-    @classmethod
-    def setUpClass(cls):
-        # DOSBox-X (WebAssembly) now and then crashes ("null function or function signature
-        # mismatch") when a program creates a file over one on a mounted host folder; the simulated
-        # PC's tests replace an earlier read-only file under both rules.
-        if harness.engine_class().name == "dosbox-x":
-            raise unittest.SkipTest("DOSBox-X crashes now and then on a file created over another")
-        super().setUpClass()
+    steps = run_in("T", "PRODUCT", made=True)
 
     @classmethod
     def prepare(cls, machine):
@@ -138,6 +131,9 @@ def corrupted(entries, entry, delta=1):
 
 
 FAILING = [("GOOD.TXT", b"good\r\n", STORED)]
+
+
+IN_THE_WAY = ("NODIR", "NOFILE")     # Failures' folders with a file where the archive wants a folder
 
 
 class Failures(Scenario):
@@ -172,12 +168,12 @@ class Failures(Scenario):
     }
     floppy_folder = True
     files = {folder + ".EXE": case[0] for folder, case in CASES.items()}
-    steps = sum((run_in(folder, folder) for folder in CASES), [])
+    steps = sum((run_in(folder, folder, folder in IN_THE_WAY) for folder in CASES), [])
     typed = ANY_KEY * len(CASES)
 
     @classmethod
     def prepare(cls, machine):
-        for folder in ("NODIR", "NOFILE"):   # a file where the archive wants a folder
+        for folder in IN_THE_WAY:
             os.makedirs(machine.c_path(folder))
             with open(machine.c_path(folder, "SAVE"), "wb") as f:
                 f.write(b"in the way")
