@@ -38,7 +38,8 @@ Text RecordOf(const DirectoryEntry& entry) {
     return Text(record, RecordSize);
 }
 
-// No text is made while the records are compared, so their bytes stay put.
+// No text is made while the records are compared, so their bytes stay put. A loop of its own:
+// memcmp would join the program for this one use (52 bytes more).
 bool SameRecord(const uint8_t* a, const uint8_t* b) {
     for (uint16_t i = 0; i < RecordSize; ++i)
         if (a[i] != b[i]) return false;

@@ -1,7 +1,7 @@
 /* behind_image.ld: the end of every DOS program's layout, included last in its own script's
    SECTIONS: the image ends, then the work area, the storage left as DOS gave it (UNCLEARED), the
-   zeroed data and the stack, which the header asks DOS to provide. What no script places fails the link (ld --orphan-handling=error) unless it is
-   discarded here. */
+   zeroed data and the stack, which the header asks DOS to provide. What no script places fails
+   the link (ld --orphan-handling=error) unless it is discarded here. */
 
     __image_end = .;
 
