@@ -168,7 +168,7 @@ class Failures(Scenario):
     }
     floppy_folder = True
     files = {folder + ".EXE": case[0] for folder, case in CASES.items()}
-    steps = sum((run_in(folder, folder, folder in IN_THE_WAY) for folder in CASES), [])
+    steps = sum((run_in(folder, folder, made=folder in IN_THE_WAY) for folder in CASES), [])
     typed = ANY_KEY * len(CASES)
 
     @classmethod
