@@ -13,8 +13,8 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 # UndefinedBehaviorSanitizer. A report from a simulated run's child process fails the run too, even
 # when its test did not look at the result.
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
-cmake --build "$top/build-asan" -j "$jobs" --target host_tests host_tests_small extractor_tests dos_pack_tests
-for tests in host_tests host_tests_small extractor_tests dos_pack_tests; do
+cmake --build "$top/build-asan" -j "$jobs" --target host_tests host_tests_small qxconf_tests extractor_tests dos_pack_tests
+for tests in host_tests host_tests_small qxconf_tests extractor_tests dos_pack_tests; do
     "$top/build-asan/tests/$tests" --gtest_brief=1 2>&1 | tee "$top/build-asan/$tests.log"
     if grep -qE "ERROR: AddressSanitizer|runtime error:" "$top/build-asan/$tests.log"; then
         echo "test.sh: the sanitizers reported a fault in $tests" >&2

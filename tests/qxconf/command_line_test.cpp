@@ -1,0 +1,54 @@
+// command_line_test.cpp: the help texts, the version and the forms of options on the command line.
+#include "qxconf_run.h"
+
+namespace {
+
+using namespace qxconf_run;
+
+TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"show", {"INSTALL.COM", "--json"}},
+        {"check", {"INSTALL.COM", "--json"}},
+        {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
+        {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--cluster", "--product", "--archive", "--program", "--json"}},
+        {"build", {"RELEASE-FILE", "--program", "--out", "--json"}},
+        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
+    };
+    Result tool = Qxconf(scratch, {"--help"});
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_TRUE(Qxconf(scratch, {"help"}).out == tool.out);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_NE(tool.out.find(std::string("\n  ") + c.command + " "), std::string::npos) << tool.out;
+        Result help = Qxconf(scratch, {"help", c.command});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(Qxconf(scratch, {c.command, "--help"}).out == help.out);
+        EXPECT_NE(help.out.find(std::string("Usage: qxconf ") + c.command), std::string::npos) << help.out;
+        for (const std::string& name : c.names) EXPECT_NE(help.out.find(name), std::string::npos) << name << "\n" << help.out;
+    }
+    Result version = Qxconf(scratch, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qxconf ", 0), 0u) << version.out;
+    // show --help is the help, not a file of that name.
+    EXPECT_EQ(Qxconf(scratch, {"show", "--help"}).err, "");
+    Result unknown = Qxconf(scratch, {"shine", file});
+    EXPECT_EQ(unknown.status, 2);
+}
+
+TEST_F(QxconfTest, OptionsTakeTheirValueWithOrWithoutEquals) {
+    harness::Folder product;
+    product.Write("A.DAT", "a");
+    for (const std::vector<std::string>& form : {std::vector<std::string>{"--size=360K", "--out=" + work.path() + "/one"},
+                                                 {"--size", "360k", "--out", work.path() + "/two"}}) {
+        std::vector<std::string> arguments = {"disks", file, "--product=" + product.path()};
+        arguments.insert(arguments.end(), form.begin(), form.end());
+        Result r = Qxconf(scratch, arguments);
+        EXPECT_EQ(r.status, 0) << form[0] << r.err;
+    }
+    EXPECT_TRUE(work.Read("one/DISK1.IMG") == work.Read("two/DISK1.IMG"));
+}
+
+}  // namespace

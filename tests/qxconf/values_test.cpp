@@ -1,0 +1,218 @@
+// values_test.cpp: show, check and set on copies of the built INSTALL.COM: each value, each
+// refusal, colours by name and the file's replacement.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "qxconf_run.h"
+
+namespace {
+
+using namespace qxconf_run;
+
+TEST_F(QxconfTest, SetsAllTenFieldsAndShowReadsThemBack) {
+    Result set = Qxconf(scratch, {"set", file, "CompletionMessage=Run qx.", "DiskCount=3", "StuffText=cd \\qx",
+                                  "ExitInTarget=n", "ArchiveName=data", "SpaceNeeded=-1", "ExecuteStuff=y",
+                                  "ScreenColor=23", "HiliteColor=78", "defaultpath=d:\\apps\\qx"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    std::string after = work.Read("INSTALL.COM");
+    std::vector<std::string> expected = {"Run qx.", "3", "CD \\QX", "N", "DATA", "-1", "Y", "23", "78", "D:\\APPS\\QX"};
+    EXPECT_EQ(FieldsAsLoaded(after), expected);
+    // Only the composed text changed: the filler behind it and everything outside the area stay.
+    size_t area = AreaOffset(program);
+    EXPECT_EQ(after.size(), program.size());
+    EXPECT_EQ(after.substr(0, area), program.substr(0, area));
+    EXPECT_EQ(after.substr(area + ConfigTextSize), program.substr(area + ConfigTextSize));
+
+    Result show = Qxconf(scratch, {"show", file, "--json"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    nlohmann::json fields = nlohmann::json::parse(show.out)["fields"];
+    EXPECT_EQ(fields["DiskCount"]["value"], "3");
+    EXPECT_EQ(fields["DiskCount"]["meaning"], "3 disks");
+    EXPECT_EQ(fields["DiskCount"]["disks"], 3);
+    EXPECT_EQ(fields["StuffText"]["value"], "CD \\QX");
+    EXPECT_EQ(fields["StuffText"]["keystrokes"], 7);
+    EXPECT_EQ(fields["StuffText"]["fits"], true);
+    EXPECT_EQ(fields["ArchiveName"]["first"], "DATA1");
+    EXPECT_EQ(fields["ArchiveName"]["last"], "DATA3");
+    EXPECT_EQ(fields["SpaceNeeded"]["bytes"], -1);
+    EXPECT_EQ(fields["HiliteColor"]["attribute"], 78);
+    EXPECT_EQ(fields["HiliteColor"]["byte"], 78);
+    EXPECT_EQ(fields["HiliteColor"]["colours"], "yellow on red");
+    EXPECT_EQ(fields["DefaultPath"]["value"], "D:\\APPS\\QX");
+    for (const auto& [name, field] : fields.items()) EXPECT_TRUE(field["problems"].empty()) << name;
+}
+
+TEST_F(QxconfTest, ShowTellsWhatTheRunMakesOfOddValues) {
+    // Values the DOS setup stores without asking: colour 0 is taken as 7, disk count 0 as 1.
+    std::string odd = program;
+    std::string text = "Hi\xB3" "0\xB3" "0123456789ABCDEF\xB3" "YES\xB3\xB3\xB3\xB3" "0\xB3" "256\xB3" "C:QX\xB3";
+    odd.replace(AreaOffset(program), text.size(), text);
+    work.Write("INSTALL.COM", odd);
+    // show lists what set would refuse, and says so by its exit status as check does.
+    Result show = Qxconf(scratch, {"show", file});
+    EXPECT_EQ(show.status, 1) << show.err;
+    for (const char* line : {"1 disk\n", "16 keystrokes, more than the 15 that fit",
+                             "attribute 7 (byte 07h), light grey on black", "attribute 256 (byte 00h), black on black",
+                             "copy mode", "set refuses it: ExitInTarget \"YES\"", "set refuses it: DefaultPath \"C:QX\""})
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    Result check = Qxconf(scratch, {"check", file});
+    EXPECT_EQ(check.status, 1);
+    for (const char* problem : {"ExitInTarget \"YES\"", "DefaultPath \"C:QX\"", "StuffText \"0123456789ABCDEF\""})
+        EXPECT_NE(check.out.find(problem), std::string::npos) << problem << "\n" << check.out;
+    EXPECT_EQ(check.out.find("ScreenColor"), std::string::npos) << "0 is a number, which the run takes as 7";
+    work.Write("INSTALL.COM", program);
+    EXPECT_EQ(Qxconf(scratch, {"check", file}).status, 0);
+}
+
+TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
+    struct Case {
+        std::vector<std::string> changes;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"DefaultPath=D:APPS"}, 1, "DefaultPath \"D:APPS\": The path begins with a drive letter, a colon and a backslash."},
+        {{"DefaultPath=C:\\QX>NUL"}, 1, "DefaultPath \"C:\\QX>NUL\": Names hold no spaces"},
+        {{"DefaultPath=C:\\QX|MORE"}, 1, "Names hold no spaces"},
+        {{"DefaultPath=C:\\QXPROGRAM"}, 1, "DefaultPath \"C:\\QXPROGRAM\": Each name is 1 to 8 characters"},
+        {{"DefaultPath=C:\\CON"}, 1, "DefaultPath \"C:\\CON\": A name is a device"},
+        {{"DefaultPath=C:\\QX\\"}, 1, "A name is missing between backslashes or at the end."},
+        {{"DefaultPath=C:\\APPS\\QX\\SUB\\S"}, 1, "16 keystrokes do not fit the 15"},
+        {{"StuffText=ABCDEFGHIJKLMNOP"}, 1, "StuffText \"ABCDEFGHIJKLMNOP\": 16 keystrokes do not fit"},
+        // The 15 keystrokes of the file below no longer fit once Enter goes behind them.
+        {{"ExecuteStuff=Y"}, 1, "StuffText \"ABCDEFGHIJKLMNO\": 16 keystrokes (with the Enter of ExecuteStuff=Y)"},
+        {{"DiskCount=two"}, 1, "DiskCount \"TWO\": is not a number of disks"},
+        {{"DiskCount=0"}, 1, "DiskCount \"0\""},
+        {{"SpaceNeeded=5e5"}, 1, "SpaceNeeded \"5E5\": is not a whole number"},
+        {{"SpaceNeeded=99999999999"}, 1, "SpaceNeeded"},
+        {{"ScreenColor=256"}, 1, "ScreenColor \"256\": is not an attribute number from 0 to 255"},
+        {{"HiliteColor=blue"}, 1, "HiliteColor \"BLUE\""},
+        {{"ExitInTarget=yes"}, 1, "ExitInTarget \"YES\": is neither Y nor N"},
+        {{"ArchiveName=DATA.EXE", "DiskCount=2"}, 1, "ArchiveName \"DATA.EXE\": has an extension"},
+        {{"ArchiveName=LONGNAME"}, 1, "ArchiveName \"LONGNAME\": as LONGNAME9 is not a DOS file name"},
+        {{"ArchiveName=SETUP.TXT", "DiskCount=1"}, 1, "is no program the command interpreter runs"},
+        {{"CompletionMessage=Say \"hi\""}, 1, "CompletionMessage \"Say \"hi\"\": holds a double quote (22h)"},
+        {{"CompletionMessage=a\xB3z"}, 1, "CompletionMessage \"a[B3h]z\": holds B3h, the field separator"},
+        {{"CompletionMessage=tab\there"}, 1, "holds the byte 09h"},
+        {{"CompletionMessage=" + std::string(91, 'x')}, 1, "CompletionMessage: the ten values would hold 121 characters; at most 120"},
+        {{"Colour=1"}, 2, "no field is named \"Colour\""},
+        {{"DiskCount"}, 2, "expected NAME=VALUE"},
+        {{"DiskCount=1", "diskcount=2"}, 2, "DiskCount is given twice"},
+    };
+    // A start that is valid, so that each case fails for its own reason only.
+    std::string start = program;
+    std::string text = "Go.\xB3" "9\xB3" "ABCDEFGHIJKLMNO\xB3\xB3" "DATA\xB3" "1\xB3\xB3" "31\xB3" "14\xB3" "C:\\QX\xB3";
+    start.replace(AreaOffset(program), text.size(), text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changes[0]);
+        work.Write("INSTALL.COM", start);
+        std::vector<std::string> arguments = {"set", file};
+        arguments.insert(arguments.end(), c.changes.begin(), c.changes.end());
+        Result r = Qxconf(scratch, arguments);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(work.Read("INSTALL.COM") == start) << "the file changed";
+        EXPECT_EQ(work.List(), std::vector<std::string>{"INSTALL.COM"});
+    }
+}
+
+// Values at the edge of what the run takes are set: the 15 keystrokes the type-ahead buffer holds,
+// and archive programs by each extension the command interpreter runs.
+TEST_F(QxconfTest, SetsValuesAtTheEdgeOfWhatTheRunTakes) {
+    struct Case {
+        Field field;
+        std::string value;
+    } cases[] = {
+        {StuffText, "ABCDEFGHIJKLMNO"},
+        {ArchiveName, "SETUP.BAT"},
+        {ArchiveName, "SETUP.COM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        work.Write("INSTALL.COM", program);
+        Result r = Qxconf(scratch, {"set", file, std::string(FieldNames[c.field]) + "=" + c.value});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[c.field], c.value);
+    }
+}
+
+TEST_F(QxconfTest, RefusesFilesWhoseAreaTheProgramsSetupWouldNotFind) {
+    std::string marker = std::string("Patch") + "Location";
+    size_t at = program.rfind(marker);
+    std::string doubled = program, large = std::string(65536 - program.size(), '\0') + program, damaged = program;
+    doubled[at - 1] = 'P';   // PPatchLocation: the partial match breaks at the second P
+    damaged[AreaOffset(program) + ConfigAreaSize] = ' ';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"no marker", std::string(4000, 'x'), "no \"" + marker + "\" in the last 2000 bytes"},
+        {"marker not found by setup", doubled, "no \"" + marker + "\""},
+        {"too large", large, "65536 bytes; the program's setup patches only files smaller than 65,536 bytes"},
+        {"smaller than the window", program.substr(program.size() - 1999), "1999 bytes"},
+        {"damaged block", damaged, "is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.Write("INSTALL.COM", c.bytes);
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{"set", file, "DiskCount=2"}, {"show", file}}) {
+            Result r = Qxconf(scratch, arguments);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(work.Read("INSTALL.COM") == c.bytes);
+    }
+}
+
+TEST_F(QxconfTest, ReplacesTheFileInOneRenameKeepingModeAndLink) {
+    ASSERT_EQ(chmod(file.c_str(), 0751), 0);
+    std::string link = work.path() + "/LINK.COM";
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    int old = open(file.c_str(), O_RDONLY);   // a reader of the old file keeps reading it whole
+    ASSERT_EQ(Qxconf(scratch, {"set", link, "DefaultPath=E:\\NEW"}).status, 0);
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0751u);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[DefaultPath], "E:\\NEW");
+    std::string seen(program.size() + 1, '\0');
+    EXPECT_EQ(pread(old, seen.data(), seen.size(), 0), ssize_t(program.size()));
+    seen.resize(program.size());
+    EXPECT_TRUE(seen == program);
+    close(old);
+    EXPECT_EQ(work.List(), (std::vector<std::string>{"INSTALL.COM", "LINK.COM"}));
+
+    std::string configured = work.Read("INSTALL.COM");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    Result readOnly = Qxconf(scratch, {"set", file, "DefaultPath=F:\\OTHER"});
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.err.find("read-only"), std::string::npos) << readOnly.err;
+    EXPECT_TRUE(work.Read("INSTALL.COM") == configured);
+}
+
+TEST_F(QxconfTest, TakesColoursByTheNamesShowGivesThem) {
+    // Each attribute, set by number, shown by name; that name set again gives the same number.
+    for (int attribute : {1, 7, 0x4E, 0x70, 0x8F, 0xFF}) {
+        SCOPED_TRACE(attribute);
+        ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=" + std::to_string(attribute)}).status, 0);
+        std::string name = nlohmann::json::parse(Qxconf(scratch, {"show", file, "--json"}).out)["fields"]["ScreenColor"]["colours"];
+        ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=0", "HiliteColor=" + name}).status, 0) << name;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], std::to_string(attribute)) << name;
+    }
+    ASSERT_EQ(Qxconf(scratch, {"set", file, "HiliteColor=LIGHT BLUE on Cyan"}).status, 0);
+    EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], "57");
+    for (const char* refused : {"white on yellow", "blue", "light on blue", "white on blue and more"}) {
+        Result r = Qxconf(scratch, {"set", file, std::string("ScreenColor=") + refused});
+        EXPECT_EQ(r.status, 1) << refused;
+        EXPECT_NE(r.err.find("nor colours as show names them"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
