@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# fuzz.sh: builds the libFuzzer targets of tests/fuzz and runs each for N seconds (default 60),
-# printing the executions and the coverage reached per target. Fails if any target finds something;
-# the input that did it is kept in build-fuzzers/findings/. Corpora grow in build-fuzzers/corpus/.
+# fuzz.sh: builds the libFuzzer targets of tests/fuzz and runs each for N seconds (default 60), as many
+# at once as there are cores, printing the executions and the coverage reached per target. Fails if
+# any target finds something; the input that did it is kept in build-fuzzers/findings/. Corpora grow
+# in build-fuzzers/corpus/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+jobs=$(nproc)
 dir="$top/build-fuzzers"
 # The targets write their simulated disks under TMPDIR: memory, where there is a file system of it.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
-cmake -S "$top" -B "$dir" -DFUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_targets >/dev/null
+# The real INSTALL.COM for the patch targets, and qxconf, which tells the block's format for the
+# seeds, come from the ordinary build (tools/test.sh has made them already).
+image="$top/build"
+[ -f "$image/CMakeCache.txt" ] || cmake -S "$top" -B "$image" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$image" -j "$jobs" --target install_com qxconf >/dev/null
+cmake -S "$top" -B "$dir" -DFUZZ=ON -DFUZZ_IMAGE_DIR="$image" -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j "$jobs" --target fuzz_targets >/dev/null
 
 # Seeds: the delivered configuration block for the block readers (first byte: take it as it is),
 # and two complete sets of setup answers.
 mkdir -p "$dir/findings"
-read -r block_at block_size < <("$dir/image/tools/qxconf" show "$dir/image/INSTALL.COM" --json |
+read -r block_at block_size < <("$image/tools/qxconf" show "$image/INSTALL.COM" --json |
     python3 -c 'import json, sys; s = json.load(sys.stdin); f = s["format"]; print(s["area"] - f["area_offset"], f["block_size"])')
 for target in read_item load_config; do
     mkdir -p "$dir/corpus/$target"
-    { printf '\0'; tail -c +$((block_at + 1)) "$dir/image/INSTALL.COM" | head -c "$block_size"; } >"$dir/corpus/$target/delivered"
+    { printf '\0'; tail -c +$((block_at + 1)) "$image/INSTALL.COM" | head -c "$block_size"; } >"$dir/corpus/$target/delivered"
 done
 mkdir -p "$dir/corpus/setup"
 printf 'Done.\rd:\\apps\r2\rn\r\rdata\r800000\r23\r78\r' >"$dir/corpus/setup/answers"
@@ -39,15 +47,31 @@ with open(sys.argv[1], "wb") as f:
             + entry(0, 0, b"SAVE/", b""))
 PY
 
-failed=()
-printf '%-20s %12s %8s %8s  %s\n' target executions exec/s cov result
+# Each target in the background, at most one per core; its log and exit status are kept for the table.
+fuzz() {
+    local name=$1 binary=$2
+    mkdir -p "$dir/corpus/$name"
+    local status=0
+    (cd "$dir" && "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$dir/findings/$name-" "$dir/corpus/$name") >"$dir/$name.log" 2>&1 || status=$?
+    echo "$status" >"$dir/$name.status"
+}
+names=()
 for binary in "$dir"/tests/fuzz/*_fuzz; do
     name=$(basename "$binary" _fuzz)
-    mkdir -p "$dir/corpus/$name"
+    names+=("$name")
+    rm -f "$dir/$name.status"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    fuzz "$name" "$binary" &
+done
+wait
+
+failed=()
+printf '%-20s %12s %8s %8s  %s\n' target executions exec/s cov result
+for name in "${names[@]}"; do
     log="$dir/$name.log"
     result=clean
-    if ! (cd "$dir" && "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="$dir/findings/$name-" "$dir/corpus/$name") >"$log" 2>&1; then
+    if [ "$(cat "$dir/$name.status" 2>/dev/null)" != 0 ]; then
         result="FOUND SOMETHING (see $log)"
         failed+=("$name")
     fi
