@@ -8,16 +8,19 @@ bytes; `retw`) when nothing else depends on the size:
 - it is local to the assembly file (not .globl: the hand-written assembly calls only those);
 - its name appears only as the target of direct calls and jumps (no pointer to it is taken, so
   no indirect `calll *reg` reaches it);
-- it takes no arguments on the stack: with -mrtd a function that does pops them (`ret $n`), and a
-  function that never returns and never jumps to another is left alone, since it shows neither
-  (a variadic function would read its arguments without popping them: the programs have none);
+- it takes no arguments on the stack: with -mrtd a function that does pops them (`ret $n`); one
+  that reads above its return address without popping (a variadic one) is found by stack_reads.py;
+  one that never returns and never jumps to another is left alone, since it shows neither;
 - every function it tail-jumps to, and every function that tail-jumps to it, returns the same way
   (they share one return address), so such a group is changed whole or not at all.
 
-Rewrites the assembly file in place: `call f` to `callw f`, and in f's body `ret` to `retw`.
+Rewrites the assembly file in place: `call f` to `callw f`, and in f's body `ret` to `retw`; fails
+when no call changes, which means the compiler's output no longer has the shape read here.
 """
 import re
 import sys
+
+from stack_reads import stays_below_return
 
 SYMBOL = re.compile(r"[A-Za-z_.][\w.$]*")   # "$name" is the address of name
 INSTRUCTION = re.compile(r"^\s*(\w+)\s*(.*?)\s*$")
@@ -51,7 +54,7 @@ def near_functions(lines):
             aliases[match.group(1)] = match.group(2)
     function_named = lambda symbol: aliases.get(symbol, symbol if symbol in bodies else None)
 
-    eligible = set(bodies)
+    eligible = {name for name, (first, end) in bodies.items() if stays_below_return(lines[first:end])}
     returns = set()
     jumps = {name: set() for name in bodies}
     section = ".text"
@@ -116,9 +119,12 @@ def main():
     path = sys.argv[1]
     with open(path) as source:
         lines = source.read().split("\n")
-    lines, _ = rewrite(lines)
+    rewritten, _ = rewrite(lines)
+    if not any(INSTRUCTION.match(line) and INSTRUCTION.match(line).group(1) == "callw" for line in rewritten):
+        sys.exit("near_calls.py: no call in %s became 16-bit: the compiler's output no longer has "
+                 "the shape this script reads" % path)
     with open(path, "w") as target:
-        target.write("\n".join(lines))
+        target.write("\n".join(rewritten))
 
 
 if __name__ == "__main__":
