@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/qxconf/dates.h"
 #include "tools/qxconf/disks.h"
 
 namespace {
@@ -39,15 +40,15 @@ std::string HexSerial(uint32_t serial) {
 
 }  // namespace
 
-void ClampDates(std::vector<Disk>& disks, const std::string& scratch, time_t date) {
-    if (!getenv("SOURCE_DATE_EPOCH")) return;
+void ClampDates(std::vector<Disk>& disks, const std::string& scratch) {
     for (size_t d = 0; d < disks.size(); ++d)
         for (DiskFile& file : disks[d].files) {
             struct stat status;
-            if (stat(file.source.c_str(), &status) != 0 || status.st_mtime <= date) continue;
+            if (stat(file.source.c_str(), &status) != 0 || ClampedDate(status.st_mtime) == status.st_mtime) continue;
             std::string copy = scratch + "/" + std::to_string(d + 1) + "-" + file.name;
             std::ifstream in(file.source, std::ios::binary);
             std::ofstream(copy, std::ios::binary) << in.rdbuf();
+            time_t date = ClampedDate(status.st_mtime);
             struct timespec times[2] = {{date, 0}, {date, 0}};
             utimensat(AT_FDCWD, copy.c_str(), times, 0);
             file.source = copy;
@@ -63,7 +64,8 @@ std::string VolumeLabel(const std::string& label, size_t disk, const std::string
 }
 
 time_t ReleaseDate(const std::vector<Disk>& disks, time_t programDate) {
-    if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) return time_t(strtoll(epoch, nullptr, 10));
+    time_t epoch;
+    if (SourceDateEpoch(epoch)) return epoch;
     time_t newest = programDate;
     for (const Disk& disk : disks)
         for (const DiskFile& file : disk.files) {

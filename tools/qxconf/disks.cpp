@@ -143,7 +143,7 @@ Release MakeDisks(const DisksRequest& r) {
     struct timespec times[2] = {{date, 0}, {date, 0}};
     utimensat(AT_FDCWD, configured.c_str(), times, 0);
     plan.disks[0].files[0].source = configured;
-    ClampDates(plan.disks, scratch.path, date);
+    ClampDates(plan.disks, scratch.path);
     Json made = {{"out", r.out}, {"size", format.name}, {"mode", plan.mode},
                  {"values", {{"DiskCount", values[DiskCount]}, {"ArchiveName", values[ArchiveName]}, {"SpaceNeeded", values[SpaceNeeded]}}},
                  {"cluster", r.clusterBytes}, {"images", Json::array()}};

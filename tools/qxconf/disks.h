@@ -94,6 +94,6 @@ std::string VolumeLabel(const std::string& label, size_t disk, const std::string
 time_t ReleaseDate(const std::vector<Disk>& disks, time_t programDate);
 // With SOURCE_DATE_EPOCH set, files dated later go onto the disks dated by it (copies in scratch),
 // as a checkout's files carry the time of the checkout.
-void ClampDates(std::vector<Disk>& disks, const std::string& scratch, time_t date);
+void ClampDates(std::vector<Disk>& disks, const std::string& scratch);
 void WriteImages(const std::string& out, const Format& format, const std::string& label, time_t date,
                  const std::vector<Disk>& disks, Json& made);

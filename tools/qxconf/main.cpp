@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "tools/qxconf/dates.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -33,6 +34,7 @@ int Report(bool json, int status, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    DatesInUtc();
     std::vector<std::string> arguments = WithHelpAsOption({argv + 1, argv + argc});
     CLI::App app{"qxconf: the distributor's tool for INSTALL.COM: shows, checks and sets its ten values, "
                  "and builds the floppy images of a release",

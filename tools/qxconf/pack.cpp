@@ -12,6 +12,7 @@
 
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
+#include "tools/qxconf/dates.h"
 #include "tools/qxconf/pack.h"
 #include "tools/qxconf/qxconf.h"
 
@@ -42,15 +43,6 @@ struct Item {
     time_t modified;
 };
 
-void DosStamp(time_t when, uint16_t& time, uint16_t& date) {
-    struct tm local;
-    localtime_r(&when, &local);
-    int year = std::clamp(local.tm_year + 1900, 1980, 2107);
-    if (year != local.tm_year + 1900) local = tm{0, 0, 0, 1, 0, year - 1900, 0, 0, 0, 0, nullptr};
-    date = uint16_t((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-}
-
 // Files first, then subfolders, each in name order; every name checked as the extractor will.
 void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& items, std::vector<TargetFolder>& folders,
           std::vector<std::string>& problems) {
@@ -73,11 +65,11 @@ void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& 
         }
         struct stat status;
         stat(source.c_str(), &status);
-        Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20), status.st_mtime};
+        Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20), ClampedDate(status.st_mtime)};
         std::replace(item.name.begin(), item.name.end(), '\\', '/');
         if (directory) item.name += '/';
         if (!directory && !(status.st_mode & S_IWUSR)) item.attributes |= 0x01;   // read-only
-        DosStamp(status.st_mtime, item.time, item.date);
+        DosStamp(item.modified, item.time, item.date);
         found.emplace_back(item, directory ? 0 : entry.file_size());
     }
     if (error) problems.push_back(folder.string() + ": " + error.message());
