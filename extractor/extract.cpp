@@ -12,7 +12,6 @@ uint8_t buffer[BufferSize];
 Inflater inflater;
 
 constexpr uint16_t LongestName = LongestPath + 1;   // a folder's name ends in its separator
-constexpr uint16_t LongestExtra = 64;
 constexpr uint8_t KeptAttributes = ReadOnlyFile | HiddenFile | SystemFile | ArchiveFile;
 
 uint16_t archive;     // the handle on our own file
@@ -147,16 +146,15 @@ void Show(const uint8_t* name, uint16_t length, char (&shown)[LongestShownName +
 
 // The central directory entry at `position`, which moves on to the next one.
 Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
-    uint8_t header[zip::CentralHeaderSize], name[LongestName + 1], extra[LongestExtra];
+    uint8_t header[zip::CentralHeaderSize], name[LongestName + 1];
     EntryRecord entry;
     shown[0] = 0;
     if (!ReadAt(position, header, sizeof header) || !ReadEntryRecord(header, directory.base, entry)) return Damaged;
     uint16_t nameLength = entry.nameLength <= LongestName ? entry.nameLength : LongestName + 1;   // too long either way
-    uint16_t extraLength = entry.extraLength < LongestExtra ? entry.extraLength : LongestExtra;
     uint32_t at = position + zip::CentralHeaderSize;
     if (!ReadAt(at, name, nameLength)) return Damaged;
     Show(name, nameLength, shown);
-    if (!ReadAt(at + entry.nameLength, extra, extraLength) || !ReadPartMark(extra, extraLength, entry)) return Damaged;
+    if (!ReadPartMark(ReadAt, at + entry.nameLength, entry.extraLength, entry)) return Damaged;
     position = at + entry.nameLength + entry.extraLength + entry.commentLength;
     char path[LongestPath + 1];
     bool isDirectory;
@@ -172,11 +170,29 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     return FindFirst(Text(path), DirectoryFile | HiddenFile | SystemFile, found) && (found.attributes & DirectoryFile) ? Extracted : CannotCreate;
 }
 
+// The central directory holds exactly the entries its end record counts, in exactly the bytes it
+// gives, and each entry's local header lies before it: records that disagree are damage, found
+// before anything is written.
+bool DirectoryAgrees() {
+    uint8_t header[zip::CentralHeaderSize];
+    uint32_t at = directory.directoryStart, end = at + directory.directorySize;
+    for (uint16_t i = 0; i < directory.entries; ++i) {
+        EntryRecord entry;
+        if (end - at < zip::CentralHeaderSize || !ReadAt(at, header, sizeof header) ||
+            !ReadEntryRecord(header, directory.base, entry) || entry.localHeader >= directory.directoryStart)
+            return false;
+        at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
+        if (at > end) return false;
+    }
+    return at == end;
+}
+
 Failure ExtractAll(char (&shown)[LongestShownName + 1]) {
     uint32_t size, at;
     if (!FileSize(archive, size)) return Damaged;
     uint16_t tail = size < BufferSize ? uint16_t(size) : BufferSize;
-    if (!ReadAt(size - tail, buffer, tail) || !FindEndRecord(buffer, tail, size - tail, directory)) return Damaged;
+    if (!ReadAt(size - tail, buffer, tail) || !FindEndRecord(buffer, tail, size - tail, directory) || !DirectoryAgrees())
+        return Damaged;
     at = directory.directoryStart;
     for (uint16_t i = 0; i < directory.entries; ++i) {
         Failure failure = ExtractEntry(at, shown);

@@ -92,8 +92,11 @@ struct EntryRecord {
 };
 // Reads the fixed part of a central entry; false when it is no central header.
 bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry);
-// Reads the part mark from an entry's extra field, when there is one; false when a mark is damaged.
-bool ReadPartMark(const uint8_t* extra, uint16_t length, EntryRecord& entry);
+// Reads `count` bytes at `at` in the archive's file; false when they are not all there.
+using ReadBytes = bool (*)(uint32_t at, void* to, uint16_t count);
+// Walks an entry's whole extra field, `length` bytes at `at`, for the part mark; false when the
+// mark is damaged or the field cannot be read.
+bool ReadPartMark(ReadBytes read, uint32_t at, uint16_t length, EntryRecord& entry);
 // Why the extractor will not unpack an entry, or EntrySupported.
 enum EntryProblem : uint8_t { EntrySupported, EntryEncrypted, EntryUnknownMethod, EntryBadSizes };
 EntryProblem ProblemOf(const EntryRecord& entry);

@@ -45,19 +45,21 @@ bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry) {
     return entry.localHeader >= base;
 }
 
-bool ReadPartMark(const uint8_t* extra, uint16_t length, EntryRecord& entry) {
+bool ReadPartMark(ReadBytes read, uint32_t at, uint16_t length, EntryRecord& entry) {
     using namespace zip;
-    for (uint16_t at = 0; length - at >= 4;) {
-        uint16_t id = Word(extra + at), size = Word(extra + at + 2);
-        if (size > length - at - 4) return true;   // a damaged field of another tool: not ours to judge
+    uint8_t field[4 + PartMarkSize];
+    for (uint32_t end = at + length; end - at >= 4;) {
+        if (!read(at, field, 4)) return false;
+        uint16_t id = Word(field), size = Word(field + 2);
+        if (size > end - at - 4) return true;   // a damaged field of another tool: not ours to judge
         if (id == PartMarkId) {
-            if (size != PartMarkSize) return false;
+            if (size != PartMarkSize || !read(at, field, sizeof field)) return false;
             entry.isPart = true;
-            entry.partOffset = Long(extra + at + part::Offset);
-            entry.wholeSize = Long(extra + at + part::WholeSize);
+            entry.partOffset = Long(field + part::Offset);
+            entry.wholeSize = Long(field + part::WholeSize);
             return entry.partOffset <= entry.wholeSize && entry.size <= entry.wholeSize - entry.partOffset;
         }
-        at = uint16_t(at + 4 + size);
+        at += 4 + size;
     }
     return true;
 }

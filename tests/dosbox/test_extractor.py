@@ -133,6 +133,13 @@ def corrupted(entries, entry, delta=1):
 FAILING = [("GOOD.TXT", b"good\r\n", STORED)]
 
 
+def miscounted(entries, count):
+    """The archive with its end record counting `count` of its entries."""
+    data = bytearray(archive(entries))
+    struct.pack_into("<HH", data, len(data) - 22 + 8, count, count)
+    return bytes(data)
+
+
 IN_THE_WAY = ("NODIR", "NOFILE")     # Failures' folders with a file where the archive wants a folder
 
 
@@ -165,6 +172,13 @@ class Failures(Scenario):
         "PART": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED, struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
                  9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order",
                  ["GOOD.TXT"]),
+        "BEHIND": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED,
+                                       struct.pack("<HH", 0x9999, 64) + b"f" * 64 + struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
+                   9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order", ["GOOD.TXT"]),
+        "COUNT1": (miscounted(FAILING + [("TWO.TXT", b"2", STORED), ("THREE.TXT", b"3", STORED)], 1),
+                   2, "QXUNZIP: the archive is damaged or cut short", []),
+        "COUNT0": (miscounted(FAILING + [("TWO.TXT", b"2", STORED), ("THREE.TXT", b"3", STORED)], 0),
+                   2, "QXUNZIP: the archive is damaged or cut short", []),
     }
     floppy_folder = True
     files = {folder + ".EXE": case[0] for folder, case in CASES.items()}

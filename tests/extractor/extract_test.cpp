@@ -143,6 +143,89 @@ ZipEntry Stored(const std::string& name, const std::string& bytes) {
 
 const ZipEntry Good = Stored("GOOD.TXT", "good\r\n");
 
+// The archive with its end record's 16-bit field at `field` set to `value`.
+std::string WithEndWord(std::string archive, uint16_t field, uint32_t value) {
+    size_t at = archive.size() - zip::EndRecordSize + field;
+    archive[at] = char(value);
+    archive[at + 1] = char(value >> 8);
+    return archive;
+}
+
+// The archive with `comment` behind its end record, which counts it.
+std::string WithComment(const std::string& archive, const std::string& comment) {
+    return WithEndWord(archive, zip::end::CommentLength, uint32_t(comment.size())) + comment;
+}
+
+// The archive with `field` put first in the central extra field of its entry `index`, the records
+// that count the directory's bytes made to agree.
+std::string WithExtraField(const std::string& archive, size_t index, const std::string& field) {
+    size_t directory = zip::Long(reinterpret_cast<const uint8_t*>(archive.data() + archive.size() - zip::EndRecordSize + zip::end::DirectoryOffset));
+    size_t at = directory;
+    auto word = [&](size_t offset) { return zip::Word(reinterpret_cast<const uint8_t*>(archive.data() + offset)); };
+    for (size_t i = 0; i < index; ++i)
+        at += zip::CentralHeaderSize + word(at + zip::central::NameLength) + word(at + zip::central::ExtraLength) + word(at + zip::central::CommentLength);
+    std::string out = archive;
+    out.insert(at + zip::CentralHeaderSize + word(at + zip::central::NameLength), field);
+    uint16_t extra = uint16_t(word(at + zip::central::ExtraLength) + field.size());
+    out[at + zip::central::ExtraLength] = char(extra);
+    out[at + zip::central::ExtraLength + 1] = char(extra >> 8);
+    uint32_t size = uint32_t(archive.size() - zip::EndRecordSize - directory + field.size());
+    for (int i = 0; i < 4; ++i) out[out.size() - zip::EndRecordSize + zip::end::DirectorySize + i] = char(size >> 8 * i);
+    return out;
+}
+
+ZipEntry Deflated(const std::string& name, const std::string& bytes) {
+    ZipEntry entry = Stored(name, bytes);
+    entry.data = streams::Deflate(bytes, 9);
+    entry.deflated = true;
+    return entry;
+}
+
+TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
+    std::vector<ZipEntry> three = {Good, Stored("TWO.TXT", "two\r\n"), Stored("THREE.TXT", "three\r\n")};
+    std::string archive = ZipArchive(Prefix, three);
+    uint32_t directorySize = zip::Long(reinterpret_cast<const uint8_t*>(archive.data() + archive.size() - zip::EndRecordSize + zip::end::DirectorySize));
+    ZipEntry tooLong = Deflated("LONG.TXT", streams::Prose(3000, 7)), tooShort = tooLong;
+    ++tooLong.size;
+    --tooShort.size;
+    // An end record inside the comment, which the real one's comment length reaches over.
+    std::string inner = ZipArchive("", {});
+    const struct {
+        const char* name;
+        std::string archive;
+        int exit;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"as the records say", archive, Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"one entry of three counted", WithEndWord(WithEndWord(archive, zip::end::Entries, 1), zip::end::DiskEntries, 1), DamagedExit, {}},
+        {"none of three counted", WithEndWord(WithEndWord(archive, zip::end::Entries, 0), zip::end::DiskEntries, 0), DamagedExit, {}},
+        {"this disk's count not the whole count", WithEndWord(archive, zip::end::DiskEntries, 2), DamagedExit, {}},
+        {"the directory a byte longer", WithEndWord(archive, zip::end::DirectorySize, directorySize + 1), DamagedExit, {}},
+        {"the directory a byte shorter", WithEndWord(archive, zip::end::DirectorySize, directorySize - 1), DamagedExit, {}},
+        {"an end record in the comment", WithComment(archive, "see " + inner + " here"), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"a comment that does not reach the end", WithComment(archive, "note") + "more", DamagedExit, {}},
+        {"a deflated size one byte too big", ZipArchive(Prefix, {Good, tooLong}), DamagedExit, {"GOOD.TXT"}},
+        {"a deflated size one byte too small", ZipArchive(Prefix, {Good, tooShort}), DamagedExit, {"GOOD.TXT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(this->c.path());
+        fs::create_directory(this->c.path());
+        EXPECT_EQ(Extract(c.archive), c.exit) << sim::Output();
+        std::vector<std::string> kept;
+        for (const auto& [name, bytes] : Arrived()) kept.push_back(name);
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+TEST_F(ExtractTest, APartMarkBehindAnotherExtraFieldIsSeen) {
+    ZipEntry laterPart = Stored("HALF.DAT", std::string(100, 'y'));
+    laterPart.isPart = true, laterPart.partOffset = 100, laterPart.wholeSize = 200;
+    std::string foreign = std::string("\x99\x99\x40\x00", 4) + std::string(64, 'f');
+    EXPECT_EQ(Extract(WithExtraField(ZipArchive(Prefix, {Good, laterPart}), 1, foreign)), StartExit) << sim::Output();
+    EXPECT_EQ(Arrived().count("HALF.DAT"), 0u) << "the part is not written as a whole file";
+}
+
 TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCode) {
     std::string big = streams::Random(100000, 4);
     ZipEntry corrupted = Stored("BAD.DAT", big);
@@ -159,7 +242,7 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
     } cases[] = {
         {"disk full", {Good, Stored("BIG.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit,
          "QXUNZIP: BIG.DAT: the disk is full; the partial file was removed", {"GOOD.TXT"}},
-        {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 8, 1, 30}, DamagedExit,
+        {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 10, 1, 30}, DamagedExit,
          "QXUNZIP: BIG.DAT: the archive is damaged or cut short", {"GOOD.TXT"}},
         {"cannot create", {Good, Stored("BIG.DAT", big)}, {0x3C, sim::AnyHandle, 1, 0, 5}, CreateExit,
          "QXUNZIP: BIG.DAT: cannot create the file or its folder", {"GOOD.TXT"}},

@@ -3,6 +3,7 @@
 // in order, and what cannot go onto DOS disks refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -25,11 +26,20 @@ struct Unpacked {
 
 const uint8_t* At(const std::string& s, size_t offset) { return reinterpret_cast<const uint8_t*>(s.data() + offset); }
 
+// The archive ReadPartMark reads from.
+const std::string* reading;
+bool ReadArchive(uint32_t at, void* to, uint16_t count) {
+    if (at > reading->size() || count > reading->size() - at) return false;
+    std::memcpy(to, reading->data() + at, count);
+    return true;
+}
+
 // What the extractor makes of the disks, in order: read with its record functions and inflater.
 Unpacked Unpack(const std::vector<std::string>& archives) {
     static auto inflater = std::make_unique<Inflater>();
     Unpacked out;
     for (const std::string& archive : archives) {
+        reading = &archive;
         size_t tail = std::min<size_t>(archive.size(), 4096);
         EndRecord end;
         EXPECT_TRUE(FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), end));
@@ -40,7 +50,7 @@ Unpacked Unpack(const std::vector<std::string>& archives) {
             EXPECT_TRUE(ReadEntryRecord(At(archive, at), end.base, entry));
             EXPECT_EQ(ProblemOf(entry), EntrySupported);
             std::string name = archive.substr(at + zip::CentralHeaderSize, entry.nameLength);
-            EXPECT_TRUE(ReadPartMark(At(archive, at + zip::CentralHeaderSize + entry.nameLength), entry.extraLength, entry));
+            EXPECT_TRUE(ReadPartMark(ReadArchive, uint32_t(at + zip::CentralHeaderSize + entry.nameLength), entry.extraLength, entry));
             at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
             char path[LongestPath + 1];
             bool directory;
