@@ -1,4 +1,5 @@
-// command.cpp: one command line through the command interpreter that COMSPEC names.
+// command.cpp: one command line through the command interpreter that COMSPEC names, or one program
+// run by DOS itself, with how it ended.
 #include "runtime/internal.h"
 
 namespace {
@@ -10,6 +11,7 @@ constexpr uint8_t TailPrefix[] = {' ', '/', 'C', ' '};
 constexpr uint16_t TailPrefixLength = sizeof TailPrefix;
 constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t ParseSkippingSeparators = 0x01;
+constexpr uint16_t TailTextLimit = CommandTextLimit + TailPrefixLength;   // behind the length byte, before the CR
 
 constexpr uint16_t FcbSize = 37;
 constexpr uint16_t FcbNameSize = 11;
@@ -73,18 +75,18 @@ uint16_t CopyInterpreterPath(WorkArea& work, uint16_t environment, uint16_t valu
     return 0;
 }
 
-// DOS's tail: a length byte, " /C ", the text and a carriage return; for no text, 00h 0Dh.
-void BuildTail(uint8_t* tail, const Text& command) {
-    uint16_t n = command.Length();
+// DOS's tail: a length byte, the prefix, the text and a carriage return; for no text, 00h 0Dh.
+void BuildTail(uint8_t* tail, const uint8_t* prefix, uint16_t prefixLength, const Text& text) {
+    uint16_t n = text.Length();
     if (n == 0) {
         tail[1] = CarriageReturn;
         return;
     }
-    tail[0] = uint8_t(n + TailPrefixLength);
-    for (uint16_t i = 0; i < TailPrefixLength; ++i) tail[1 + i] = TailPrefix[i];
-    const uint8_t* text = command.Bytes();
-    for (uint16_t i = 0; i < n; ++i) tail[1 + TailPrefixLength + i] = text[i];
-    tail[1 + TailPrefixLength + n] = CarriageReturn;
+    tail[0] = uint8_t(n + prefixLength);
+    for (uint16_t i = 0; i < prefixLength; ++i) tail[1 + i] = prefix[i];
+    const uint8_t* bytes = text.Bytes();
+    for (uint16_t i = 0; i < n; ++i) tail[1 + prefixLength + i] = bytes[i];
+    tail[1 + prefixLength + n] = CarriageReturn;
 }
 
 // Fills an FCB from the text at `from` with DOS 29h; returns where the parse stopped.
@@ -94,6 +96,26 @@ uint16_t ParseIntoFcb(uint16_t from, uint8_t* fcb) {
     r.di = NearOffset(fcb);
     CallDos(r);
     return r.si;
+}
+
+// The program's path stands with its 00h at the start of the area; the tail, `prefix` and `text`,
+// goes right behind it at `tailAt`, the FCBs are filled from the text, and DOS runs the program.
+void Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t prefixLength, const Text& text) {
+    uint8_t* tail = work.pathAndTail + tailAt;
+    BuildTail(tail, prefix, prefixLength, text);
+
+    if (text.Length()) {
+        uint16_t stopped = ParseIntoFcb(NearOffset(tail + 1 + prefixLength), work.fcb1);
+        ParseIntoFcb(stopped, work.fcb2);
+    }
+
+    uint16_t segment = DataSegment();
+    exec = {0, NearOffset(tail), segment, NearOffset(work.fcb1), segment, NearOffset(work.fcb2), segment};
+    Registers r = DosRequest(0x4B, 0x00);
+    r.dx = NearOffset(work.pathAndTail);
+    r.bx = NearOffset(&exec);
+    CallDos(r);
+    if (r.carry) RunError = int16_t(r.ax);
 }
 
 }  // namespace
@@ -118,19 +140,19 @@ void RunCommand(const Text& command) {
         RunError = ErrorCommandTooLong;
         return;
     }
-    uint8_t* tail = work.pathAndTail + tailAt;
-    BuildTail(tail, command);
+    Execute(work, tailAt, TailPrefix, TailPrefixLength, command);
+}
 
-    if (command.Length()) {
-        uint16_t stopped = ParseIntoFcb(NearOffset(tail + 1 + TailPrefixLength), work.fcb1);
-        ParseIntoFcb(stopped, work.fcb2);
+uint16_t RunProgram(const Text& path, const Text& arguments) {
+    RunError = 0;
+    WorkArea& work = ClearedWorkArea();
+    uint16_t n = path.Length();
+    if (arguments.Length() > TailTextLimit || uint32_t(n) + arguments.Length() + 3 > PathAndTailSize) {
+        RunError = ErrorCommandTooLong;
+        return 0;
     }
-
-    uint16_t segment = DataSegment();
-    exec = {0, NearOffset(tail), segment, NearOffset(work.fcb1), segment, NearOffset(work.fcb2), segment};
-    Registers r = DosRequest(0x4B, 0x00);
-    r.dx = NearOffset(work.pathAndTail);
-    r.bx = NearOffset(&exec);
-    CallDos(r);
-    if (r.carry) RunError = int16_t(r.ax);
+    const uint8_t* name = path.Bytes();
+    for (uint16_t i = 0; i < n; ++i) work.pathAndTail[i] = name[i];
+    Execute(work, uint16_t(n + 1), nullptr, 0, arguments);
+    return RunError ? 0 : DosResult(0x4D).ax;
 }

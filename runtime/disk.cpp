@@ -109,6 +109,23 @@ Text CurrentDirectoryPath() {
     return Text(path, uint16_t(RootBytes + length));
 }
 
+Text TrueName(const Text& path) {
+    struct Names {
+        DosName given;
+        uint8_t resolved[128];   // what DOS may write, its 00h included
+    };
+    if (uint8_t(DosResult(0x30).ax) < 3) return Text();   // DOS 2 has no 60h, and would not say so
+    Names& names = ServiceArea<Names>();
+    CopyDosName(path, names.given);
+    Registers r = DosRequest(0x60);
+    r.si = NearOffset(names.given.bytes);
+    r.di = NearOffset(names.resolved);
+    CallDos(r);
+    uint16_t length = 0;
+    while (!r.carry && length < sizeof names.resolved - 1 && names.resolved[length] != 0) ++length;
+    return Text(names.resolved, length);
+}
+
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
     DosName name;
     CopyDosName(pattern, name);

@@ -1,5 +1,5 @@
 // file.cpp: the DOS file calls on handles: open, create, read, write, seek, size, time, close, and
-// the calls by name: delete and attributes.
+// the calls by name: delete, attributes and whether a name is a device.
 #include "runtime/internal.h"
 
 namespace {
@@ -109,4 +109,14 @@ bool SetFileAttributes(const char* name, uint8_t attributes) {
     Registers r = NameRequest(0x43, name, SetSubfunction);
     r.cx = attributes;
     return Done(r);
+}
+
+bool IsDeviceName(const char* name) {
+    constexpr uint16_t IsDevice = 0x80;   // of the device word IOCTL 4400h gives
+    uint16_t handle;
+    if (!OpenFile(name, ReadAccess, handle)) return false;
+    Registers r = FileRequest(0x44, handle);
+    bool device = Done(r) && (r.dx & IsDevice);
+    CloseFile(handle);
+    return device;
 }

@@ -5,10 +5,11 @@
 
 // ---- Start-up --------------------------------------------------------------------------------
 // Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
-// first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand); and
-// storage nothing reads before writing it (UNCLEARED: a text space's bytes). A build that lays
-// these out itself (the DOS build) keeps no memory for the first two once the area is in use and
-// does not clear the third at start, where clearing it would be the start's largest cost.
+// first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand,
+// RunProgram, TrueName); and storage nothing reads before writing it (UNCLEARED: a text space's
+// bytes). A build that lays these out itself (the DOS build) keeps no memory for the first two
+// once the area is in use and does not clear the third at start, where clearing it would be the
+// start's largest cost.
 #ifdef LAYOUT_SECTIONS
 #define STARTUP __attribute__((section(".startup.text")))
 #define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
@@ -145,6 +146,10 @@ void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
 Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "A:\DIST"
+// `path` as DOS resolves it (INT 21h 60h, DOS 3 and later): upper case, "." and ".." and a trailing
+// dot gone, a SUBST drive's path on the drive it stands for. The empty text where DOS cannot say
+// (DOS 2, an invalid drive).
+Text TrueName(const Text& path);
 
 // One entry of a directory search: its attributes, size and name as DOS gives them (the name ends
 // in 00h).
@@ -192,10 +197,19 @@ bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              //
 bool CloseFile(uint16_t handle);
 bool DeleteFile(const char* name);
 bool SetFileAttributes(const char* name, uint8_t attributes);
+// Whether DOS takes `name` for a device, an installed driver's as well as its own: the name opens
+// and IOCTL 4400h says so. False for a file, a directory, or a name that does not open.
+bool IsDeviceName(const char* name);
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;
 void RunCommand(const Text& command);
+// Runs the program file `path` itself, no interpreter between, with `arguments` as its command tail
+// (what stands behind its name on a command line, the blank included; at most 126 bytes). RunError
+// as RunCommand's. The result is DOS's word of its end (INT 21h 4Dh): the exit code in the low
+// byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3 resident); 0
+// when it did not start.
+uint16_t RunProgram(const Text& path, const Text& arguments);
 
 // ---- Program frame ---------------------------------------------------------------------------
 Text ProgramPath();

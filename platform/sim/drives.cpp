@@ -1,5 +1,7 @@
-// drives.cpp: DOS paths on the simulated drives, each drive's root a host folder.
+// drives.cpp: DOS paths on the simulated drives, each drive's root a host folder, and the true
+// name DOS gives a path.
 #include <cctype>
+#include <cstring>
 
 #include "platform/sim/services.h"
 
@@ -32,6 +34,7 @@ std::string FullDosPath(const std::string& dosPath) {
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
+            if (part.back() == '.') part.pop_back();   // DOS takes "QX." as "QX"
             parts.push_back(part);
         }
         start = end + 1;
@@ -49,6 +52,19 @@ std::string HostPath(const std::string& dosPath) {
     std::string host = drive->second.folder;
     for (size_t i = 2; i < full.size(); ++i) host += full[i] == '\\' ? '/' : full[i];
     return host;
+}
+
+// 60h: DS:SI a path, ES:DI 128 bytes for its full form, a SUBST drive's on the drive it stands for.
+void TrueName(Registers& r) {
+    constexpr uint16_t InvalidDrive = 15, TrueNameSize = 128;
+    std::string full = FullDosPath(ReadZ(r.ds, r.si));
+    if (!Config().drives.count(full[0])) return Fail(r, InvalidDrive);
+    auto substituted = Config().subst.find(full[0]);
+    const std::string subst = substituted == Config().subst.end() ? "" : substituted->second;
+    if (!subst.empty()) full = full.size() > 3 ? subst + (subst.size() > 3 ? "\\" : "") + full.substr(3) : subst;
+    if (full.size() >= TrueNameSize) Abort("a true name longer than DOS gives");
+    std::memcpy(Reach(r.es, r.di, TrueNameSize), full.c_str(), full.size() + 1);
+    Succeed(r);
 }
 
 }  // namespace sim

@@ -1,5 +1,5 @@
 // exec.cpp: the simulated DOS's file-name parsing and EXEC, which runs the stand-in command
-// interpreter (shell.cpp) or a program a test registered.
+// interpreter (shell.cpp) or a program a test registered, and what DOS tells of the program's end.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -127,10 +127,22 @@ void Execute(Registers& r) {
     if (s.memoryBlockParagraphs == uint16_t(TopOfMemory - PspSegment)) return Fail(r, NotEnoughMemory);
 
     std::string text(reinterpret_cast<const char*>(run.tail + 1), run.tail[0]);
-    if (program) (*program)(text);
-    else if (FileName(full) == InterpreterName) CommandInterpreter(text);
-    else Abort("EXEC of " + full + ": a file the simulation cannot run");
+    Machine().childEnd = 0;
+    if (program) {
+        (*program)(text);
+    } else if (FileName(full) == InterpreterName) {
+        CommandInterpreter(text);
+        Machine().childEnd = 0;   // the interpreter's own end, not its command's
+    } else {
+        Abort("EXEC of " + full + ": a file the simulation cannot run");
+    }
     Succeed(r);
+}
+
+// 4Dh: AX how the last program ended, told once.
+void ChildEnd(Registers& r) {
+    r.ax = Machine().childEnd;
+    Machine().childEnd = 0;
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that
 // counts every file write the guest's rule does not allow; and the calls by name: delete and
-// attributes. Of the attributes a host file keeps only read-only, as its mode.
+// attributes; and the devices. Of the attributes a host file keeps read-only, as its mode; the
+// hidden and system bits are kept beside it, in the machine's table.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +33,9 @@ enum : uint16_t {
 
 enum : uint8_t { ReadAccess, WriteAccess, ReadWriteAccess };
 enum : uint8_t { GetSubfunction, SetSubfunction };
-constexpr uint8_t ReadOnlyAttribute = 0x01, ArchiveAttribute = 0x20;
+constexpr uint8_t ReadOnlyAttribute = 0x01, HiddenBits = 0x06, ArchiveAttribute = 0x20;
 constexpr uint8_t CreatableAttributes = 0x27;   // read-only, hidden, system, archive
+constexpr uint16_t DeviceWord = 0x80;           // IOCTL 4400h: bit 7, a device; a file's word holds its drive
 
 bool Reads(uint8_t access) { return (access & 7) != WriteAccess; }
 bool Writes(uint8_t access) { return (access & 7) != ReadAccess; }
@@ -67,6 +69,7 @@ FileHandle* Handle(uint16_t number) {
 }
 
 int Descriptor(const FileHandle& f) {
+    if (f.device) Abort("reads and writes of a device are not simulated: " + std::string(f.dosPath));
     int fd = descriptors[&f - Machine().files];
     if (fd < 0) Abort("a file handle opened by another run");
     return fd;
@@ -103,26 +106,45 @@ uint16_t Missing(const std::string& host, struct stat& st) {
     return stat(folder.c_str(), &st) == 0 ? FileNotFound : PathNotFound;
 }
 
+// A free handle, or nullptr when every one is taken.
+FileHandle* FreeHandle() {
+    for (FileHandle& f : Machine().files)
+        if (!f.open) return &f;
+    return nullptr;
+}
+
+// Makes `f` the handle of `name` with `access`, and hands its number out.
+void Give(Registers& r, FileHandle& f, const Name& name, uint8_t access, bool device) {
+    f = FileHandle{};
+    f.open = true;
+    f.device = device;
+    f.access = access;
+    std::snprintf(f.hostPath, sizeof f.hostPath, "%s", name.host.c_str());
+    std::snprintf(f.dosPath, sizeof f.dosPath, "%s", name.dos.c_str());
+    r.ax = uint16_t(FirstFileHandle + (&f - Machine().files));
+    Succeed(r);
+}
+
 // A new handle on the file with `access`, unless another open of the file denies it.
 void HandOut(Registers& r, const Name& name, uint8_t access) {
     if (name.host.size() >= sizeof FileHandle::hostPath || name.dos.size() >= sizeof FileHandle::dosPath)
         Abort("path too long for the simulation: " + name.host);
-    FileHandle* free = nullptr;
-    for (FileHandle& f : Machine().files) {
+    for (FileHandle& f : Machine().files)
         if (f.open && name.host == f.hostPath && Conflicts(f.access, access)) return Fail(r, AccessDenied);
-        if (!f.open && !free) free = &f;
-    }
+    FileHandle* free = FreeHandle();
     if (!free) return Fail(r, TooManyOpenFiles);
     int fd = open(name.host.c_str(), Writes(access) ? O_RDWR : O_RDONLY);
     if (fd < 0) return Fail(r, AccessDenied);
-    *free = FileHandle{};
-    free->open = true;
-    free->access = access;
-    std::snprintf(free->hostPath, sizeof free->hostPath, "%s", name.host.c_str());
-    std::snprintf(free->dosPath, sizeof free->dosPath, "%s", name.dos.c_str());
     descriptors[free - Machine().files] = fd;
-    r.ax = uint16_t(FirstFileHandle + (free - Machine().files));
-    Succeed(r);
+    Give(r, *free, name, access, false);
+}
+
+// A device opens in whatever directory it is named, and no host file stands behind it.
+void HandOutDevice(Registers& r, const Name& name, uint8_t access) {
+    FileHandle* free = FreeHandle();
+    if (!free) return Fail(r, TooManyOpenFiles);
+    if (name.dos.size() >= sizeof FileHandle::dosPath) Abort("path too long for the simulation: " + name.dos);
+    Give(r, *free, name, access, true);
 }
 
 void KeepReadOnly(const std::string& host, bool readOnly) {
@@ -150,7 +172,47 @@ void DosTime(time_t host, uint16_t& time, uint16_t& date) {
     time = uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
 }
 
+// The table's entry for `host`, made when `make`; nullptr when there is none.
+State::HiddenBits* HiddenEntry(const std::string& host, bool make) {
+    State& s = Machine();
+    if (!s.attributesTaken) {
+        s.attributesTaken = true;
+        for (const auto& [dosPath, bits] : Config().attributes) HiddenEntry(HostPath(dosPath), true)->bits = bits & HiddenBits;
+    }
+    for (uint32_t i = 0; i < s.attributeCount; ++i)
+        if (host == s.attributes[i].hostPath) return &s.attributes[i];
+    if (!make) return nullptr;
+    if (s.attributeCount >= sizeof s.attributes / sizeof s.attributes[0] || host.size() >= sizeof State::HiddenBits::hostPath)
+        Abort("too many hidden or system files for the simulation: " + host);
+    State::HiddenBits& entry = s.attributes[s.attributeCount++];
+    std::snprintf(entry.hostPath, sizeof entry.hostPath, "%s", host.c_str());
+    entry.bits = 0;
+    return &entry;
+}
+
+void KeepHiddenBits(const std::string& host, uint8_t attributes) {
+    State::HiddenBits* entry = HiddenEntry(host, attributes & HiddenBits);
+    if (entry) entry->bits = attributes & HiddenBits;
+}
+
+// The last name of a full DOS path, without its extension.
+std::string BaseName(const std::string& dos) {
+    std::string name = dos.substr(dos.rfind('\\') + 1);
+    return name.substr(0, name.find('.'));
+}
+
 }  // namespace
+
+uint8_t HiddenBitsOf(const std::string& host) {
+    const State::HiddenBits* entry = HiddenEntry(host, false);
+    return entry ? entry->bits : 0;
+}
+
+bool IsDevice(const std::string& name) {
+    for (const std::string& device : Config().devices)
+        if (BaseName(name) == device) return true;
+    return false;
+}
 
 void CloseHostFiles() {
     for (int& fd : descriptors) {
@@ -169,6 +231,7 @@ void OpenFile(Registers& r) {
     uint8_t access = uint8_t(r.ax);
     if ((access & 7) > ReadWriteAccess || SharingOf(access) >= SharingModeCount) return Fail(r, InvalidAccess);
     Name name = Named(r);
+    if (IsDevice(name.dos)) return HandOutDevice(r, name, access);
     struct stat st {};
     if (uint16_t missing = Missing(name.host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode) || (ReadOnly(st) && Writes(access))) return Fail(r, AccessDenied);
@@ -179,6 +242,7 @@ void OpenFile(Registers& r) {
 // cutting it at 0, which the guest's rule must allow.
 void CreateFile(Registers& r) {
     Name name = Named(r);
+    if (IsDevice(name.dos)) return HandOutDevice(r, name, ReadWriteAccess);
     struct stat st {};
     uint16_t missing = Missing(name.host, st);
     if (missing == PathNotFound) return Fail(r, PathNotFound);
@@ -187,8 +251,11 @@ void CreateFile(Registers& r) {
     int fd = open(name.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return Fail(r, AccessDenied);
     close(fd);
+    uint8_t attributes = uint8_t(r.cx);
     HandOut(r, name, ReadWriteAccess);
-    if (!r.carry) KeepReadOnly(name.host, r.cx & ReadOnlyAttribute);
+    if (r.carry) return;
+    KeepReadOnly(name.host, attributes & ReadOnlyAttribute);
+    KeepHiddenBits(name.host, attributes);
 }
 
 void DeleteFile(Registers& r) {
@@ -196,6 +263,7 @@ void DeleteFile(Registers& r) {
     struct stat st {};
     if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode) || ReadOnly(st) || unlink(host.c_str()) != 0) return Fail(r, AccessDenied);
+    KeepHiddenBits(host, 0);
     Succeed(r);
 }
 
@@ -206,18 +274,20 @@ void FileAttributes(Registers& r) {
     struct stat st {};
     if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
     if (subfunction == GetSubfunction) {
-        r.cx = uint16_t((S_ISDIR(st.st_mode) ? 0x10 : ArchiveAttribute) | (ReadOnly(st) ? ReadOnlyAttribute : 0));
+        r.cx = uint16_t((S_ISDIR(st.st_mode) ? 0x10 : ArchiveAttribute) | (ReadOnly(st) ? ReadOnlyAttribute : 0) |
+                        HiddenBitsOf(host));
         return Succeed(r);
     }
     if (r.cx & ~CreatableAttributes) return Fail(r, AccessDenied);
     KeepReadOnly(host, r.cx & ReadOnlyAttribute);
+    KeepHiddenBits(host, uint8_t(r.cx));
     Succeed(r);
 }
 
 void CloseFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
-    close(Descriptor(*f));
+    if (!f->device) close(Descriptor(*f));
     descriptors[f - Machine().files] = -1;
     f->open = false;
     Succeed(r);
@@ -275,6 +345,20 @@ void SeekFile(Registers& r) {
     f->position = bases[method] + offset;
     r.dx = uint16_t(f->position >> 16);
     r.ax = uint16_t(f->position);
+    Succeed(r);
+}
+
+// 44h with AL=00h: BX the handle; DX its device word. Handles below the files' are the standard
+// devices.
+void DeviceControl(Registers& r) {
+    if (uint8_t(r.ax) != 0) Abort("INT 21h 44h is simulated only as 4400h");
+    if (r.bx < FirstFileHandle) {
+        r.dx = DeviceWord;
+        return Succeed(r);
+    }
+    FileHandle* f = Handle(r.bx);
+    if (!f) return Fail(r, InvalidHandle);
+    r.dx = f->device ? DeviceWord : uint16_t(f->dosPath[0] - 'A');
     Succeed(r);
 }
 

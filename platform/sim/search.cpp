@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t FileNotFound = 2, PathNotFound = 3, InvalidDrive = 15, NoMoreFiles = 18;
 constexpr uint8_t DriveNotReady = 2;
-constexpr uint8_t ReadOnly = 0x01, Directory = 0x10, Archive = 0x20;
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Directory = 0x10, Archive = 0x20;
 constexpr uint16_t DefaultTransferOffset = 0x80;   // in the PSP
 constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E, FoundLength = FoundName + 13;
 constexpr uint16_t DirectoryLength = 64;
@@ -53,12 +53,12 @@ bool Matches(const std::string& pattern, const std::string& name) {
     return true;
 }
 
-// A host file that cannot be written stands for a read-only one; host files are never hidden.
+// A host file that cannot be written stands for a read-only one; hidden and system as the machine keeps them.
 uint8_t AttributesOf(const fs::path& path) {
     std::error_code error;
     if (fs::is_directory(path, error)) return Directory;
     auto perms = fs::status(path, error).permissions();
-    return uint8_t(Archive | ((perms & fs::perms::owner_write) == fs::perms::none ? ReadOnly : 0));
+    return uint8_t(Archive | ((perms & fs::perms::owner_write) == fs::perms::none ? ReadOnly : 0) | HiddenBitsOf(path.string()));
 }
 
 void Deliver(Registers& r) {
@@ -107,8 +107,9 @@ void GetTransferArea(Registers& r) {
     r.bx = areaOffset;
 }
 
-// 4Eh: DS:DX the ASCIIZ pattern, CX the attributes wanted besides plain files. The first match
-// goes into the transfer area; 4Fh delivers the next.
+// 4Eh: DS:DX the ASCIIZ pattern, CX the attributes wanted besides plain files: a hidden, system
+// or directory entry is found only when CX asks for each of its bits. The first match goes into
+// the transfer area; 4Fh delivers the next.
 void FindFirst(Registers& r) {
     std::string full = FullDosPath(ReadZ(r.ds, r.dx));
     size_t cut = full.rfind('\\');
@@ -126,8 +127,8 @@ void FindFirst(Registers& r) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         fs::path path = fs::path(folder) / name;
-        bool directoryUnasked = (AttributesOf(path) & Directory) && !(r.cx & Directory);
-        if (name.size() > 12 || directoryUnasked) continue;   // no DOS name, or not asked for
+        bool unasked = AttributesOf(path) & (Hidden | System | Directory) & ~r.cx;
+        if (name.size() > 12 || unasked) continue;   // no DOS name, or not asked for
         if (Matches(pattern, name)) pending.emplace_back(name, path);
     }
     if (pending.empty()) return Fail(r, FileNotFound);

@@ -56,6 +56,9 @@ void SeekFile(Registers& r);          // 42h        files.cpp
 void DeleteFile(Registers& r);        // 41h        files.cpp
 void FileAttributes(Registers& r);    // 43h        files.cpp
 void FileTime(Registers& r);          // 57h        files.cpp
+void DeviceControl(Registers& r);     // 44h        files.cpp
+void ChildEnd(Registers& r);          // 4Dh        exec.cpp
+void TrueName(Registers& r);          // 60h        drives.cpp
 void ResizeMemory(Registers& r);      // 4Ah        process.cpp
 void CurrentDirectoryOf(Registers& r);   // 47h     search.cpp
 uint16_t* ExecRequest(Registers& r);  // 4Bh, what it is given; where its answer is kept
@@ -67,6 +70,11 @@ void CurrentPsp(Registers& r);        // 51h        process.cpp
 
 // Closes the host files behind the handles this process opened (files.cpp), at Reset.
 void CloseHostFiles();
+
+// The hidden and system bits of the host file `host`, which its mode cannot hold (files.cpp).
+uint8_t HiddenBitsOf(const std::string& host);
+// Whether `name` (the last name of a path) is one of the devices; a device takes any extension.
+bool IsDevice(const std::string& name);
 
 // Called by the simulated DOS when a drive raises a critical error: enters the handler that the
 // INT 24h vector names, and returns what it answered in AL.

@@ -2,7 +2,9 @@
 // command: a drive change, "COPY *.* <directory>", or a program a test registered; what it
 // cannot find gets the interpreter's message on standard output.
 #include <cctype>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/sim/services.h"
@@ -31,19 +33,39 @@ void ChangeDrive(char letter) {
     Machine().currentDrive = uint8_t(letter - 'A');
 }
 
+// Copies `from` to `to` as far as the drive's free clusters reach, and takes them; false when the
+// file did not fit, and stands there cut.
+bool CopyWithin(const fs::path& from, const fs::path& to, Drive& drive) {
+    std::error_code error;
+    uint32_t cluster = uint32_t(drive.sectorsPerCluster) * drive.bytesPerSector;
+    uint64_t size = fs::file_size(from, error), room = uint64_t(drive.freeClusters) * cluster;
+    uint64_t kept = std::min(size, room);
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::vector<char> bytes(kept);
+    in.read(bytes.data(), std::streamsize(kept));
+    out.write(bytes.data(), std::streamsize(kept));
+    drive.freeClusters = uint16_t(drive.freeClusters - (kept + cluster - 1) / cluster);
+    return kept == size;
+}
+
 // Every file of `source` (the current directory of the current drive when empty) into
-// `destination`, names in capitals.
+// `destination`, names in capitals; hidden and system files are passed over, as COPY does. A
+// file the target drive has no room for stands there cut, and the copy stops.
 void CopyAll(const std::string& source, const std::string& destination) {
     std::string from = HostPath(source.empty() ? CurrentDirectory() : source), to = HostPath(destination);
     std::error_code error;
     if (to.empty() || !fs::is_directory(to, error)) return Say("Invalid directory");
     if (fs::equivalent(from, to, error)) return Say("File cannot be copied onto itself");
+    Drive& drive = Config().drives[FullDosPath(destination)[0]];
+    std::vector<fs::path> files;   // in name order, as the directory searches give them
+    for (const auto& entry : fs::directory_iterator(from, error))
+        if (entry.is_regular_file() && !HiddenBitsOf(entry.path().string())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
     int copied = 0;
-    for (const auto& entry : fs::directory_iterator(from, error)) {
-        if (!entry.is_regular_file()) continue;
-        std::string name = Upper(entry.path().filename().string());
-        fs::copy_file(entry.path(), fs::path(to) / name, fs::copy_options::overwrite_existing, error);
-        if (error) return Say("File creation error");
+    for (const fs::path& file : files) {
+        std::string name = Upper(file.filename().string());
+        if (!CopyWithin(file, fs::path(to) / name, drive)) return Say("Insufficient disk space");
         Say(name);
         ++copied;
     }

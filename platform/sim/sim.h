@@ -26,7 +26,7 @@ struct Drive {
     bool ready = true;           // false: no disk in the drive (a critical error on access)
     uint16_t sectorsPerCluster = 4;
     uint16_t bytesPerSector = 512;
-    uint16_t freeClusters = 1000;
+    uint16_t freeClusters = 1000;     // what the stand-in interpreter's COPY fills as well
     uint16_t totalClusters = 2000;
 };
 
@@ -85,12 +85,16 @@ struct Setup {
     std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
     std::string programPath = "A:\\INSTALL.COM";  // recorded behind the environment; "" for none
     std::map<char, Drive> drives;                 // by upper-case letter
+    std::map<char, std::string> subst;            // SUBST drives: the full DOS path each stands for ("C:\QX")
     char currentDrive = 'A';
     std::vector<uint16_t> keys;                   // keystrokes the user types, in order
     std::string redirectOutput;                   // host file standard output is appended to, "" for the console
     Fault fault;
     Guest guest;
     std::map<std::string, Program> programs;      // by upper-case DOS path
+    std::map<std::string, uint8_t> attributes;    // hidden and system bits (02h, 04h) by full DOS path
+    // Names DOS takes for devices in any directory, whatever the extension: its own and installed drivers'.
+    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "CLOCK$"};
     // Run before the typed key of that index (from 0) can be read: a disk changed while the program waits.
     std::map<uint32_t, std::function<void()>> beforeKey;
 };
@@ -108,9 +112,10 @@ struct CommandRun {
     uint16_t error;               // what EXEC answered: 0 when the program ran
 };
 
-// A DOS file handle on a host file (files.cpp).
+// A DOS file handle on a host file or a device (files.cpp).
 struct FileHandle {
     bool open;
+    bool device;                 // no host file behind it
     uint8_t access;              // the access byte INT 21h 3Dh was given
     char hostPath[256];
     char dosPath[128];
@@ -138,11 +143,18 @@ struct State {
     bool canceled;                    // ended by Ctrl-C at DOS line input
     CommandRun commands[32];
     uint32_t commandCount;
+    uint16_t childEnd;                // what INT 21h 4Dh tells of the last program EXEC ran; set by a registered program
     uint32_t criticalErrors;          // INT 24h raised by the simulated drives
     uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
     uint8_t currentDrive;             // 0 = A
     char currentDirectory[26][68];    // per drive, without drive and leading backslash
     FileHandle files[16];             // DOS handles 5 and up
+    struct HiddenBits {
+        char hostPath[256];
+        uint8_t bits;                 // hidden and system, which a host file cannot keep
+    } attributes[64];                 // from Setup::attributes, then as the program sets them
+    uint32_t attributeCount;
+    bool attributesTaken;             // Setup::attributes are in the table
     uint32_t strayFileWrites;         // file writes the guest may not make
     uint32_t faultCalls;              // calls the fault watched
     uint32_t faultsFired;             // of those, the ones it failed

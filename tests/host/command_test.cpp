@@ -1,4 +1,5 @@
-// Commands: the interpreter from COMSPEC, the tail and FCBs that EXEC receives, and its refusals.
+// Commands: the interpreter from COMSPEC, the tail and FCBs that EXEC receives, and its refusals;
+// a program run by DOS itself, and what DOS tells of its end.
 #include <sys/mman.h>
 
 #include <fstream>
@@ -132,6 +133,36 @@ TEST_F(CommandTest, InterpreterRunsRegisteredProgramsInTheCurrentDirectory) {
               (std::vector<int16_t>{0, 0, 0}));   // what fails inside the interpreter is not seen
     EXPECT_EQ(c.Read("QX/RAN"), " -y in C:\\QX");
     EXPECT_NE(sim::Output().find("Bad command or file name"), std::string::npos);
+}
+
+// The program gets its tail as given, FCBs from it, and the word DOS tells of its end comes back.
+TEST_F(CommandTest, ProgramRunsWithoutTheInterpreter) {
+    static uint16_t* ends = static_cast<uint16_t*>(
+        mmap(nullptr, 4 * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    sim::Config().programs["A:\\DATA.EXE"] = [](const std::string& tail) {
+        std::ofstream(sim::HostPath("RAN")) << "[" << tail << "]";
+        sim::Machine().childEnd = 0x0104;
+    };
+    EXPECT_TRUE(sim::Run([] {
+        try {
+            ProgramEntry(sim::PspSegment);
+        } catch (const sim::Ended&) {
+        }
+        ReleaseInstallerState();   // room for the two texts in the small-limits build
+        ends[0] = RunProgram(Text("A:\\DATA.EXE"), Text(" QX.DAT"));
+        ends[1] = uint16_t(RunError);
+        ends[2] = RunProgram(Text("A:\\DATA.EXE"), Text(std::string(127, 'X').c_str()));
+        ends[3] = uint16_t(RunError);
+    })) << sim::Machine().abort;
+    EXPECT_STREQ(sim::Machine().abort, "");
+    EXPECT_EQ(ends[0], 0x0104);
+    EXPECT_EQ(ends[1], 0);
+    EXPECT_EQ((std::vector<uint16_t>{ends[2], ends[3]}), (std::vector<uint16_t>{0, ErrorCommandTooLong}));
+    const sim::CommandRun& run = Only();
+    EXPECT_STREQ(run.path, "A:\\DATA.EXE");
+    EXPECT_EQ(Tail(run), "\x07 QX.DAT\r");
+    EXPECT_EQ(Fcb(run, 1), std::string(1, '\0') + "QX      DAT");
+    EXPECT_EQ(a.Read("RAN"), "[ QX.DAT]");
 }
 
 }  // namespace

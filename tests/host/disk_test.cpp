@@ -1,7 +1,9 @@
-// Disks: free space without DOS prompts, directory creation and change.
+// Disks: free space without DOS prompts, directory creation and change, true names.
 #include "harness.h"
 
 namespace {
+
+std::string Of(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
 
 class DiskTest : public harness::SimTest {
 protected:
@@ -101,6 +103,25 @@ TEST_F(DiskTest, PathsAreCutTo79BytesBeforeDos) {
     ChangeDir(Text(path.c_str()));
     EXPECT_EQ(RunError, 0);
     EXPECT_EQ(sim::CurrentDirectory(), "C:\\QX");
+}
+
+// One directory however it is spelled: a trailing dot, "." and "..", lower case, a SUBST drive.
+TEST_F(DiskTest, TrueNameIsThePathAsDosResolvesIt) {
+    harness::Folder e;
+    sim::Config().drives['E'] = {e.path()};
+    sim::Config().subst['E'] = "C:\\QX";
+    struct Case { const char* path; const char* resolved; } cases[] = {
+        {"C:\\QX.", "C:\\QX"},
+        {"c:\\qx\\..\\QX\\.", "C:\\QX"},
+        {"QX", "C:\\QX"},               // from the current directory
+        {"E:\\", "C:\\QX"},
+        {"E:\\SUB.", "C:\\QX\\SUB"},
+        {"C:\\", "C:\\"},
+        {"Q:\\X", ""},                  // no such drive
+    };
+    for (const Case& k : cases) EXPECT_EQ(Of(TrueName(Text(k.path))), k.resolved) << k.path;
+    sim::Config().dosMajor = 2;           // no 60h to ask
+    EXPECT_EQ(Of(TrueName(Text("C:\\QX"))), "");
 }
 
 }  // namespace

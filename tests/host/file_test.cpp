@@ -1,5 +1,6 @@
 // file_test.cpp: the run-time's file services on a simulated drive: create, read a buffer, seek and
-// size, date and time, attributes, delete, and what each answers for a file that cannot be reached.
+// size, date and time, attributes, delete, devices, and what each answers for a file that cannot be
+// reached.
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -95,6 +96,44 @@ TEST_F(FileTest, AttributesAndDeleteByName) {
     EXPECT_TRUE(CloseFile(handle));
     EXPECT_TRUE(HostReadOnly("LOCKED.TXT"));
     EXPECT_EQ(drive.List(), (std::vector<std::string>{"KEEP.TXT", "LOCKED.TXT"}));
+}
+
+// DOS's own devices and an installed driver's, in any directory and with any extension; files,
+// directories and names that do not open are none.
+TEST_F(FileTest, DevicesAreWhatDosSaysTheyAre) {
+    sim::Config().devices.push_back("EMMXXXX0");
+    drive.Write("FILE.TXT", "f");
+    drive.Write("DIR/F", "");
+    struct Case { const char* name; bool device; } cases[] = {
+        {"NUL", true}, {"C:\\DIR\\CON.TXT", true}, {"EMMXXXX0", true}, {"C:\\EMMXXXX0.TXT", true},
+        {"FILE.TXT", false}, {"DIR", false}, {"NONE", false}, {"EMMXXXX", false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(IsDeviceName(k.name), k.device) << k.name;
+    uint16_t handle;
+    ASSERT_TRUE(OpenFile("FILE.TXT", ReadAccess, handle));
+    EXPECT_EQ(handle, sim::FirstFileHandle) << "every handle IsDeviceName took is closed";
+}
+
+// Hidden and system files keep their bits, and a search finds them only when it asks.
+TEST_F(FileTest, HiddenAndSystemFilesAreFoundWhenAskedFor) {
+    drive.Write("PLAIN.TXT", "p");
+    drive.Write("HIDDEN.TXT", "h");
+    sim::Config().attributes["C:\\HIDDEN.TXT"] = HiddenFile;
+    uint16_t handle;
+    ASSERT_TRUE(CreateFile("SYSTEM.SYS", SystemFile, handle));
+    EXPECT_TRUE(CloseFile(handle));
+    auto found = [](uint8_t attributes) {
+        std::vector<std::string> names;
+        DirectoryEntry entry;
+        for (bool more = FindFirst(Text("*.*"), attributes, entry); more; more = FindNext(entry))
+            names.push_back(reinterpret_cast<const char*>(entry.name));
+        return names;
+    };
+    EXPECT_EQ(found(0), std::vector<std::string>{"PLAIN.TXT"});
+    EXPECT_EQ(found(HiddenFile), (std::vector<std::string>{"HIDDEN.TXT", "PLAIN.TXT"}));
+    EXPECT_EQ(found(HiddenFile | SystemFile), (std::vector<std::string>{"HIDDEN.TXT", "PLAIN.TXT", "SYSTEM.SYS"}));
+    EXPECT_TRUE(SetFileAttributes("HIDDEN.TXT", ArchiveFile));
+    EXPECT_EQ(found(0), (std::vector<std::string>{"HIDDEN.TXT", "PLAIN.TXT"}));
 }
 
 }  // namespace
