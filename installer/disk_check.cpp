@@ -1,5 +1,6 @@
-// disk_check.cpp: what tells the disk of one step from another before it is brought over: the
-// archive the command will run, or the list of files a copy will take.
+// disk_check.cpp: what tells the disk of one step from another before it is brought over (the
+// archive the command will run, or the list of files a copy will take), and what tells afterwards
+// that a copy arrived.
 #include "installer/installer.h"
 
 namespace {
@@ -21,6 +22,15 @@ Text ProgramOf(const Text& command) {
     uint16_t end = 0;
     while (end < LengthOf(command) && command[end] != ' ' && command[end] != '\t') ++end;
     return LeftOf(command, int16_t(end));
+}
+
+// A program DOS loads by its header (MZ, or ZM) is whole when the file holds the image the
+// header gives: bytes 2 to 5, those of the last 512-byte page (0 for a full one) and the pages.
+bool ImageFits(const uint8_t* header, uint32_t fileSize) {
+    if (!((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'))) return true;
+    uint16_t lastPage = uint16_t(header[2] | header[3] << 8), pages = uint16_t(header[4] | header[5] << 8);
+    uint32_t image = uint32_t(pages) * 512 - (lastPage ? 512 - (lastPage & 511) : 0);
+    return pages == 0 || image <= fileSize;
 }
 
 bool HasExtension(const Text& path) {
@@ -54,12 +64,32 @@ bool HoldsRecord(const Text& listing, const uint8_t* record) {
 
 }  // namespace
 
-bool ArchiveOnDisk(const Text& command) {
+Text ArchiveProgram(const Text& command) {
     Text program = ProgramOf(command);
-    if (HasExtension(program)) return IsFile(program);
-    for (const char* extension : ProgramExtensions)
-        if (IsFile(Concat(program, extension))) return true;
-    return false;
+    if (HasExtension(program)) return IsFile(program) ? program : Text();
+    for (const char* extension : ProgramExtensions) {
+        Text file = Concat(program, extension);
+        if (IsFile(file)) return file;
+    }
+    return Text();
+}
+
+Text ArgumentsOf(const Text& command) {
+    uint16_t programLength = LengthOf(ProgramOf(command));
+    return MidOf(command, int16_t(programLength + 1), int16_t(LengthOf(command) - programLength));
+}
+
+bool ProgramIsWhole(const Text& path) {
+    constexpr uint16_t HeaderBytes = 6;
+    uint8_t header[HeaderBytes] = {};
+    Text name = Concat(path, CharOf(0));
+    uint16_t handle, read;
+    // What DOS cannot open it will not start either, and says so itself.
+    if (!OpenFile(reinterpret_cast<const char*>(name.Bytes()), ReadAccess, handle)) return true;
+    uint32_t size;
+    bool whole = ReadFile(handle, header, HeaderBytes, read) && FileSize(handle, size) && ImageFits(header, size);
+    CloseFile(handle);
+    return whole;
 }
 
 Text DiskListing(const Text& directory) {
@@ -78,4 +108,20 @@ bool SameListing(const Text& a, const Text& b) {
     for (; at + RecordSize <= LengthOf(a); at = uint16_t(at + RecordSize))
         if (!HoldsRecord(b, a.Bytes() + at)) return false;
     return at == LengthOf(a);   // a listing the text space cut short ends in part of a record, which matches none
+}
+
+Text NotArrived(const Text& listing, const Text& directory, uint16_t shown, uint16_t& count) {
+    Text names;
+    count = 0;
+    for (uint16_t at = 0; at + RecordSize <= LengthOf(listing); at = uint16_t(at + RecordSize)) {
+        uint8_t record[RecordSize];   // the listing's bytes move as texts are made
+        for (uint16_t i = 0; i < RecordSize; ++i) record[i] = listing[uint16_t(at + i)];
+        uint16_t nameLength = 0;
+        while (nameLength < NameBytes && record[nameLength]) ++nameLength;
+        Text name(record, nameLength);
+        DirectoryEntry entry;
+        if (FindFirst(Concat(directory, name), 0, entry) && SameRecord(RecordOf(entry).Bytes(), record)) continue;
+        if (count++ < shown) names = Concat(Concat(Concat(names, " "), name), "\r\n");
+    }
+    return names;
 }

@@ -27,7 +27,12 @@ const char CopyCommand[] = "COPY ";
 const char AllFiles[] = "*.* ";            // behind the source directory, before the target
 const char SourceRoot[] = ":\\";
 const char EnterMessage[] = "Cannot change to ";   // the target path follows
-const char TargetIsSource[] = "The files would be copied onto themselves.";
+const char TargetInSource[] = "The target lies where the files come from.";
+const char TargetOnSourceDrive[] = "The target is on the drive of the disks.";
+const char NotArrivedMessage[] = "Not copied whole:";   // the names follow, one a line
+constexpr uint16_t NamesShown = 4;
+const char MoreLead[] = " and ";   // the count of the other names follows
+const char MoreEnd[] = "more.";
 
 // Why the interpreter could not be started, by RunError: the line behind ErrorLead.
 struct StartFailure {
@@ -44,6 +49,17 @@ const StartFailure StartFailures[] = {
 const char OtherStartFailure[] = "DOS error ";   // the code follows
 const char OtherStartFailureEnd[] = "starting the command interpreter.";
 
+// A program archive's end, each behind its file's path.
+const char ArchiveCutShort[] = " is cut short.";
+const char ArchiveNotStarted[] = " could not be started: ";   // the reason follows
+const StartFailure ArchiveStartFailures[] = {
+    {8, "not enough memory."},
+    {11, "DOS cannot load it."},
+};
+const char ArchiveEndCode[] = " ended with code ";   // the code and a dot follow
+const char ArchiveStopped[] = " was stopped.";
+const char Dot[] = ".";
+
 const char Completed[] = "Completed!";
 const char CarriageReturn[] = "\r";
 constexpr uint16_t RootLength = 3;   // "C:\"
@@ -53,6 +69,7 @@ Text driveSpec;
 // not say, and the copy takes the current directory.
 Text sourceDirectory;
 Text previousListing;   // of the disk copied last
+Text archive;           // the program file of the archive on the disk in the drive
 
 bool IsYes(const Text& t) { return CompareText(t, Yes) == 0; }
 bool CopiesDisks() { return LengthOf(Config[ArchiveName]) == 0; }
@@ -77,6 +94,16 @@ void StartCancelReason() {
     EndProgram(0);
 }
 
+// A driver's device answers to a name no list holds (EMMXXXX0): DOS tells, at each level of the path.
+bool NamesDevice() {
+    for (uint16_t end = RootLength + 1; end <= LengthOf(Answer); ++end) {
+        if (end < LengthOf(Answer) && Answer[end] != '\\') continue;
+        Text level = Concat(LeftOf(Answer, int16_t(end)), CharOf(0));
+        if (IsDeviceName(reinterpret_cast<const char*>(level.Bytes()))) return true;
+    }
+    return false;
+}
+
 void CheckForm() {
     // What the copy command leaves for the path; the archive's command does not hold it.
     uint16_t copyRest = uint16_t(sizeof CopyCommand - 1 + LengthOf(sourceDirectory) + sizeof AllFiles - 1);
@@ -84,6 +111,7 @@ void CheckForm() {
                     : copyRest < CommandTextLimit ? uint16_t(CommandTextLimit - copyRest)
                                                   : 0;
     PathFault fault = TargetPathFault(Answer.Bytes(), LengthOf(Answer), room);
+    if (fault == PathFault::None && NamesDevice()) fault = PathFault::DeviceName;
     if (fault == PathFault::None) return;
     PrintText(ErrorLead);
     PrintLine(FormMessage);
@@ -115,14 +143,30 @@ void CheckSpace() {
     EndProgram(0);
 }
 
-// Copying the source directory into itself would truncate every file in it.
-void CheckTargetIsNotSource() {
-    if (!CopiesDisks()) return;
+// The path as DOS resolves it, so that any spelling of one directory is one text: DOS's true name,
+// or where DOS 2 cannot give one, the path without the trailing dot DOS drops.
+Text Resolved(const Text& path) {
+    Text resolved = TrueName(path);
+    if (LengthOf(resolved) > 0) return resolved;
+    uint16_t length = LengthOf(path);
+    return LeftOf(path, int16_t(path[uint16_t(length - 1)] == '.' ? length - 1 : length));
+}
+
+// The directory the files come from is no place to install into: an archive would overwrite the
+// disk's own files, a copy cut them to nothing. Nor is the drive the later disks go into, which
+// takes the target away with the first disk.
+void CheckTargetIsApart(int16_t count) {
     uint16_t length = LengthOf(sourceDirectory);
-    Text source = length == 0           ? CurrentDirectoryPath()
-                  : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
-                                        : sourceDirectory;
-    if (CompareText(UpperOf(source), Answer) == 0) Cancel(TargetIsSource);
+    Text source = Resolved(UpperOf(length == 0           ? CurrentDirectoryPath()
+                                   : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
+                                                         : sourceDirectory));
+    Text target = Resolved(Answer);
+    if (count > 1 && source[0] == target[0]) Cancel(TargetOnSourceDrive);
+    uint16_t sourceLength = LengthOf(source);
+    bool inside = CompareText(LeftOf(target, int16_t(sourceLength)), source) == 0 &&
+                  (LengthOf(target) == sourceLength || source[uint16_t(sourceLength - 1)] == '\\' ||
+                   target[sourceLength] == '\\');
+    if (inside) Cancel(TargetInSource);
 }
 
 [[noreturn]] void CannotEnter() {
@@ -207,7 +251,10 @@ Text ArchiveCommand(int16_t disk, int16_t count) {
 // copy takes every disk into one directory, so a genuine set never repeats a disk's whole list of
 // files.
 const char* DiskFault(int16_t disk, int16_t count) {
-    if (!CopiesDisks()) return ArchiveOnDisk(ArchiveCommand(disk, count)) ? nullptr : NotOnDisk;
+    if (!CopiesDisks()) {
+        archive = ArchiveProgram(ArchiveCommand(disk, count));
+        return LengthOf(archive) ? nullptr : NotOnDisk;
+    }
     Text listing = DiskListing(sourceDirectory);
     if (disk > 1 && LengthOf(listing) == 0) return EmptyDisk;
     if (disk > 1 && SameListing(listing, previousListing)) return SameDisk;
@@ -230,12 +277,61 @@ void WaitForDisk(int16_t disk, int16_t count) {
     }
 }
 
+Text TargetDirectory() { return LengthOf(Answer) == RootLength ? Answer : Concat(Answer, "\\"); }
+
+// A COPY that runs out of room or meets a bad sector tells only the screen: every file of the disk
+// must stand in the target with its size.
+void CheckArrived() {
+    uint16_t missing;
+    Text names = NotArrived(previousListing, TargetDirectory(), NamesShown, missing);
+    if (missing == 0) return;
+    StartCancelReason();
+    PrintLine(NotArrivedMessage);
+    PrintText(names);
+    if (missing > NamesShown) {
+        PrintText(MoreLead);
+        PrintNumber(missing - NamesShown);
+        PrintLine(MoreEnd);
+    }
+    EndProgram(0);
+}
+
+[[noreturn]] void ArchiveFailed(const char* what, const Text& detail, const char* end) {
+    StartCancelReason();
+    PrintText(archive);
+    PrintText(what);
+    PrintText(detail);
+    PrintLine(end);
+    EndProgram(0);
+}
+
+// A program archive is started by the installer itself, which then knows how it ended; a batch
+// file needs the interpreter, whose end says nothing of the batch's.
+void RunArchive(int16_t disk, int16_t count) {
+    Text command = ArchiveCommand(disk, count);
+    uint16_t last = uint16_t(LengthOf(archive) - 1);
+    if (archive[uint16_t(last - 2)] == 'B' && archive[uint16_t(last - 1)] == 'A' && archive[last] == 'T')
+        return RunOrCancel(command);
+    if (!ProgramIsWhole(archive)) ArchiveFailed(ArchiveCutShort, Text(), "");
+    uint16_t end = RunProgram(archive, ArgumentsOf(command));
+    if (RunError != 0) {
+        for (const StartFailure& failure : ArchiveStartFailures)
+            if (failure.code == RunError) ArchiveFailed(ArchiveNotStarted, Text(), failure.line);
+        ArchiveFailed(ArchiveNotStarted, Concat(OtherStartFailure, FormatNumber(RunError)), Dot);
+    }
+    if (end > 0xFF) ArchiveFailed(ArchiveStopped, Text(), "");
+    if (end != 0) ArchiveFailed(ArchiveEndCode, FormatNumber(end), Dot);
+}
+
 void BringOverDisk(int16_t disk, int16_t count) {
     WaitForDisk(disk, count);
-    if (CopiesDisks()) return RunOrCancel(CopyCommandText());
+    if (CopiesDisks()) {
+        RunOrCancel(CopyCommandText());
+        return CheckArrived();
+    }
     RunOrCancel(driveSpec);
     EnterTargetOrCancel();
-    RunOrCancel(ArchiveCommand(disk, count));
+    RunArchive(disk, count);
 }
 
 void ReportCompletion() {
@@ -266,10 +362,10 @@ void InstallRun() {
     CheckForm();
     Confirm();
     CheckSpace();
-    CheckTargetIsNotSource();
+    int16_t count = DiskCountOf();
+    CheckTargetIsApart(count);
     CreateTarget();
     CheckTargetIsDirectory();
-    int16_t count = DiskCountOf();
     for (int32_t disk = 1; disk <= count; ++disk) BringOverDisk(int16_t(disk), count);   // 32767 does not wrap
     ReportCompletion();
     StayInTarget();

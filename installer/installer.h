@@ -53,12 +53,21 @@ bool WritePatch(const Text& text);
 void ClosePatch();   // closes the file FindMarker opened, if it did
 
 // ---- The disk in the drive ----------------------------------------------------------------------
-// Whether the program that `command` runs stands on the disk, found as the interpreter would.
-bool ArchiveOnDisk(const Text& command);
+// The file of the program that `command` runs, found on the disk as the interpreter would find it
+// (a name without an extension as .COM, .EXE, then .BAT); the empty text when it is not there.
+Text ArchiveProgram(const Text& command);
+// What stands behind the program's name in `command`, its blank included: the program's tail.
+Text ArgumentsOf(const Text& command);
+// False for a program file whose header gives more than the file holds: cut short, not to be run.
+bool ProgramIsWhole(const Text& path);
 // The names and sizes of the files in `directory` ("A:\", or empty for the current one), and
 // whether two such lists hold the same files.
 Text DiskListing(const Text& directory);
 bool SameListing(const Text& a, const Text& b);
+// The files of `listing` that `directory` (ending in a backslash) does not hold with their sizes:
+// the names of the first `shown` of them, each behind a blank and ending its line; `count` tells
+// how many there are in all.
+Text NotArrived(const Text& listing, const Text& directory, uint16_t shown, uint16_t& count);
 
 // ---- The two runs ----------------------------------------------------------------------------
 [[noreturn]] void SetupRun();

@@ -30,14 +30,16 @@ globals().update({name: type(name, (scenario,), {"machine_options": options})
 
 class ArchiveUnderDos211(Scenario):
     """With no program path the source drive is the drive current at start: started from A: the
-    archive runs from A:; started as A:INSTALL from C: it is looked for on C:, is not there, and the
-    run is canceled."""
+    archive runs from A:; started as A:INSTALL from D: it is looked for on D:, is not there, and the
+    run is canceled; started from C:\\ the target C:\\QX lies in the source directory, and is
+    refused before anything is made."""
     machine_options = {"dos": "2.11"}
     files = {"INSTALL.COM": harness.program(),
              "QXPACKS.EXE": harness.archive(test_install.PRODUCT)}
     steps = ["A:", "INSTALL", harness.Machine.dump("FROM_A"),
+             "D:", "A:INSTALL", harness.Machine.dump("FROM_D"),
              "C:", "CD \\", "A:INSTALL", harness.Machine.dump("FROM_C")]
-    typed = keys(ENTER, "y", ENTER, "y")
+    typed = keys(ENTER, "y", ENTER, "y", ENTER, "y")
 
     def test_archive_run_from_the_current_drive(self):
         end = self.dump("FROM_A")
@@ -46,9 +48,15 @@ class ArchiveUnderDos211(Scenario):
         self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
 
     def test_archive_looked_for_on_the_current_drive(self):
+        end = self.dump("FROM_D")
+        self.assertCanceled(end)
+        self.assertOnScreen(end, " ERROR!  D:\\QXPACKS.EXE is not on this disk.")
+
+    def test_target_in_the_current_directory_refused(self):
         end = self.dump("FROM_C")
         self.assertCanceled(end)
-        self.assertOnScreen(end, " ERROR!  C:\\QXPACKS.EXE is not on this disk.")
+        self.assertOnScreen(end, " ERROR!  The target lies where the files come from.")
+        self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
 
 
 class RefusedOn8086(Scenario):

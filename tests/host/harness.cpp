@@ -51,6 +51,13 @@ std::string ReadFile(const std::string& hostPath) {
     return bytes.str();
 }
 
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[std::filesystem::relative(entry.path(), folder).string()] = entry.is_regular_file() ? ReadFile(entry.path()) : "/";
+    return files;
+}
+
 std::string BuiltProgram() { return ReadFile(INSTALL_COM_PATH); }
 
 static std::string deliveredBlock;

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ void Type(const std::string& keys);
 uint16_t Key(uint8_t character, uint8_t scan = 0);
 
 std::string ReadFile(const std::string& hostPath);
+// Every file and folder below `folder` by relative path: a file's bytes, "/" for a folder.
+std::map<std::string, std::string> Contents(const std::string& folder);
 std::string BuiltProgram();     // the bytes of the built INSTALL.COM
 
 // Where the configuration block of `programFile` starts: its first marker in the window setup

@@ -32,9 +32,10 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
+// The interpreter's command, or the program DOS ran itself and its tail.
 std::string CommandText(const sim::CommandRun& run) {
     std::string tail(reinterpret_cast<const char*>(run.tail + 1), run.tail[0]);
-    return tail.compare(0, 4, " /C ") == 0 ? tail.substr(4) : tail;
+    return tail.compare(0, 4, " /C ") == 0 ? tail.substr(4) : run.path + tail;
 }
 
 std::vector<std::string> Lines(const std::string& output) {
@@ -73,6 +74,32 @@ std::string Joined(const std::vector<std::string>& items) {
 
 const std::vector<std::string> OneArchive = {"C:", "A:\\QXPACKS.EXE", "C:"};
 
+// The registered QXPACKS.EXE ends as DOS then tells it: the exit code, in the high byte how.
+void ArchiveEnds(uint16_t end) {
+    sim::Config().programs["A:\\QXPACKS.EXE"] = [end](const std::string&) {
+        std::ofstream(sim::HostPath("QXPACKS.DAT")) << "part";
+        sim::Machine().childEnd = end;
+    };
+}
+
+// An MZ header giving an image of `image` bytes, padded to a file of `size`.
+std::string ExeHeader(uint32_t size, uint32_t image) {
+    std::string file(size, '\0');
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[2] = char(image % 512);
+    file[3] = char(image % 512 >> 8);
+    file[4] = char((image + 511) / 512);
+    file[5] = char((image + 511) / 512 >> 8);
+    return file;
+}
+
+// Drive C: with `clusters` of 2 KB free, for what the COPY writes.
+void CClusters(uint16_t clusters) {
+    sim::Drive& c = sim::Config().drives['C'];
+    c.freeClusters = clusters;
+}
+
 // Replaces the files of drive A: by `names`: the user changed the disk.
 void PutDisk(const std::vector<std::string>& names) {
     const std::string& folder = sim::Config().drives['A'].folder;
@@ -83,7 +110,7 @@ void PutDisk(const std::vector<std::string>& names) {
 const Scenario Scenarios[] = {
     {"delivered", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"three archives", {{DiskCount, "3"}, {ArchiveName, "DATA"}}, "\ry\r\r",
-     {"C:", "A:\\DATA1", "C:", "A:\\DATA2", "C:", "A:\\DATA3", "C:"},
+     {"C:", "A:\\DATA1.EXE", "C:", "A:\\DATA2.EXE", "C:", "A:\\DATA3.EXE", "C:"},
      {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
      "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT", "QX/DATA3.DAT"}, ""},
     {"three copies", {{DiskCount, "3"}, {ArchiveName, ""}}, "\ry\r\r",
@@ -96,7 +123,7 @@ const Scenario Scenarios[] = {
     {"disk count empty", {{DiskCount, ""}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"disk count x", {{DiskCount, "x"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"disk count -2", {{DiskCount, "-2"}}, "\ry", {"C:"}, {Completion}, "C:\\QX", {"QX"}, ""},
-    {"disk count 1", {{DiskCount, "1"}, {ArchiveName, "DATA"}}, "\ry", {"C:", "A:\\DATA", "C:"}, {Completion},
+    {"disk count 1", {{DiskCount, "1"}, {ArchiveName, "DATA"}}, "\ry", {"C:", "A:\\DATA.EXE", "C:"}, {Completion},
      "C:\\QX", {"QX/DATA.DAT"}, ""},
     {"no backslash", {{DefaultPath, "C:QX"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
     {"root", {{DefaultPath, "C:\\"}}, "\ry", OneArchive, {Completion}, "C:\\", {"QXPACKS.DAT"}, ""},
@@ -121,7 +148,7 @@ const Scenario Scenarios[] = {
     {"DOS 2, copy", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
      {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().dosMajor = 2; }},
     {"DOS 2, copy onto the source", {{ArchiveName, ""}, {DefaultPath, "A:\\"}}, "\ry", {},
-     {Canceled, {" ERROR!  The files would be copied onto themselves."}}, "A:\\", {}, "", [] { sim::Config().dosMajor = 2; }},
+     {Canceled, {" ERROR!  The target lies where the files come from."}}, "A:\\", {}, "", [] { sim::Config().dosMajor = 2; }},
 
     // Where going on would install nothing or the wrong thing, the run stops and says why.
     {"redirection in the path", {{DefaultPath, "C:\\QX>NUL"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
@@ -146,14 +173,14 @@ const Scenario Scenarios[] = {
     // The disk in the drive is looked at before it is brought over: the wrong one is asked for
     // again (Enter looks again, other keys do nothing, Esc ends), a missing first one ends the run.
     {"wrong disk asked again", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\rx\r",
-     {"C:", "A:\\DATA1", "C:", "A:\\DATA2", "C:"},
+     {"C:", "A:\\DATA1.EXE", "C:", "A:\\DATA2.EXE", "C:"},
      {{"", "Insert DISK 2 then press ENTER.", "", " ERROR!  A:\\DATA2 is not on this disk.", "",
        "Insert DISK 2 then press ENTER.", ""}, Completion},
      "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT"}, "", [] {
          std::filesystem::remove(sim::HostPath("A:\\DATA2.EXE"));
          sim::Config().beforeKey[4] = [] { PutDisk({"DATA2.EXE"}); };
      }},
-    {"wrong disk, Esc", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\r\x1b", {"C:", "A:\\DATA1"},
+    {"wrong disk, Esc", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\r\x1b", {"C:", "A:\\DATA1.EXE"},
      {{" ERROR!  A:\\DATA2 is not on this disk.", "", "Insert DISK 2 then press ENTER.", ""}, Canceled}, "C:\\QX",
      {"QX/DATA1.DAT"}, "", [] { std::filesystem::remove(sim::HostPath("A:\\DATA2.EXE")); }},
     {"first disk missing", {}, "\ry", {}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is not on this disk."}}, "A:\\", {"QX"}, "",
@@ -174,15 +201,70 @@ const Scenario Scenarios[] = {
          sim::Config().beforeKey[2] = [] { PutDisk({}); };
          sim::Config().beforeKey[3] = [] { PutDisk({"P2.TXT"}); };
      }},
+    // A program archive is started by the installer itself: how it ended decides, and a cut file
+    // is not started at all. A batch file still goes through the interpreter.
+    {"archive fails", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE ended with code 4."}},
+     "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { ArchiveEnds(4); }},
+    {"archive stopped", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE was stopped."}},
+     "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { ArchiveEnds(0x100); }},
+    {"archive without memory", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
+     {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: not enough memory."}}, "C:\\QX", {"QX"}, "",
+     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 8}; }},
+    {"archive DOS cannot load", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
+     {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: DOS cannot load it."}}, "C:\\QX", {"QX"}, "",
+     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 11}; }},
+    {"archive not started, other", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
+     {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: DOS error 5."}}, "C:\\QX", {"QX"}, "",
+     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 5}; }},
+    {"archive cut short", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is cut short."}}, "C:\\QX", {"QX"}, "",
+     [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(3000, 11000); }},
+    {"archive whole", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
+     [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(11000, 11000); }},
+    {"batch archive", {{ArchiveName, "SETUP"}}, "\ry", {"C:", "A:\\SETUP", "C:"}, {Completion}, "C:\\QX",
+     {"QX/SETUP.DAT"}, "", [] {
+         std::ofstream(sim::HostPath("A:\\SETUP.BAT")) << "batch";
+         sim::Config().programs["A:\\SETUP.BAT"] = [](const std::string&) {
+             std::ofstream(sim::HostPath("SETUP.DAT")) << "batch";
+             sim::Machine().childEnd = 1;   // what no interpreter tells
+         };
+     }},
+    // The archive search asks for hidden and system files too.
+    {"hidden archive", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
+     [] { sim::Config().attributes["A:\\QXPACKS.EXE"] = HiddenFile | SystemFile; }},
+    // A copy is looked at: every file of the disk in the target with its size, or the run is canceled
+    // with the names that did not arrive.
+    {"copy onto a full drive", {{ArchiveName, ""}, {SpaceNeeded, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
+     {{"Insufficient disk space"}, Canceled, {" ERROR!  Not copied whole:", " B.TXT", " C.TXT", ""}}, "A:\\", {"QX/A.TXT"},
+     "", [] {
+         CClusters(1);
+         PutDisk({"A.TXT", "B.TXT", "C.TXT"});
+     }},
+    {"copy of many onto a full drive", {{ArchiveName, ""}, {SpaceNeeded, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
+     {Canceled, {" ERROR!  Not copied whole:", " DATA.EXE", " DATA1.EXE", " DATA2.EXE", " DATA3.EXE", " and 3 more."}},
+     "A:\\", {"QX"}, "", [] { CClusters(0); }},
+    // A hidden file of the disk is no file COPY takes, and none the check waits for.
+    {"copy passes hidden files", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
+     {"QX/INSTALL.COM"}, "", [] { sim::Config().attributes["A:\\README.TXT"] = HiddenFile; }},
+    // The disk listing tells disks apart by sizes as well as names, and by every name both ways.
+    {"same names, other sizes", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
+     {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] {
+         sim::Config().beforeKey[2] = [] {
+             std::ofstream(sim::HostPath("A:\\README.TXT")) << "read me, disk 2";
+         };
+     }},
+    {"part of the last disk's files", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r",
+     {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "",
+     [] { sim::Config().beforeKey[2] = [] { std::filesystem::remove(sim::HostPath("A:\\INSTALL.COM")); }; }},
     // Started as A:INSTALL from C:\, the copy takes the files of A:, none of C:.
     {"copy started from C:", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
      {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().currentDrive = 'C'; }},
-    // 119 + 1 characters fill the area; with the source root the command is 123 bytes.
+    // 119 + 1 characters fill the area; with the source root the command is 123 bytes. A batch
+    // file goes through the interpreter, which takes 122.
     {"archive command too long",
-     {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, "DATA.EXE " + std::string(110, 'A')},
+     {{CompletionMessage, ""}, {DiskCount, "2"}, {ExitInTarget, ""}, {ArchiveName, "DATA.BAT " + std::string(110, 'A')},
       {SpaceNeeded, ""}, {ScreenColor, ""}, {HiliteColor, ""}, {DefaultPath, ""}},
      "C:\\QX\ry", {"C:"}, {Canceled, {" ERROR!  Command line too long for the command interpreter."}}, "C:\\QX",
-     {"QX"}, ""},
+     {"QX"}, "", [] { std::ofstream(sim::HostPath("A:\\DATA.BAT")) << "batch"; }},
 };
 
 class InstallRunTest : public harness::SimTest, public ::testing::WithParamInterface<Scenario> {
@@ -211,6 +293,7 @@ TEST_P(InstallRunTest, Scenario) {
     }
     if (s.adjust) s.adjust();
     harness::Type(s.keys);
+    auto aBefore = harness::Contents(a.path());
 
     ASSERT_TRUE(sim::StartProgram()) << sim::Machine().abort;
     const sim::State& m = sim::Machine();
@@ -234,6 +317,9 @@ TEST_P(InstallRunTest, Scenario) {
         EXPECT_EQ(c.List(), std::vector<std::string>{"COMMAND.COM"});
     }
     EXPECT_EQ(sim::TypeAhead(), Keystrokes(s.keysLeft));
+    if (setup.beforeKey.empty()) {
+        EXPECT_EQ(harness::Contents(a.path()), aBefore) << "the distribution disk changed";
+    }
     auto prompts = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Insert DISK ", 0) == 0; });
     EXPECT_EQ(m.beeps, uint32_t(prompts));   // one beep with each disk prompt
 }

@@ -33,6 +33,7 @@ const std::string NameCharacter = " Names hold no spaces, control keys or + , ; 
 const std::string EmptyName = " A name is missing between backslashes or at the end.";
 const std::string DeviceName = " A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$.";
 const std::string DotName = " The names . and .. are not allowed in the path.";
+const std::string InSource = " ERROR!  The target lies where the files come from.";
 
 const Case Cases[] = {
     {"plus", "C:\\A+B", NameCharacter},
@@ -59,19 +60,27 @@ const Case Cases[] = {
     {"drive not a letter", "1:\\X", " The drive must be a letter from A to Z."},
     {"user's file", "C:\\EXIST", " ERROR!  Cannot change to C:\\EXIST", false},
     {"under a user's file", "C:\\EXIST\\QX", " ERROR!  Cannot change to C:\\EXIST\\QX", false},
-    {"the source itself", "A:\\", " ERROR!  The files would be copied onto themselves.", false, false},
+    // An installed driver's device is refused as the list's names are: DOS tells.
+    {"driver's device", "C:\\EMMXXXX0", DeviceName},
+    {"driver's device with extension", "C:\\EMMXXXX0.TXT", DeviceName},
+    {"driver's device below", "C:\\QX\\MSCD001", DeviceName},
+    // The distribution disk is the directory the files come from, in either mode.
+    {"the source itself", "A:\\", InSource, false},
+    {"inside the source", "A:\\QX", InSource, false},
+    // Each limit of the rule from its near side: the last letter (no such drive here), DEL, a part
+    // of a device's name, the root.
+    {"last drive letter", "Z:\\QX", " ERROR!  Disk invalid or requires 0 bytes to install!", false},
+    {"past the last letter", "[:\\QX", " The drive must be a letter from A to Z."},
+    {"DEL", "C:\\Q\x7FX", NameCharacter},
+    {"tilde", "C:\\Q~X", ""},
+    {"part of a device's name", "C:\\CO", ""},
+    {"a device's name and more", "C:\\CONX", ""},
+    {"root", "C:\\", ""},
     {"two levels", "C:\\GAMES\\SF", ""},
     {"delivered", "C:\\QX", ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? harness::ReadFile(entry.path()) : "/";
-    return files;
-}
 
 std::string Commands() {
     std::string all;
@@ -98,23 +107,25 @@ TEST_P(TypedPathTest, NothingLostAndNoFailureCompleted) {
         a.Write("QXPACKS.EXE", "archive");
         drive.Write("COMMAND.COM", "interpreter");
         drive.Write("EXIST", UserData);
+        sim::Config().devices.insert(sim::Config().devices.end(), {"EMMXXXX0", "MSCD001"});
         sim::Config().programs["A:\\QXPACKS.EXE"] = [](const std::string&) { std::ofstream(sim::HostPath("QX.DAT")) << "product"; };
         std::vector<std::string> fields = {"Done.", "1", "", "Y", copies ? "" : "QXPACKS.EXE", "", "", "31", "14", ""};
         harness::LoadProgramImage(harness::ConfiguredImage(fields));
         harness::Type(c.path + "\ry");
-        auto aBefore = Contents(a.path());
+        auto aBefore = harness::Contents(a.path());
 
         ASSERT_TRUE(sim::StartProgram()) << sim::Machine().abort;
         EXPECT_STREQ(sim::Machine().abort, "");
         std::string out = sim::Output();
         bool installs = c.line.empty();
         EXPECT_EQ(out.find("Installation Completed!") != std::string::npos, installs) << out;
-        EXPECT_EQ(Contents(a.path()), aBefore);
+        EXPECT_EQ(harness::Contents(a.path()), aBefore);
         EXPECT_EQ(drive.Read("EXIST"), UserData);
         if (installs) {
             std::string target = c.path.substr(3);
             for (char& ch : target) ch = ch == '\\' ? '/' : ch;
-            EXPECT_TRUE(drive.Exists(target + (copies ? "/README.TXT" : "/QX.DAT"))) << Commands();
+            if (!target.empty()) target += "/";
+            EXPECT_TRUE(drive.Exists(target + (copies ? "README.TXT" : "QX.DAT"))) << Commands();
             continue;
         }
         std::string expected = c.form ? FormMessage + "\r\n" + c.line + "\r\n" : "Installation Canceled!\r\n\r\n" + c.line + "\r\n";
