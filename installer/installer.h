@@ -50,6 +50,8 @@ bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the 
 int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window);
 // Writes `text` where the found area begins; false when not all of it reached the file.
 bool WritePatch(const Text& text);
+// Whether the file gives back `text` where WritePatch last wrote it.
+bool PatchHolds(const Text& text);
 void ClosePatch();   // closes the file FindMarker opened, if it did
 
 // ---- The disk in the drive ----------------------------------------------------------------------

@@ -34,6 +34,20 @@ bool TakeByte(uint8_t byte, void* context) {
     return s.matched < s.length;
 }
 
+// What was written, read back one byte per DOS call as the search reads; the first byte that
+// differs ends it.
+struct Comparison {
+    const uint8_t* text;   // no text is made while the file is read
+    uint16_t length;
+    uint16_t same;
+};
+
+bool SameByte(uint8_t byte, void* context) {
+    Comparison& c = *static_cast<Comparison*>(context);
+    if (byte != c.text[c.same]) return false;
+    return ++c.same < c.length;
+}
+
 bool WriteText(uint16_t handle, const Text& text) { return WriteFile(handle, text.Bytes(), text.Length()); }
 
 }  // namespace
@@ -66,6 +80,15 @@ bool WritePatch(const Text& text) {
     patch.writePosition = uint16_t(patch.writePosition + length + MarkerToArea);
     // A failed seek would leave the write wherever the search stopped.
     return placed && WriteText(patch.handle, text);
+}
+
+bool PatchHolds(const Text& text) {
+    uint16_t length = text.Length();
+    uint32_t position;
+    // Back to where WritePatch began, to read what the file holds there now.
+    if (!SeekFile(patch.handle, uint16_t(patch.writePosition - length - MarkerToArea), position)) return false;
+    Comparison comparison = {text.Bytes(), length, 0};
+    return ReadEachByte(patch.handle, SameByte, &comparison) && comparison.same == length;
 }
 
 void ClosePatch() {

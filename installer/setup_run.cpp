@@ -1,12 +1,13 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
+#include "installer/answer_rules.h"
 #include "installer/installer.h"
 #include "installer/target_path.h"
 
 namespace {
 
 // Why an answer the installation run could not use as meant is asked again, the line behind
-// "Not stored: "; nullptr when it can.
-using Check = const char* (*)();
+// "Not stored: "; nullptr when it can. It is given the answer's bytes, which its field holds.
+using Check = const char* (*)(const uint8_t* answer, uint16_t length);
 
 struct Question {
     const char* prompt;
@@ -22,7 +23,7 @@ const char PathTooManyKeys[] = "the path has more keystrokes than the 15 the key
 const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the 15 it holds.";
 
 // An empty default leaves the prompt empty; any other must be one the run takes, whole.
-const char* DefaultPathCheck() {
+const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
     if (LengthOf(path) == 0) return nullptr;
     PathFault fault = TargetPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
@@ -32,7 +33,7 @@ const char* DefaultPathCheck() {
 
 // Storable answers hold no 00h, so each byte is one keystroke. Either case asks for Enter: the
 // answer is stored upper-cased.
-const char* StuffCheck() {
+const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
     return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
@@ -41,45 +42,69 @@ const char* StuffCheck() {
 constexpr Question Questions[] = {
     {"Enter install completion message:", nullptr, CompletionMessage, true, false, false},
     {"Enter default prompt: ", DefaultPathCheck, DefaultPath, false, false, false},
-    {"Number of disks: ", nullptr, DiskCount, false, false, false},
+    {"Number of disks: ", DiskCountFault, DiskCount, false, false, false},
     {"Exit in installation directory? <Y/N> ", nullptr, ExitInTarget, false, false, false},
     {"Stuff keyboard buffer with: ", nullptr, StuffText, false, false, false},
     {"Execute buffer? <Y/N> ", StuffCheck, ExecuteStuff, false, true, true},
     {"If executable archive enter filename: ", nullptr, ArchiveName, false, false, false},
-    {"Disk space needed to install: ", nullptr, SpaceNeeded, false, false, false},
-    {"Background color: ", nullptr, ScreenColor, false, false, false},
-    {"Hi-lite color: ", nullptr, HiliteColor, false, false, false},
+    {"Disk space needed to install: ", SpaceNeededFault, SpaceNeeded, false, false, false},
+    {"Background color: ", ColourFault, ScreenColor, false, false, false},
+    {"Hi-lite color: ", ColourFault, HiliteColor, false, false, false},
 };
 constexpr uint8_t StuffQuestion = 4;
 static_assert(Questions[StuffQuestion].field == StuffText, "the question asked again for keystrokes");
 constexpr uint8_t QuestionCount = sizeof Questions / sizeof Questions[0];
 
-// Bytes that, read back at the next start, would end the quoted configuration item or its record
-// early, or split a field in two.
-constexpr uint8_t UnstorableBytes[] = {'"', FieldSeparator, 0};
+// Besides control bytes, those that, read back at the next start, would end the quoted
+// configuration item early or split a field in two.
+constexpr uint8_t UnstorableBytes[] = {'"', FieldSeparator, 0x7F};
+constexpr uint8_t FirstPrintable = 0x20;
+// DOS ends the program at a Ctrl-C typed into line input; where DOS stores it instead (DOSBox 0.74),
+// setup ends the same way, nothing written.
+constexpr uint8_t CtrlC = 0x03;
 
-const char UnstorableReason[] = "an answer cannot hold \", \xB3 or a 00h byte. Please answer again.";
+const char UnstorableReason[] = "an answer cannot hold \", \xB3 or a control key. Please answer again.";
 const char TooLongReason[] = "the answers hold more than 120 characters. Please answer again.";
 const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
+const char CanceledStatus[] = "Setup Canceled!";
 
-// Two lines each, the line end between them held in the text: one print for both.
-const char NotFoundReason[] =
-    "Nothing was written. INSTALL.COM must be in the current directory, writable,\r\n"
-    "smaller than 64 KB, and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes.";
-const char ShortWriteReason[] =
-    "The new configuration could not be written completely to INSTALL.COM.\r\n"
-    "Please run setup again.";
+// Where DOS 2 records no path for the program: its file in the current directory.
+const char Dos2ProgramFile[] = "INSTALL.COM";
+
+// Why nothing or not all was written: the text before the file's name and the one after it, which
+// holds the line end between its two lines.
+struct Failure {
+    const char* lead;
+    const char* rest;
+};
+const Failure NotFound = {
+    "Nothing was written to ",
+    ". It must be writable, smaller than 64 KB,\r\n"
+    "and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes."};
+const Failure NotKept = {
+    "The new configuration did not arrive whole in ",
+    ".\r\nIs the disk write-protected? Please run setup again."};
 
 void Refuse(const char* reason) {
     PrintText(NotStored);
     PrintLine(reason);
 }
 
+void EndAtCtrlC(const Text& answer) {
+    for (uint16_t i = 0; i < answer.Length(); ++i) {
+        if (answer[i] != CtrlC) continue;
+        ShowStatus(CanceledStatus);
+        EndProgram(0);
+    }
+}
+
 bool Storable(const Text& answer) {
-    for (uint16_t i = 0; i < answer.Length(); ++i)
+    for (uint16_t i = 0; i < answer.Length(); ++i) {
+        if (answer[i] < FirstPrintable) return false;
         for (uint8_t refused : UnstorableBytes)
             if (answer[i] == refused) return false;
+    }
     return true;
 }
 
@@ -93,7 +118,9 @@ bool Ask(const Question& q) {
         PrintText(q.prompt);
     Text before(static_cast<Text&&>(Config[q.field]));
     ReadLine(Config[q.field]);
-    const char* refusal = !Storable(Config[q.field]) ? UnstorableReason : q.check ? q.check() : nullptr;
+    EndAtCtrlC(Config[q.field]);
+    const Text& answer = Config[q.field];
+    const char* refusal = !Storable(answer) ? UnstorableReason : q.check ? q.check(answer.Bytes(), answer.Length()) : nullptr;
     if (!refusal) return true;
     Refuse(refusal);
     Config[q.field] = static_cast<Text&&>(before);
@@ -119,20 +146,28 @@ Text AnswersComposed() {
 
 }  // namespace
 
+// The program patches the file it was started from, not whichever INSTALL.COM stands in the
+// current directory. What was written is read back from the file: a disk that takes a write and
+// keeps nothing (a write-protected image) must not pass as written.
 void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
-    static const char programFile[] = "INSTALL.COM";
-    Text fileName(programFile, sizeof programFile);   // its 00h included
+    Text program = ProgramPath();
+    if (LengthOf(program) == 0) program = Dos2ProgramFile;
+    Text fileName = Concat(program, CharOf(0));
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
     bool written = found && WritePatch(composed);
+    bool kept = written && PatchHolds(composed);
     ClosePatch();
-    if (written) {
+    if (kept) {
         ShowStatus(DoneStatus);
     } else {
+        const Failure& failure = found ? NotKept : NotFound;
         ShowStatus(FailedStatus);
-        PrintLine(found ? ShortWriteReason : NotFoundReason);
+        PrintText(failure.lead);
+        PrintText(program);
+        PrintLine(failure.rest);
     }
     EndProgram(0);
 }

@@ -2,6 +2,7 @@
 // the memory it may write, where its data and stack end, the one file area setup rewrites, and the
 // release of its program-wide texts before it starts again in the same process.
 #pragma once
+#include <cctype>
 #include <string>
 
 #include "installer/installer.h"
@@ -9,11 +10,23 @@
 
 namespace installer_guest {
 
-// Inside the configuration area of an INSTALL.COM, where the packed program file places the block.
-inline bool InsideConfigArea(const sim::FileWrite& w) {
+// The program's own file as DOS recorded its path (in capitals, as the simulated DOS names files),
+// or where DOS 2 records none, an INSTALL.COM.
+inline bool IsProgramFile(const std::string& path) {
+    const sim::Setup& setup = sim::Config();
+    if (setup.dosMajor >= 3 && !setup.programPath.empty()) {
+        std::string program;
+        for (char c : setup.programPath) program += char(std::toupper(static_cast<unsigned char>(c)));
+        return path == program;
+    }
     const std::string name = "\\INSTALL.COM";
-    bool named = w.path.size() >= name.size() && w.path.compare(w.path.size() - name.size(), name.size(), name) == 0;
-    if (!named || w.size < ConfigBlockFromEnd) return false;
+    return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+}
+
+// Inside the configuration area of the program's own file, where the packed program file places
+// the block.
+inline bool InsideConfigArea(const sim::FileWrite& w) {
+    if (!IsProgramFile(w.path) || w.size < ConfigBlockFromEnd) return false;
     return sim::WritesWithin(w.size - ConfigBlockFromEnd + ConfigAreaOffset, ConfigAreaSize)(w);
 }
 

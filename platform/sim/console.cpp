@@ -94,7 +94,7 @@ void BufferedInput(Registers& r) {
         if (!NextKey(key)) Abort("DOS line input waits for a key, and the test typed no more");
         uint8_t c = uint8_t(key);
         if (c == Return) break;
-        if (c == CtrlC) Cancel();
+        if (c == CtrlC && !Config().lineInputKeepsCtrlC) Cancel();
         if (c == 0) continue;
         if (c == Backspace) {
             if (count > 0) {

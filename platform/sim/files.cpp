@@ -304,15 +304,18 @@ void ReadFile(Registers& r) {
     Succeed(r);
 }
 
-// A count of 0 cuts the file at the position, as DOS does.
+// A count of 0 cuts the file at the position, as DOS does. A drive that keeps no writes takes
+// every one.
 void WriteFile(Registers& r) {
     FileHandle* f = Handle(r.bx);
     if (!f) return Fail(r, InvalidHandle);
     if (!Writes(f->access)) return Fail(r, AccessDenied);
     Guard({f->dosPath, SizeOf(*f), f->position, r.cx});
     int fd = Descriptor(*f);
-    bool done = r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
-                          : pwrite(fd, Reach(r.ds, r.dx, r.cx), r.cx, off_t(f->position)) == ssize_t(r.cx);
+    auto drive = Config().drives.find(f->dosPath[0]);
+    bool kept = drive == Config().drives.end() || drive->second.keepsWrites;
+    bool done = !kept || (r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
+                                    : pwrite(fd, Reach(r.ds, r.dx, r.cx), r.cx, off_t(f->position)) == ssize_t(r.cx));
     if (!done) return Fail(r, AccessDenied);
     f->position += r.cx;
     r.ax = r.cx;

@@ -28,6 +28,7 @@ struct Drive {
     uint16_t bytesPerSector = 512;
     uint16_t freeClusters = 1000;     // what the stand-in interpreter's COPY fills as well
     uint16_t totalClusters = 2000;
+    bool keepsWrites = true;     // false: a file write reports success and changes nothing (a read-only image in DOSBox-X)
 };
 
 constexpr int32_t AnyHandle = -1;
@@ -88,6 +89,7 @@ struct Setup {
     std::map<char, std::string> subst;            // SUBST drives: the full DOS path each stands for ("C:\QX")
     char currentDrive = 'A';
     std::vector<uint16_t> keys;                   // keystrokes the user types, in order
+    bool lineInputKeepsCtrlC = false;             // DOSBox 0.74: a Ctrl-C typed into line input is a byte of the line
     std::string redirectOutput;                   // host file standard output is appended to, "" for the console
     Fault fault;
     Guest guest;

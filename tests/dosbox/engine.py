@@ -8,14 +8,16 @@ import collections
 import os
 
 # A drive of the session: its letter, a host path, and its kind: "image" (a floppy image file),
-# "floppy" (a host folder that the engine shows as a floppy disk) or "folder" (a hard disk).
+# "read-only image" (one the engine keeps from every write), "floppy" (a host folder that the
+# engine shows as a floppy disk) or "folder" (a hard disk).
 Drive = collections.namedtuple("Drive", "letter path kind")
+IMAGE_KINDS = ("image", "read-only image")
 
 FLAG = "WAIT.FLG"       # the key feeder's "I am waiting" file in the root of the floppy folder
 
 # The shell command that mounts each kind of drive, from the letter and the engine's path.
-MOUNTS = {"image": "imgmount %s %s -t floppy", "floppy": "mount %s %s -t floppy",
-          "folder": "mount %s %s"}
+MOUNTS = {"image": "imgmount %s %s -t floppy", "read-only image": "imgmount %s %s -t floppy -ro",
+          "floppy": "mount %s %s -t floppy", "folder": "mount %s %s"}
 
 
 def fill_folder(folder, files, keep=()):
@@ -38,6 +40,11 @@ class Engine:
     # out a key: a shell that empties the type-ahead after each command polls once, a program
     # that waits for a key polls on. 0 for a shell that leaves the type-ahead alone.
     poll_wait_ticks = 2
+    # Whether it mounts an image read-only (MOUNTS' "read-only image"): a write-protected disk.
+    read_only_images = False
+    # Whether its DOS line input stores a Ctrl-C as the byte 03h of the line, where DOS would end
+    # the program.
+    line_input_keeps_ctrl_c = False
 
     def __init__(self, root, **options):
         reason = self.lacks(**options)

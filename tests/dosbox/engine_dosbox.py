@@ -34,6 +34,8 @@ class Dosbox(Engine):
     name = "dosbox"
     options = {"dos": ("2.11", "3.30")}     # the version DOS reports, set by the shell's VER SET
     poll_wait_ticks = 0                     # its shell leaves the type-ahead alone
+    line_input_keeps_ctrl_c = True
+    # Its imgmount takes no -ro, so read_only_images stays False.
 
     def __init__(self, root, **options):
         super().__init__(root, **options)

@@ -10,7 +10,7 @@ import subprocess
 import threading
 import uuid
 
-from engine import FLAG, MOUNTS, Engine
+from engine import FLAG, IMAGE_KINDS, MOUNTS, Engine
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosbox_x.js")
@@ -24,7 +24,7 @@ PLACEHOLDER = "EMPTY.DEL"       # the runner cannot pass an empty folder
 
 def memory_path(drive):
     """Where the runner keeps a drive: a folder, or the image file, named by the letter."""
-    return drive.letter.lower() + (".img" if drive.kind == "image" else "")
+    return drive.letter.lower() + (".img" if drive.kind in IMAGE_KINDS else "")
 
 
 def host_files(folder):
@@ -37,6 +37,7 @@ def host_files(folder):
 class DosboxX(Engine):
     name = "dosbox-x"
     options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
+    read_only_images = True
 
     def __init__(self, root, **options):
         super().__init__(root, **options)
@@ -60,7 +61,7 @@ class DosboxX(Engine):
             memory = memory_path(drive)
             conf.append(MOUNTS[drive.kind] % (drive.letter, memory))
             save.append([memory, drive.path])
-            if drive.kind == "image":
+            if drive.kind in IMAGE_KINDS:
                 load.append([memory, drive.path])
                 continue
             names = list(host_files(drive.path))

@@ -214,7 +214,8 @@ class Machine:
         for name in ("KEYFEED.COM", "DUMP.COM", "STACKLOW.COM"):
             shutil.copy(os.path.join(HELPERS, name), self.d)
         self.engine = (engine or engine_class())(self.root, **options)
-        self.image = None       # drive A: as a floppy image ...
+        self.image = None       # drive A: as a floppy image (read-only when image_read_only) ...
+        self.image_read_only = False
         self.floppy = None      # ... or as a host folder mounted as a floppy
         self.images = {}        # other floppy drives: {letter: image path}
         self.running = False
@@ -229,8 +230,9 @@ class Machine:
     def __exit__(self, *exc):
         self.close()
 
-    def a_image(self, files):
+    def a_image(self, files, read_only=False):
         self.image = os.path.join(self.root, "a.img")
+        self.image_read_only = read_only
         make_image(self.image, files)
 
     def a_folder(self, files):
@@ -290,7 +292,7 @@ class Machine:
     def drives(self):
         drives = []
         if self.image:
-            drives.append(Drive("A", self.image, "image"))
+            drives.append(Drive("A", self.image, "read-only image" if self.image_read_only else "image"))
         elif self.floppy:
             drives.append(Drive("A", self.floppy, "floppy"))
         drives += [Drive(letter, path, "image") for letter, path in sorted(self.images.items())]

@@ -14,6 +14,7 @@ class Scenario(unittest.TestCase):
     steps = []
     typed = []
     floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
+    floppy_read_only = False    # drive A: as an image the engine mounts read-only (Engine.read_only_images)
     limit = 30                  # seconds the session may take
     machine_options = {}        # another kind of machine (Engine.options); skipped where lacking
 
@@ -22,6 +23,8 @@ class Scenario(unittest.TestCase):
         if cls is Scenario:
             raise unittest.SkipTest("base class")
         reason = harness.engine_class().lacks(**cls.machine_options)
+        if cls.floppy_read_only and not harness.engine_class().read_only_images:
+            reason = "%s mounts no image read-only" % harness.engine_class().name
         if reason:
             raise unittest.SkipTest(reason)
         cls.machine = harness.Machine(**cls.machine_options)
@@ -29,7 +32,7 @@ class Scenario(unittest.TestCase):
             if cls.floppy_folder:
                 cls.machine.a_folder(cls.files)
             else:
-                cls.machine.a_image(cls.files)
+                cls.machine.a_image(cls.files, cls.floppy_read_only)
             cls.prepare(cls.machine)
             cls.machine.run(cls.steps, cls.typed,
                             on_pause=lambda n: cls.on_pause(cls.machine, n), limit=cls.limit)

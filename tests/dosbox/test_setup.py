@@ -1,5 +1,5 @@
-"""test_setup.py: the setup run in DOSBox writes the answers into A:INSTALL.COM itself, and the next
-start offers the new path in the new colours."""
+"""test_setup.py: the setup run in DOSBox writes the answers into the program file that runs, and the
+next start offers the new path in the new colours; what it must not write it leaves alone."""
 import os
 import unittest
 
@@ -8,6 +8,9 @@ from harness import ENTER, keys
 from scenario import Scenario, edit_path
 
 ANSWERS = ["Done.", "d:\\apps", "2", "n", "", "data", "800000", "23", "78"]
+# The area those answers compose, behind it the delivered filler.
+ANSWERED_AREA = (b"\xb3".join(b"Done. 2  N DATA 800000  23 78 D:\\APPS".split(b" ")) + b"\xb3").ljust(120) + b"1234567890"
+CTRL_C = 0x2E03
 
 
 class SetupThenSecondStart(Scenario):
@@ -20,8 +23,7 @@ class SetupThenSecondStart(Scenario):
         return harness.read_image(self.machine.image, "INSTALL.COM")
 
     def test_area_holds_the_answers(self):
-        text = b"\xb3".join(b"Done. 2  N DATA 800000  23 78 D:\\APPS".split(b" ")) + b"\xb3"
-        self.assertEqual(harness.config_area(self.written()), text.ljust(120) + b"1234567890")
+        self.assertEqual(harness.config_area(self.written()), ANSWERED_AREA)
 
     def test_nothing_else_changed(self):
         before, after = harness.program(), self.written()
@@ -50,36 +52,138 @@ class SetupThenSecondStart(Scenario):
         self.assertEqual({second.attribute(row, 2) for row in (5, 6, 7, 8)}, {78})
 
 
-class SetupRefused(Scenario):
-    """Setup where the INSTALL.COM to patch is missing from the current directory, or is 65,536
-    bytes or longer: nothing is written anywhere, and completion is not reported. (DOSBox 0.74 and
-    DOSBox-X both open a read-only file for writing, on a folder as on an image, so that refusal
-    is left to the host tests.)"""
+class SetupPatchesTheProgramThatRuns(Scenario):
+    """A:INSTALL started from C:\\OTHER, which holds an older INSTALL.COM, then a renamed copy
+    NEWSETUP.COM started in C:\\DIST beside an older INSTALL.COM: each run patches the file DOS
+    started, and the INSTALL.COM of the current directory stays as it was."""
     files = {"INSTALL.COM": harness.program()}
-    cases = {"MISSING": "C:\\", "BIG": "C:\\BIG"}
-    big = bytes(65536) + harness.program()[-1900:]
-    steps = [line for name, folder in cases.items()
-             for line in (folder[:2], "CD " + folder, "A:\\INSTALL", harness.Machine.dump(name))]
-    typed = (edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]) * len(cases)
+    steps = ["C:", "CD \\OTHER", "A:\\INSTALL", harness.Machine.dump("OTHER"),
+             "CD \\DIST", "NEWSETUP", harness.Machine.dump("RENAMED")]
+    typed = (edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]) * 2
+
+    @classmethod
+    def older(cls):
+        return harness.configured(DefaultPath="C:\\OLD", CompletionMessage="Old.")
 
     @classmethod
     def prepare(cls, machine):
-        os.mkdir(machine.c_path("BIG"))
-        with open(machine.c_path("BIG", "INSTALL.COM"), "wb") as f:
-            f.write(cls.big)
+        for folder, files in {"OTHER": {"INSTALL.COM": cls.older()},
+                              "DIST": {"INSTALL.COM": cls.older(), "NEWSETUP.COM": harness.program()}}.items():
+            os.mkdir(machine.c_path(folder))
+            for name, data in files.items():
+                with open(machine.c_path(folder, name), "wb") as f:
+                    f.write(data)
 
-    def test_nothing_written_nothing_claimed(self):
-        for name in self.cases:
+    def c_file(self, *parts):
+        with open(self.machine.c_path(*parts), "rb") as f:
+            return f.read()
+
+    def test_the_program_that_ran_holds_the_answers(self):
+        for name in ("OTHER", "RENAMED"):
             with self.subTest(name):
-                end = self.dump(name)
-                self.assertEndedWithZero(end)
-                self.assertOnScreen(end, "Hi-lite color: 78")
-                self.assertNotOnScreen(end, "Setup Completed!")
-        self.assertEqual(self.machine.c_names(), ["BIG"])
-        self.assertEqual(self.machine.c_names("BIG"), ["INSTALL.COM"])
-        with open(self.machine.c_path("BIG", "INSTALL.COM"), "rb") as f:
-            self.assertEqual(f.read(), self.big)
+                self.assertEndedWithZero(self.dump(name))
+                self.assertOnScreen(self.dump(name), "Installation Setup Completed!")
+        self.assertEqual(harness.config_area(harness.read_image(self.machine.image, "INSTALL.COM")),
+                         ANSWERED_AREA)
+        self.assertEqual(harness.config_area(self.c_file("DIST", "NEWSETUP.COM")), ANSWERED_AREA)
+
+    def test_every_other_file_as_it_was(self):
+        self.assertEqual(harness.image_names(self.machine.image), ["INSTALL.COM"])
+        self.assertEqual(self.machine.c_names(), ["DIST", "OTHER"])
+        self.assertEqual(self.machine.c_names("OTHER"), ["INSTALL.COM"])
+        self.assertEqual(self.machine.c_names("DIST"), ["INSTALL.COM", "NEWSETUP.COM"])
+        self.assertEqual(self.c_file("OTHER", "INSTALL.COM"), self.older())
+        self.assertEqual(self.c_file("DIST", "INSTALL.COM"), self.older())
+
+
+class SetupUnderDos2(Scenario):
+    """DOS 2 records no program path: A:\\INSTALL started from C:\\DIST patches the INSTALL.COM
+    there, and the one on A: stays as it was."""
+    machine_options = {"dos": "2.11"}
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["C:", "CD \\DIST", "A:\\INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]
+
+    @classmethod
+    def prepare(cls, machine):
+        os.mkdir(machine.c_path("DIST"))
+        with open(machine.c_path("DIST", "INSTALL.COM"), "wb") as f:
+            f.write(harness.program())
+
+    def test_the_current_directory_s_install_com_is_patched(self):
+        self.assertOnScreen(self.dump(), "Installation Setup Completed!")
+        with open(self.machine.c_path("DIST", "INSTALL.COM"), "rb") as f:
+            self.assertEqual(harness.config_area(f.read()), ANSWERED_AREA)
+        self.assertEqual(self.machine.c_names("DIST"), ["INSTALL.COM"])
         self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
+
+
+class SetupOnAWriteProtectedDisk(Scenario):
+    """The distribution disk mounted read-only, where a write reports success and keeps nothing:
+    setup reads the area back, finds it unchanged and says it failed."""
+    floppy_read_only = True
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]
+
+    def test_failed_and_nothing_written(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Setup Failed!")
+        self.assertOnScreen(end, "The new configuration did not arrive whole in A:\\INSTALL.COM.")
+        self.assertNotOnScreen(end, "Setup Completed!")
+        self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
+        self.assertEqual(harness.image_names(self.machine.image), ["INSTALL.COM"])
+        self.assertEqual(self.machine.c_names(), [])
+
+
+class SetupAsksAgain(Scenario):
+    """The answers the installation would misread (a disk count of -1 or 40000, a space of
+    3000000000, colours 256 and 512) are asked again, and what is answered then is stored."""
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["A:", "INSTALL", harness.Machine.dump("END")]
+    answers = ["Done.", "d:\\apps", "-1", "40000", "2", "n", "", "data", "3000000000", "800000",
+               "256", "23", "512", "78"]
+    typed = edit_path("SETUP") + [k for a in answers for k in keys(a, ENTER)]
+
+    def test_the_answers_given_again_are_stored(self):
+        end = self.dump()
+        self.assertOnScreen(end, "Not stored: A colour is a number up to 255, the text unlike the background.")
+        self.assertOnScreen(end, "Installation Setup Completed!")
+        self.assertEqual(harness.config_area(harness.read_image(self.machine.image, "INSTALL.COM")),
+                         ANSWERED_AREA)
+
+
+# Answers that ask all ten questions.
+ALL_TEN = ["Done.", "d:\\apps", "2", "n", "go", "y", "data", "800000", "23", "78"]
+
+
+def ctrl_c_at(question):
+    """The keys of a setup run with Ctrl-C typed into the answer to `question` (from 0)."""
+    answered = [k for a in ALL_TEN[:question] for k in keys(a, ENTER)]
+    return edit_path("SETUP") + answered + keys(ALL_TEN[question][:1], CTRL_C, ALL_TEN[question][1:], ENTER)
+
+
+@unittest.skipUnless(harness.engine_class().line_input_keeps_ctrl_c,
+                     "%s's line input ends the program at Ctrl-C itself" % harness.engine_class().name)
+class CtrlCAtEachQuestion(Scenario):
+    """Ctrl-C typed into each of the ten questions in turn, where the engine's line input keeps it
+    as the byte 03h: setup ends at once, nothing written."""
+    files = {"INSTALL.COM": harness.program()}
+    steps = [line for q in range(len(ALL_TEN)) for line in ("A:\\INSTALL", harness.Machine.dump("Q%d" % q))]
+    typed = [k for q in range(len(ALL_TEN)) for k in ctrl_c_at(q)]
+    limit = 60
+
+    def test_each_ends_with_nothing_written(self):
+        for q in range(len(ALL_TEN)):
+            with self.subTest(question=q + 1):
+                end = self.dump("Q%d" % q)
+                self.assertEndedWithZero(end)
+                self.assertOnScreen(end, "Installation Setup Canceled!")
+                self.assertNotOnScreen(end, "Setup Completed!")
+        self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
+        self.assertEqual(harness.image_names(self.machine.image), ["INSTALL.COM"])
+        self.assertEqual(self.machine.c_names(), [])
 
 
 if __name__ == "__main__":

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Config() = fuzz::InstallerMachine();
     sim::Config().drives['C'].folder = fuzz::Folder();
     sim::Config().currentDrive = 'C';
+    sim::Config().programPath = "C:\\INSTALL.COM";
     std::vector<uint16_t>& keys = sim::Config().keys;
     keys.assign(20, '\b');   // the default path stands typed at the prompt
     for (char c : std::string("SETUP\r")) keys.push_back(uint8_t(c));

@@ -2,9 +2,13 @@
 // the patched configuration area, the next start, and every way the patch can be refused.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "harness.h"
+#include "tests/answer_cases.h"
 
 namespace {
 
@@ -32,9 +36,22 @@ const std::string DoneText = "Done." + S + "2" + S + S + "N" + S + "DATA" + S + 
 
 const std::string Completed = "Installation Setup Completed!";
 const std::string Failed = "Installation Setup Failed!";
+const std::string Canceled = "Installation Setup Canceled!";
 
-// The program sits on A: where DOS found it; the file to patch is the one in C:\DIST, the current
-// directory.
+// Every file of a drive's folder by its path, to see what a run changed.
+using Files = std::map<std::string, std::string>;
+Files FilesOf(const Folder& drive) {
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.path()))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), drive.path()).string()] = drive.Read(
+                std::filesystem::relative(entry.path(), drive.path()).string());
+    return files;
+}
+
+// The program started as A:\INSTALL.COM, where DOS found it, from the current directory C:\DIST,
+// which holds an older INSTALL.COM of another configuration: the one file setup may rewrite is the
+// program's own.
 class SetupTest : public harness::SimTest {
 protected:
     void SetUp() override {
@@ -43,6 +60,7 @@ protected:
         sim::Config().drives['C'].folder = target.path();
         sim::Config().currentDrive = 'C';
         source.Write("INSTALL.COM", program);
+        target.Write("DIST/INSTALL.COM", older);
     }
 
     void StartSetup(const std::string& file, const std::string& answers) {
@@ -57,22 +75,33 @@ protected:
         EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;
     }
 
-    void RunSetup(const std::string& file, const std::string& answers) {
-        StartSetup(file, answers);
+    // Runs setup with the program's own file `own` (on A: unless a case put it elsewhere) and
+    // checks that no file but it changed, on any drive.
+    void RunSetup(const std::string& own, const std::string& answers, const std::string& ownPath = "INSTALL.COM",
+                  const Folder* ownDrive = nullptr) {
+        const Folder& drive = ownDrive ? *ownDrive : source;
+        drive.Write(ownPath, own);
+        Files a = FilesOf(source), c = FilesOf(target);
+        StartSetup(own, answers);
         EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
         EXPECT_EQ(sim::Machine().strayWrites, 0u);
         for (const sim::FileHandle& f : sim::Machine().files) EXPECT_FALSE(f.open) << "a file left open";
-        EXPECT_EQ(source.Read("INSTALL.COM"), program) << "the program's own copy is not the one to patch";
+        (&drive == &source ? a : c).erase(ownPath);
+        Files aAfter = FilesOf(source), cAfter = FilesOf(target);
+        (&drive == &source ? aAfter : cAfter).erase(ownPath);
+        EXPECT_TRUE(aAfter == a) << "a file on A: changed besides the program's own";
+        EXPECT_TRUE(cAfter == c) << "a file on C: changed besides the program's own";
     }
 
-    std::string Patched() const { return target.Read("DIST/INSTALL.COM"); }
+    std::string Patched() const { return source.Read("INSTALL.COM"); }
 
     const std::string program = harness::BuiltProgram();
+    const std::string older = WithArea(program, Padded("Old." + S + "1" + S + S + "Y" + S + "OLD.EXE" + S + "1" + S + S + "31" + S +
+                                                       "14" + S + "C:\\OLD" + S) + "1234567890");
     Folder source, target;
 };
 
 TEST_F(SetupTest, TheAnswersGoIntoTheAreaAndTheNextStartOffersTheNewPath) {
-    target.Write("DIST/INSTALL.COM", program);
     RunSetup(program, DoneAnswers);
 
     EXPECT_TRUE(Patched() == WithArea(program, Padded(DoneText) + "1234567890"));
@@ -96,6 +125,35 @@ TEST_F(SetupTest, TheAnswersGoIntoTheAreaAndTheNextStartOffersTheNewPath) {
     ASSERT_TRUE(sim::StartProgram());
     EXPECT_EQ(sim::ScreenRow(11).substr(0, 31), " PRESS ENTER to ACCEPT: D:\\APPS");
     EXPECT_EQ(sim::AttributeAt(1, 1), 23);
+}
+
+// Whichever INSTALL.COM the current directory holds, the file patched is the one DOS started;
+// only DOS 2, which records no path, leaves the current directory's INSTALL.COM to patch.
+TEST_F(SetupTest, TheProgramPatchesItsOwnFileWhereverItWasStartedFrom) {
+    struct Case {
+        const char* label;
+        std::string programPath;   // as DOS records it
+        uint8_t dosMajor;
+        bool onDriveC;             // the own file's drive: C: (else A:)
+        std::string ownPath;
+    } cases[] = {
+        {"A:INSTALL started from a folder holding another INSTALL.COM", "A:\\INSTALL.COM", 6, false, "INSTALL.COM"},
+        {"a renamed copy beside an older INSTALL.COM", "C:\\DIST\\NEWSETUP.COM", 6, true, "DIST/NEWSETUP.COM"},
+        {"started by a path in lower case", "a:\\install.com", 6, false, "INSTALL.COM"},
+        {"DOS 2: the current directory's INSTALL.COM", "A:\\INSTALL.COM", 2, true, "DIST/INSTALL.COM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Config().programPath = c.programPath;
+        sim::Config().dosMajor = c.dosMajor;
+        source.Write("INSTALL.COM", program);
+        target.Write("DIST/INSTALL.COM", older);
+        const Folder& drive = c.onDriveC ? target : source;
+        const std::string own = c.ownPath == "DIST/INSTALL.COM" ? older : program;
+        RunSetup(own, DoneAnswers, c.ownPath, &drive);
+        EXPECT_TRUE(drive.Read(c.ownPath) == WithArea(own, Padded(DoneText) + "1234567890"));
+        EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+    }
 }
 
 TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
@@ -122,7 +180,6 @@ TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         sim::Config().keys.clear();
-        target.Write("DIST/INSTALL.COM", c.file);
         RunSetup(c.file, c.answers);
         EXPECT_EQ(AreaOf(Patched()).substr(0, 120), Padded(c.text));
         EXPECT_EQ(sim::Output().find("Execute buffer? <Y/N> ") != std::string::npos, c.asked);
@@ -131,64 +188,123 @@ TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
 }
 
 TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
+    const std::string notFound = Failed + "\r\n\r\nNothing was written to A:\\INSTALL.COM. It must be writable";
+    const std::string notKept = Failed + "\r\n\r\nThe new configuration did not arrive whole in A:\\INSTALL.COM.\r\n"
+                                         "Is the disk write-protected?";
     struct Case {
         const char* label;
         std::string file;   // "" for none
-        bool readOnly;
+        bool readOnly, writeProtected;
         sim::Fault fault;
+        std::string says;
     } cases[] = {
-        {"no INSTALL.COM here", "", false, {}},
-        {"read-only", program, true, {}},
-        {"open refused", program, false, {0x3D}},
-        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, {}},
-        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, {}},
+        {"the program's file is gone", "", false, false, {}, notFound},
+        {"read-only", program, true, false, {}, notFound},
+        {"open refused", program, false, false, {0x3D}, notFound},
+        {"marker not in the last 2000 bytes", program + std::string(2000, 'x'), false, false, {}, notFound},
+        {"64 KB or more", std::string(65536 - program.size(), 'x') + program, false, false, {}, notFound},
+        {"a write-protected disk that takes the write and keeps nothing", program, false, true, {}, notKept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder drive;
-        sim::Config().drives['C'].folder = drive.path();
+        sim::Config().drives['A'].folder = drive.path();
+        sim::Config().drives['A'].keepsWrites = !c.writeProtected;
         sim::Config().keys.clear();
         sim::Config().fault = c.fault;
-        drive.Write("DIST/OTHER.TXT", "x");
-        if (!c.file.empty()) drive.Write("DIST/INSTALL.COM", c.file);
-        if (c.readOnly) chmod((drive.path() + "/DIST/INSTALL.COM").c_str(), 0444);
+        drive.Write("OTHER.TXT", "x");
+        if (!c.file.empty()) drive.Write("INSTALL.COM", c.file);
+        if (c.readOnly) chmod((drive.path() + "/INSTALL.COM").c_str(), 0444);
 
-        RunSetup(program, DoneAnswers);
+        StartSetup(program, DoneAnswers);
+        EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
         if (c.file.empty())
-            EXPECT_EQ(drive.List("DIST"), std::vector<std::string>{"OTHER.TXT"});
+            EXPECT_EQ(drive.List(), std::vector<std::string>{"OTHER.TXT"});
         else
-            EXPECT_TRUE(drive.Read("DIST/INSTALL.COM") == c.file);
+            EXPECT_TRUE(drive.Read("INSTALL.COM") == c.file);
+        EXPECT_TRUE(target.Read("DIST/INSTALL.COM") == older);
         EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
-        EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nNothing was written."), std::string::npos);
+        EXPECT_NE(sim::Output().find(c.says), std::string::npos) << sim::Output();
     }
 }
 
 TEST_F(SetupTest, AShortWriteIsNotReportedAsSuccess) {
-    target.Write("DIST/INSTALL.COM", program);
     sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     RunSetup(program, DoneAnswers);
     EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
-    EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration could not be written completely"), std::string::npos);
+    EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration did not arrive whole in A:\\INSTALL.COM."),
+              std::string::npos);
 }
 
 TEST_F(SetupTest, AnAnswerThatWouldLoadWrongIsAskedAgain) {
-    target.Write("DIST/INSTALL.COM", program);
-    RunSetup(program, Answers({"Say \"hi\"", "Say hi", "d:\\apps", "2" + S, "2", "n", "", "data", "800000", "23", "78"}));
+    RunSetup(program, Answers({"Say \"hi\"", "Say\thi", "Say \x01hi", "Say \x7Fhi", "Say hi", "d:\\apps", "2" + S, "2", "n", "",
+                               "data", "800000", "23", "78"}));
     std::string text = "Say hi" + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + S + "23" + S + "78" + S + "D:\\APPS" + S;
     EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890"));
     std::string printed = sim::Output();
-    EXPECT_NE(printed.find("Enter install completion message:\r\n\r\nNot stored: "
-                           "an answer cannot hold \", \xB3 or a 00h byte. Please answer again.\r\n"
-                           "Enter install completion message:\r\n"),
-              std::string::npos);
-    EXPECT_NE(printed.find("Number of disks: \r\nNot stored: an answer cannot hold \", \xB3 or a 00h byte. Please answer again.\r\n"
-                           "Number of disks: \r\n"),
-              std::string::npos);
+    const std::string again = "\r\nNot stored: an answer cannot hold \", \xB3 or a control key. Please answer again.\r\n";
+    std::string messageAskedFiveTimes;
+    for (int i = 0; i < 4; ++i) messageAskedFiveTimes += "Enter install completion message:\r\n" + again;
+    messageAskedFiveTimes += "Enter install completion message:\r\n\r\nEnter default prompt";
+    EXPECT_NE(printed.find(messageAskedFiveTimes), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Number of disks: " + again + "Number of disks: \r\n"), std::string::npos);
+}
+
+// The numbers the run would misread are asked again with the shared rule's reason (values_test runs
+// qxconf over the same table); the answer given then is the one stored.
+TEST_F(SetupTest, NumbersAndColoursTheRunWouldMisreadAreAskedAgain) {
+    struct Question {
+        Field field;
+        size_t answer;   // of the answers below
+        const char* prompt;
+    } questions[] = {
+        {DiskCount, 2, "Number of disks: "},
+        {SpaceNeeded, 6, "Disk space needed to install: "},
+        {ScreenColor, 7, "Background color: "},
+        {HiliteColor, 8, "Hi-lite color: "},
+    };
+    for (const answer_cases::Case& c : answer_cases::All()) {
+        SCOPED_TRACE(std::string(FieldNames[c.field]) + "=" + c.value);
+        const Question& q = *std::find_if(std::begin(questions), std::end(questions), [&](const Question& q) { return q.field == c.field; });
+        std::vector<std::string> answers = {"Done.", "d:\\apps", "2", "n", "", "data", "800000", "23", "78"};
+        std::vector<std::string> stored = answers;
+        stored[q.answer] = c.taken ? c.value : answers[q.answer];
+        answers[q.answer] = c.value + (c.taken ? "" : "\r" + answers[q.answer]);
+        std::string keys;
+        for (const std::string& a : answers) keys += a + "\r";
+        RunSetup(program, keys);
+        std::string text = "Done." + S + stored[2] + S + S + "N" + S + "DATA" + S + stored[6] + S + S + stored[7] + S + stored[8] + S +
+                           "D:\\APPS" + S;
+        EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890"));
+        std::string again = q.prompt + std::string("\r\nNot stored: ") + answer_cases::Reason(c.field) + "\r\n" + q.prompt + "\r\n";
+        EXPECT_EQ(sim::Output().find(again) != std::string::npos, !c.taken) << sim::Output();
+        EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+    }
+}
+
+// Ctrl-C at any question ends setup before anything is written: DOS ends the program at once, and
+// where DOS stores the Ctrl-C as a byte of the line (DOSBox 0.74) setup ends itself.
+TEST_F(SetupTest, CtrlCAtAnyQuestionEndsSetupWithNothingWritten) {
+    const std::vector<std::string> answers = {"Done.", "d:\\apps", "2", "n", "go", "y", "data", "800000", "23", "78"};
+    for (bool dosKeepsCtrlC : {false, true}) {
+        for (size_t question = 0; question < answers.size(); ++question) {
+            SCOPED_TRACE((dosKeepsCtrlC ? "Ctrl-C kept in the line, question " : "Ctrl-C ends the program, question ") +
+                         std::to_string(question + 1));
+            sim::Config().lineInputKeepsCtrlC = dosKeepsCtrlC;
+            std::string keys;
+            for (size_t i = 0; i < question; ++i) keys += answers[i] + "\r";
+            keys += answers[question].substr(0, 1) + "\x03" + answers[question].substr(1) + "\r" + "more\r";
+            RunSetup(program, keys);
+            EXPECT_TRUE(Patched() == program);
+            EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
+            EXPECT_EQ(sim::Machine().canceled, !dosKeepsCtrlC);
+            EXPECT_EQ(sim::Output().find(Canceled) != std::string::npos, dosKeepsCtrlC);
+        }
+    }
 }
 
 // What every end user would be offered, or would have typed for them, must be what the run takes.
 TEST_F(SetupTest, APathOrKeystrokesTheRunCannotUseAreAskedAgain) {
-    target.Write("DIST/INSTALL.COM", program);
     RunSetup(program, Answers({"Done.", "c:\\a+b", "setup", "c:\\apps\\qx\\sub\\s", "d:\\apps", "2", "n",
                                "ABCDEFGHIJKLMNO", "y", "go", "y", "data", "800000", "23", "78"}));
     std::string text = "Done." + S + "2" + S + "GO" + S + "N" + S + "DATA" + S + "800000" + S + "Y" + S + "23" + S + "78" + S +
@@ -210,11 +326,11 @@ TEST_F(SetupTest, APathOrKeystrokesTheRunCannotUseAreAskedAgain) {
 
 // Answers of 121 characters in all compose 131; of 120, exactly the 130 of the area.
 TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToItsQuote) {
-    target.Write("DIST/INSTALL.COM", program);
-    const std::string message(100, 'm');
-    RunSetup(program, Answers({message, "d:\\apps", "2", "n", "", std::string(12, 'a'), "", "", ""}) +
-                          Answers({message, "d:\\apps", "2", "n", "", std::string(11, 'a'), "", "", ""}));
-    std::string text = message + S + "2" + S + S + "N" + S + std::string(11, 'A') + S + S + S + S + S + "D:\\APPS" + S;
+    const std::string message(97, 'm');
+    RunSetup(program, Answers({message, "d:\\apps", "2", "n", "", std::string(12, 'a'), "0", "0", "0"}) +
+                          Answers({message, "d:\\apps", "2", "n", "", std::string(11, 'a'), "0", "0", "0"}));
+    std::string text =
+        message + S + "2" + S + S + "N" + S + std::string(11, 'A') + S + "0" + S + S + "0" + S + "0" + S + "D:\\APPS" + S;
     ASSERT_EQ(text.size(), 130u);
     std::string patched = Patched();
     EXPECT_TRUE(patched == WithArea(program, text));
@@ -228,36 +344,37 @@ TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToIt
 
 // Each file call of a setup run failed in turn, one run each, as SQLite's faultsim sweeps its
 // allocations: whichever call fails, the run never reports a success it did not have, and a run
-// that fails says so and leaves the file as it was (but for a write cut short).
+// that fails says so and leaves the file as it was (but for a write cut short, and a write whose
+// reading back failed).
 TEST_F(SetupTest, EachFileCallFailedInTurnLeavesNoFalseSuccess) {
-    target.Write("DIST/INSTALL.COM", program);
     RunSetup(program, DoneAnswers);
     const std::string patched = Patched();
     ASSERT_FALSE(patched == program);
+    enum Leaves { AsItWas, AsItWasOrWritten, Anything };
     const struct {
         const char* label;
         sim::Fault fault;
-        bool leavesFileAsItWas;
+        Leaves leaves;
     } kinds[] = {
-        {"open", {0x3D, sim::AnyHandle, 0, 1, 5}, true},
-        {"seek", {0x42, sim::FirstFileHandle, 0, 1, 1}, true},
-        {"read", {0x3F, sim::FirstFileHandle, 0, 1, 30}, true},
-        {"write", {0x40, sim::FirstFileHandle, 0, 1, 5}, true},
-        {"short write", {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1}, false},
-        {"close", {0x3E, sim::FirstFileHandle, 0, 1, 6}, true},
+        {"open", {0x3D, sim::AnyHandle, 0, 1, 5}, AsItWas},
+        {"seek", {0x42, sim::FirstFileHandle, 0, 1, 1}, AsItWasOrWritten},
+        {"read", {0x3F, sim::FirstFileHandle, 0, 1, 30}, AsItWasOrWritten},
+        {"write", {0x40, sim::FirstFileHandle, 0, 1, 5}, AsItWas},
+        {"short write", {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1}, Anything},
+        {"close", {0x3E, sim::FirstFileHandle, 0, 1, 6}, AsItWas},
     };
     for (const auto& kind : kinds) {
         sim::Fault fault = kind.fault;
         fault.countdown = UINT32_MAX;   // counts the calls without failing one
         sim::Config().fault = fault;
-        target.Write("DIST/INSTALL.COM", program);
+        source.Write("INSTALL.COM", program);
         StartSetup(program, DoneAnswers);
         const uint32_t calls = sim::Machine().faultCalls;
         EXPECT_GT(calls, 0u) << kind.label;
         for (fault.countdown = 0; fault.countdown < calls && !HasFailure(); ++fault.countdown) {
             SCOPED_TRACE(std::string(kind.label) + " call " + std::to_string(fault.countdown + 1));
             sim::Config().fault = fault;
-            target.Write("DIST/INSTALL.COM", program);
+            source.Write("INSTALL.COM", program);
             StartSetup(program, DoneAnswers);
             EXPECT_EQ(sim::Machine().faultsFired, 1u);
             EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
@@ -266,8 +383,10 @@ TEST_F(SetupTest, EachFileCallFailedInTurnLeavesNoFalseSuccess) {
                 continue;
             }
             EXPECT_NE(sim::Output().find(Failed), std::string::npos);
-            if (kind.leavesFileAsItWas) {
+            if (kind.leaves == AsItWas) {
                 EXPECT_TRUE(Patched() == program);
+            } else if (kind.leaves == AsItWasOrWritten) {
+                EXPECT_TRUE(Patched() == program || Patched() == patched);
             }
         }
     }

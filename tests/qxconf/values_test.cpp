@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qxconf_run.h"
+#include "tests/answer_cases.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ using namespace qxconf_run;
 
 TEST_F(QxconfTest, SetsAllTenFieldsAndShowReadsThemBack) {
     Result set = Qxconf(scratch, {"set", file, "CompletionMessage=Run qx.", "DiskCount=3", "StuffText=cd \\qx",
-                                  "ExitInTarget=n", "ArchiveName=data", "SpaceNeeded=-1", "ExecuteStuff=y",
+                                  "ExitInTarget=n", "ArchiveName=data", "SpaceNeeded=2147483647", "ExecuteStuff=y",
                                   "ScreenColor=23", "HiliteColor=78", "defaultpath=d:\\apps\\qx"});
     ASSERT_EQ(set.status, 0) << set.err;
     std::string after = work.Read("INSTALL.COM");
-    std::vector<std::string> expected = {"Run qx.", "3", "CD \\QX", "N", "DATA", "-1", "Y", "23", "78", "D:\\APPS\\QX"};
+    std::vector<std::string> expected = {"Run qx.", "3", "CD \\QX", "N", "DATA", "2147483647", "Y", "23", "78", "D:\\APPS\\QX"};
     EXPECT_EQ(FieldsAsLoaded(after), expected);
     // Only the composed text changed: the filler behind it and everything outside the area stay.
     size_t area = AreaOffset(program);
@@ -39,7 +40,7 @@ TEST_F(QxconfTest, SetsAllTenFieldsAndShowReadsThemBack) {
     EXPECT_EQ(fields["StuffText"]["fits"], true);
     EXPECT_EQ(fields["ArchiveName"]["first"], "DATA1");
     EXPECT_EQ(fields["ArchiveName"]["last"], "DATA3");
-    EXPECT_EQ(fields["SpaceNeeded"]["bytes"], -1);
+    EXPECT_EQ(fields["SpaceNeeded"]["bytes"], 2147483647);
     EXPECT_EQ(fields["HiliteColor"]["attribute"], 78);
     EXPECT_EQ(fields["HiliteColor"]["byte"], 78);
     EXPECT_EQ(fields["HiliteColor"]["colours"], "yellow on red");
@@ -85,11 +86,11 @@ TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
         {{"StuffText=ABCDEFGHIJKLMNOP"}, 1, "StuffText \"ABCDEFGHIJKLMNOP\": 16 keystrokes do not fit"},
         // The 15 keystrokes of the file below no longer fit once Enter goes behind them.
         {{"ExecuteStuff=Y"}, 1, "StuffText \"ABCDEFGHIJKLMNO\": 16 keystrokes (with the Enter of ExecuteStuff=Y)"},
-        {{"DiskCount=two"}, 1, "DiskCount \"TWO\": is not a number of disks"},
+        {{"DiskCount=two"}, 1, "DiskCount \"TWO\": The number of disks is a number from 1 to 99."},
         {{"DiskCount=0"}, 1, "DiskCount \"0\""},
-        {{"SpaceNeeded=5e5"}, 1, "SpaceNeeded \"5E5\": is not a whole number"},
+        {{"SpaceNeeded=5e5"}, 1, "SpaceNeeded \"5E5\": The space needed is a number of bytes up to 2147483647."},
         {{"SpaceNeeded=99999999999"}, 1, "SpaceNeeded"},
-        {{"ScreenColor=256"}, 1, "ScreenColor \"256\": is not an attribute number from 0 to 255"},
+        {{"ScreenColor=256"}, 1, "ScreenColor \"256\": A colour is a number up to 255, the text unlike the background."},
         {{"HiliteColor=blue"}, 1, "HiliteColor \"BLUE\""},
         {{"ExitInTarget=yes"}, 1, "ExitInTarget \"YES\": is neither Y nor N"},
         {{"ArchiveName=DATA.EXE", "DiskCount=2"}, 1, "ArchiveName \"DATA.EXE\": has an extension"},
@@ -117,6 +118,24 @@ TEST_F(QxconfTest, RefusesEachBadValueAndLeavesTheFileAsItWas) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(work.Read("INSTALL.COM") == start) << "the file changed";
         EXPECT_EQ(work.List(), std::vector<std::string>{"INSTALL.COM"});
+    }
+}
+
+// The numbers setup asks again for (setup_run_test runs setup over the same table), refused with
+// setup's reason; an archive name without extension keeps the many disks from being refused for it.
+TEST_F(QxconfTest, RefusesTheNumbersSetupAsksAgainFor) {
+    for (const answer_cases::Case& c : answer_cases::All()) {
+        SCOPED_TRACE(std::string(FieldNames[c.field]) + "=" + c.value);
+        work.Write("INSTALL.COM", program);
+        Result r = Qxconf(scratch, {"set", file, "ArchiveName=DATA", std::string(FieldNames[c.field]) + "=" + c.value});
+        EXPECT_EQ(r.status, c.taken ? 0 : 1) << r.err;
+        if (c.taken) {
+            EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[c.field], c.value);
+            continue;
+        }
+        std::string refusal = std::string(FieldNames[c.field]) + " \"" + c.value + "\": " + answer_cases::Reason(c.field);
+        EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+        EXPECT_TRUE(work.Read("INSTALL.COM") == program) << "the file changed";
     }
 }
 
@@ -211,7 +230,7 @@ TEST_F(QxconfTest, TakesColoursByTheNamesShowGivesThem) {
     for (const char* refused : {"white on yellow", "blue", "light on blue", "white on blue and more"}) {
         Result r = Qxconf(scratch, {"set", file, std::string("ScreenColor=") + refused});
         EXPECT_EQ(r.status, 1) << refused;
-        EXPECT_NE(r.err.find("nor colours as show names them"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Or colours as show names them"), std::string::npos) << r.err;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "installer/answer_rules.h"
 #include "installer/target_path.h"
 #include "tools/qxconf/qxconf.h"
 
@@ -11,14 +12,6 @@ namespace {
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 std::string Quoted(const std::string& value) { return "\"" + Printable(value) + "\""; }
-
-bool IsWholeNumber(const std::string& s, long long lowest, long long highest) {
-    size_t digitsFrom = !s.empty() && s[0] == '-' ? 1 : 0;
-    if (s.size() == digitsFrom || s.size() > digitsFrom + 10) return false;
-    if (!std::all_of(s.begin() + long(digitsFrom), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    long long n = std::stoll(s);
-    return n >= lowest && n <= highest;
-}
 
 // What no field may hold, since the block would read back differently.
 std::string RawProblem(const std::string& value) {
@@ -30,9 +23,10 @@ std::string RawProblem(const std::string& value) {
     return "";
 }
 
-std::string WholeNumber(const std::string& value, long long lowest, long long highest, const std::string& what) {
-    if (IsWholeNumber(value, lowest, highest)) return "";
-    return "is not " + what + " from " + std::to_string(lowest) + " to " + std::to_string(highest);
+// The rule setup asks again by, over the value's bytes.
+std::string AnswerFault(const char* (*fault)(const uint8_t*, uint16_t), const std::string& value) {
+    const char* reason = fault(reinterpret_cast<const uint8_t*>(value.data()), uint16_t(std::min<size_t>(value.size(), UINT16_MAX)));
+    return reason ? reason : "";
 }
 
 std::string YesNo(const std::string& value) {
@@ -45,7 +39,7 @@ std::string Fits(uint16_t keystrokes, const std::string& what) {
     return std::to_string(keystrokes) + " keystrokes" + what + " do not fit the 15 of the keyboard type-ahead buffer";
 }
 
-std::string DiskCountProblem(const Values& v) { return WholeNumber(v[DiskCount], 1, 32767, "a number of disks"); }
+std::string DiskCountProblem(const Values& v) { return AnswerFault(DiskCountFault, v[DiskCount]); }
 
 std::string StuffTextProblem(const Values& v) {
     bool enter = v[ExecuteStuff] == "Y";
@@ -70,14 +64,13 @@ std::string ArchiveNameProblem(const Values& v) {
     return "";
 }
 
-std::string SpaceNeededProblem(const Values& v) {
-    return WholeNumber(v[SpaceNeeded], INT32_MIN, INT32_MAX, "a whole number of bytes");
-}
+std::string SpaceNeededProblem(const Values& v) { return AnswerFault(SpaceNeededFault, v[SpaceNeeded]); }
 
 std::string ExecuteStuffProblem(const Values& v) { return YesNo(v[ExecuteStuff]); }
 
 std::string ColourProblem(const std::string& value) {
-    return WholeNumber(value, 0, 255, "an attribute number") + (IsWholeNumber(value, 0, 255) ? "" : " nor colours as show names them (yellow on blue)");
+    std::string reason = AnswerFault(ColourFault, value);
+    return reason.empty() ? reason : reason + " Or colours as show names them (yellow on blue).";
 }
 std::string ScreenColorProblem(const Values& v) { return ColourProblem(v[ScreenColor]); }
 std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteColor]); }
