@@ -298,7 +298,7 @@ class ReadmeReleaseScript(unittest.TestCase):
             self.assertIn("Installation Completed!", output)
             self.assertIn("QX/QX.BAT", output)
             self.assertEqual(sorted(os.listdir(os.path.join(clone, "release"))),
-                             ["DISK1.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"])
+                             [".qxconf", "DISK1.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"])
         finally:
             shutil.rmtree(clone)
 

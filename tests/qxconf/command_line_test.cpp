@@ -14,7 +14,7 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
         {"check", {"INSTALL.COM", "--json"}},
         {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
         {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--cluster", "--product", "--archive", "--program", "--json"}},
-        {"build", {"RELEASE-FILE", "--program", "--out", "--json"}},
+        {"build", {"RELEASE-FILE", "--program", "--out", "--force", "--json"}},
         {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
     };
     Result tool = Qxconf(scratch, {"--help"});

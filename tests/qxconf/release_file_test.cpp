@@ -18,7 +18,7 @@ TEST_F(ReleaseFileTest, BuildsTheSameBytesTwice) {
     sleep(2);   // a date taken from the clock would now differ
     Result second = Build(Every("two"));
     ASSERT_EQ(second.status, 0) << second.err;
-    std::vector<std::string> made = {"DISK1.IMG", "DISK2.IMG", "DISK3.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"};
+    std::vector<std::string> made = {".qxconf", "DISK1.IMG", "DISK2.IMG", "DISK3.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"};
     EXPECT_EQ(release.List("one"), made);
     for (const std::string& name : made) EXPECT_TRUE(release.Read("one/" + name) == release.Read("two/" + name)) << name;
 

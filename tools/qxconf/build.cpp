@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/qxconf/output_folder.h"
 #include "tools/qxconf/release.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct BuildRequest {
     std::string file;
     std::string program;   // given on the command line, in place of the file's
     std::string out;
+    bool force = false;
 };
 
 Outcome Build(const BuildRequest& b) {
@@ -23,14 +25,17 @@ Outcome Build(const BuildRequest& b) {
     if (!b.out.empty()) r.out = b.out, r.origins.erase("out");
     for (const auto& [input, value] : {std::pair<const char*, const std::string&>{"program", r.program}, {"out", r.out}})
         if (value.empty()) throw Refusal(b.file + ": no " + input + ", neither in the file nor as --" + input);
-    Release made = MakeDisks(r);
-    std::string program = r.out + "/INSTALL.COM";
-    std::ofstream(program, std::ios::binary) << made.program;
-    struct timespec times[2] = {{made.date, 0}, {made.date, 0}};
-    utimensat(AT_FDCWD, program.c_str(), times, 0);
+    Release made;
+    WriteOutputFolder(r.out, true, b.force, [&](const std::string& folder) {
+        made = MakeDisks(r, folder);
+        std::string program = folder + "/INSTALL.COM";
+        std::ofstream(program, std::ios::binary) << made.program;
+        struct timespec times[2] = {{made.date, 0}, {made.date, 0}};
+        utimensat(AT_FDCWD, program.c_str(), times, 0);
+        made.data["end_user"] = WriteTryOutFiles(folder, r.out, made.data);
+    });
     made.data["release"] = b.file;
-    made.data["program"] = program;
-    made.data["end_user"] = WriteTryOutFiles(r.out, made.data);
+    made.data["program"] = r.out + "/INSTALL.COM";
     return {made.data};
 }
 
@@ -45,6 +50,7 @@ std::function<Outcome()> Define(CLI::App& command) {
     command.add_option("RELEASE-FILE", b->file, "the release file (TOML); its relative paths start from its folder")->required();
     command.add_option("--program", b->program, "the built INSTALL.COM, in place of the file's program");
     command.add_option("--out", b->out, "the output folder, in place of the file's out");
+    command.add_flag("--force", b->force, "replaces the output folder when an earlier build wrote it (it holds .qxconf)");
     return [b] { return Build(*b); };
 }
 

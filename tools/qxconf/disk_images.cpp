@@ -9,6 +9,7 @@
 
 #include "tools/qxconf/dates.h"
 #include "tools/qxconf/disks.h"
+#include "tools/qxconf/interrupt.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void ClampDates(std::vector<Disk>& disks, const std::string& scratch) {
     for (size_t d = 0; d < disks.size(); ++d)
         for (DiskFile& file : disks[d].files) {
             struct stat status;
+            StopIfInterrupted();
             if (stat(file.source.c_str(), &status) != 0 || ClampedDate(status.st_mtime) == status.st_mtime) continue;
             std::string copy = scratch + "/" + std::to_string(d + 1) + "-" + file.name;
             std::ifstream in(file.source, std::ios::binary);
@@ -75,13 +77,13 @@ time_t ReleaseDate(const std::vector<Disk>& disks, time_t programDate) {
     return newest;
 }
 
-void WriteImages(const std::string& out, const Format& format, const std::string& label, time_t date,
+void WriteImages(const std::string& folder, const std::string& out, const Format& format, const std::string& label, time_t date,
                  const std::vector<Disk>& disks, Json& made) {
     setenv("MTOOLS_NO_VFAT", "1", 1);   // short names only, as DOS 3 knows them
     setenv("MTOOLS_SKIP_CHECK", "1", 1);
     setenv("SOURCE_DATE_EPOCH", std::to_string(date).c_str(), 1);   // mformat dates the label by it
     for (size_t i = 0; i < disks.size(); ++i) {
-        std::string image = out + "/DISK" + std::to_string(i + 1) + ".IMG", volume = VolumeLabel(label, i + 1, "");
+        std::string name = "/DISK" + std::to_string(i + 1) + ".IMG", image = folder + name, volume = VolumeLabel(label, i + 1, "");
         std::string serial = HexSerial(SerialOf(volume, disks[i]));
         Output({"mformat", "-i", image, "-C", "-f", format.mformatSize, "-N", serial, "-v", volume, "::"}, Mtools);
         Json names = Json::array();
@@ -89,7 +91,7 @@ void WriteImages(const std::string& out, const Format& format, const std::string
             Output({"mcopy", "-m", "-i", image, file.source, "::/" + file.name}, Mtools);
             names.push_back(file.name);
         }
-        made["images"].push_back({{"image", image}, {"label", volume}, {"serial", serial.substr(0, 4) + "-" + serial.substr(4)},
+        made["images"].push_back({{"image", out + name}, {"label", volume}, {"serial", serial.substr(0, 4) + "-" + serial.substr(4)},
                                   {"files", names}, {"free", uintmax_t(format.clusters - disks[i].clusters) * format.clusterBytes}});
     }
 }

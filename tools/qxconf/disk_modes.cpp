@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tools/qxconf/disks.h"
+#include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/pack.h"
 
 namespace {
@@ -115,7 +116,8 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
         throw Refusal(r.Where("archive") + "archive \"" + name + "\": the pack mode writes NAME.EXE or NAME1.EXE, NAME2.EXE, ...; give the name without an extension");
     uintmax_t disk = uintmax_t(format.clusters) * format.clusterBytes;
     std::string extractor(reinterpret_cast<const char*>(ExtractorProgram), ExtractorProgramSize);
-    PackedProduct packed = PackProduct(r.pack, extractor, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk});
+    PackedProduct packed = PackProduct(r.pack, extractor, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk},
+                                       [](const PackStep&) { StopIfInterrupted(); });
     DiskPlan plan;
     plan.archiveName = name;
     plan.disks.resize(packed.archives.size());

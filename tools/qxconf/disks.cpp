@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "tools/qxconf/disks.h"
+#include "tools/qxconf/interrupt.h"
+#include "tools/qxconf/output_folder.h"
 
 namespace {
 
@@ -56,18 +58,12 @@ void Configure(const DisksRequest& r, ProgramFile& file, const Changes& changes)
     }
 }
 
-void PrepareOut(const DisksRequest& r) {
-    std::error_code error;
-    fs::create_directories(r.out, error);
-    if (error) throw Refusal(r.Where("out") + r.out + ": " + error.message());
-    if (!fs::is_empty(r.out, error) || error) throw Refusal(r.Where("out") + r.out + ": not an empty folder; the images go into a new or empty one");
-}
-
 // The files qxconf made itself go into the work folder, dated as asked, for mcopy to take.
 void WriteMadeFiles(std::vector<Disk>& disks, const std::string& folder) {
     for (Disk& disk : disks)
         for (DiskFile& file : disk.files) {
             if (file.made.empty()) continue;
+            StopIfInterrupted();
             file.source = folder + "/" + file.name;
             std::ofstream(file.source, std::ios::binary) << file.made;
             struct timespec times[2] = {{file.date, 0}, {file.date, 0}};
@@ -102,7 +98,8 @@ std::function<Outcome()> Define(CLI::App& command) {
         r->mode = pack->count() ? DiskMode::Pack : product->count() ? DiskMode::Copy : archive->count() ? DiskMode::Archive : DiskMode::Unset;
         r->archiveName = Upper(r->archiveName);
         r->changes = ParseChanges(*settings);
-        Release release = MakeDisks(*r);
+        Release release;
+        WriteOutputFolder(r->out, false, false, [&](const std::string& folder) { release = MakeDisks(*r, folder); });
         return Outcome{release.data};
     };
 }
@@ -120,7 +117,7 @@ const Format& FormatNamed(const std::string& name, const std::string& where) {
     throw Refusal(where + "no disk size " + name + "; one of 360K, 720K, 1.2M, 1.44M");
 }
 
-Release MakeDisks(const DisksRequest& r) {
+Release MakeDisks(const DisksRequest& r, const std::string& folder) {
     CheckRequest(r);
     const Format& format = FormatNamed(r.size, r.Where("size"));
     ProgramFile file = LoadProgram(r.program);
@@ -134,8 +131,7 @@ Release MakeDisks(const DisksRequest& r) {
                       (std::string(plan.mode) == "copy" ? ProgramName + " included, " : "") + "in clusters of " +
                       std::to_string(r.clusterBytes) + " bytes)");
 
-    PrepareOut(r);
-    WorkFolder scratch(r.out);
+    WorkFolder scratch(folder);
     WriteMadeFiles(plan.disks, scratch.path);
     std::string configured = scratch.path + "/" + ProgramName;
     time_t date = ReleaseDate(plan.disks, DateOf(r.program));
@@ -147,12 +143,7 @@ Release MakeDisks(const DisksRequest& r) {
     Json made = {{"out", r.out}, {"size", format.name}, {"mode", plan.mode},
                  {"values", {{"DiskCount", values[DiskCount]}, {"ArchiveName", values[ArchiveName]}, {"SpaceNeeded", values[SpaceNeeded]}}},
                  {"cluster", r.clusterBytes}, {"images", Json::array()}};
-    try {
-        WriteImages(r.out, format, r.label, date, plan.disks, made);
-    } catch (...) {
-        for (size_t i = 0; i < plan.disks.size(); ++i) fs::remove(r.out + "/DISK" + std::to_string(i + 1) + ".IMG");
-        throw;
-    }
+    WriteImages(folder, r.out, format, r.label, date, plan.disks, made);
     return {made, file.bytes, date};
 }
 

@@ -86,7 +86,8 @@ struct Release {
     time_t date;           // the date it and the volume labels carry
 };
 
-Release MakeDisks(const DisksRequest& r);
+// Writes the images into `folder`, which becomes r.out: the data names them there.
+Release MakeDisks(const DisksRequest& r, const std::string& folder);
 void PrintDisks(const Json& data);
 // The volume label of disk n: the release's label and the disk number, refused when no DOS label.
 std::string VolumeLabel(const std::string& label, size_t disk, const std::string& where);
@@ -95,5 +96,5 @@ time_t ReleaseDate(const std::vector<Disk>& disks, time_t programDate);
 // With SOURCE_DATE_EPOCH set, files dated later go onto the disks dated by it (copies in scratch),
 // as a checkout's files carry the time of the checkout.
 void ClampDates(std::vector<Disk>& disks, const std::string& scratch);
-void WriteImages(const std::string& out, const Format& format, const std::string& label, time_t date,
+void WriteImages(const std::string& folder, const std::string& out, const Format& format, const std::string& label, time_t date,
                  const std::vector<Disk>& disks, Json& made);

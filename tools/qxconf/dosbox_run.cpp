@@ -17,6 +17,7 @@
 #include <iostream>
 #include <thread>
 
+#include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/try.h"
 
 extern char** environ;
@@ -76,6 +77,7 @@ struct Running {
         pid_t done;
         while (!ended && (done = waitpid(child, nullptr, WNOHANG)) < 0 && errno == EINTR) {}
         ended = ended || done == child;
+        StopIfInterrupted();
         if (!ended && headless && std::chrono::steady_clock::now() > deadline) {
             Stop();
             throw Refusal("DOSBox did not finish within " + std::to_string(limit) + " s");

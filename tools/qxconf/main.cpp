@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "tools/qxconf/dates.h"
+#include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -35,6 +36,7 @@ int Report(bool json, int status, const std::string& message) {
 
 int main(int argc, char** argv) {
     DatesInUtc();
+    CatchInterrupts();
     std::vector<std::string> arguments = WithHelpAsOption({argv + 1, argv + argc});
     CLI::App app{"qxconf: the distributor's tool for INSTALL.COM: shows, checks and sets its ten values, "
                  "and builds the floppy images of a release",
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
             if (json) std::cout << Dumped(outcome.data) << "\n";
             else b.command->print(outcome.data);
             return outcome.status;
+        } catch (const Interrupted& e) {
+            Report(json, 1, std::string(e.what()) + "; nothing it was writing is left behind");
+            EndByInterrupt(e);
         } catch (const UsageError& e) {
             return Report(json, 2, e.what());
         } catch (const std::exception& e) {

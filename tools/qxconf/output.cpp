@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/qxconf.h"
 
 extern char** environ;
@@ -49,6 +51,7 @@ std::string Output(const std::vector<std::string>& command, const std::string& m
     if (started != 0) throw Refusal(command[0] + " cannot be started: " + missing);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    StopIfInterrupted();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string line;
         for (const std::string& a : command) line += (line.empty() ? "" : " ") + a;
@@ -57,8 +60,8 @@ std::string Output(const std::vector<std::string>& command, const std::string& m
     return printed;
 }
 
-WorkFolder::WorkFolder(const std::string& inside) : path(inside + "/.qxconf-XXXXXX") {
-    if (!mkdtemp(path.data())) throw Refusal(inside + ": no work folder can be made there");
+WorkFolder::WorkFolder(const std::string& inside, const std::string& name) : path(inside + "/" + name + "XXXXXX") {
+    if (!mkdtemp(path.data())) throw Refusal(inside + ": no work folder can be made there: " + strerror(errno));
 }
 
 WorkFolder::~WorkFolder() {

@@ -136,7 +136,10 @@ private:
 
 class Planner {
 public:
-    Planner(const std::string& extractor, const DiskRoom& room) : extractor_(extractor), room_(room) { NewDisk(); }
+    Planner(const std::string& extractor, const DiskRoom& room, const PackProgress& progress, uintmax_t total)
+        : extractor_(extractor), room_(room), progress_(progress), total_(total) {
+        NewDisk();
+    }
 
     void AddDirectory(const Item& item) {
         ZipEntry entry;
@@ -153,10 +156,12 @@ public:
         if (file.size() > UINT32_MAX / 2) throw Refusal(item.source + " is larger than DOS files can be");
         for (size_t offset = 0;;) {
             size_t rest = file.size() - offset;
+            Tell(item, offset);
             ZipEntry entry = compressor_.Pack(item, file, offset, rest);
             if (ZipEntryBytes(entry.name.size(), entry.data.size(), offset > 0) <= left_) {
                 if (offset > 0) Mark(entry, offset, file.size());
                 Add(entry, Label(item, offset, rest, file.size()));
+                done_ += file.size();
                 return;
             }
             uintmax_t headers = ZipEntryBytes(entry.name.size(), 0, true);
@@ -195,6 +200,10 @@ private:
         contents_.back().push_back(label);
     }
 
+    void Tell(const Item& item, size_t offset) {
+        if (progress_) progress_({disks_.size(), item.name, done_ + offset, total_});
+    }
+
     static void Mark(ZipEntry& entry, size_t offset, size_t whole) {
         entry.isPart = true;
         entry.partOffset = uint32_t(offset);
@@ -212,6 +221,7 @@ private:
         size_t fits = 0, fails = file.size() - offset;
         while (fails - fits > std::max<uintmax_t>(room / 256, 1)) {
             size_t middle = fits + (fails - fits) / 2;
+            Tell(item, offset);
             (compressor_.Pack(item, file, offset, middle).data.size() <= room ? fits : fails) = middle;
         }
         return fits;
@@ -219,6 +229,8 @@ private:
 
     const std::string& extractor_;
     DiskRoom room_;
+    const PackProgress& progress_;
+    uintmax_t total_, done_ = 0;
     Compressor compressor_;
     std::vector<std::vector<ZipEntry>> disks_;
     std::vector<std::vector<std::string>> contents_;
@@ -227,7 +239,7 @@ private:
 
 }  // namespace
 
-PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room) {
+PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room, const PackProgress& progress) {
     std::vector<Item> items;
     std::vector<TargetFolder> folders;
     std::vector<std::string> problems;
@@ -239,17 +251,15 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
         for (const std::string& p : problems) all += "\n  " + p;
         throw Refusal(all);
     }
-    Planner planner(extractor, room);
     uintmax_t bytes = 0;
+    for (const TargetFolder& target : folders)
+        for (uintmax_t size : target.fileSizes) bytes += size;
+    Planner planner(extractor, room, progress, bytes);
     time_t newest = 0;
     for (const Item& item : items) {
         newest = std::max(newest, item.modified);
-        if (item.directory) {
-            planner.AddDirectory(item);
-            continue;
-        }
-        planner.AddFile(item);
-        bytes += fs::file_size(item.source);
+        if (item.directory) planner.AddDirectory(item);
+        else planner.AddFile(item);
     }
     PackedProduct product = planner.Finish();
     product.folders = folders;

@@ -90,10 +90,11 @@ std::string Dumped(const Json& data);                  // JSON text, two spaces 
 std::string Output(const std::vector<std::string>& command, const std::string& missing);
 
 
-// A folder made inside `inside` for a run's own files, removed with them however the run ends.
+// A folder made inside `inside` for a run's own files, removed with them however the run ends;
+// its name is `name` and six random characters.
 struct WorkFolder {
     std::string path;
-    explicit WorkFolder(const std::string& inside);
+    explicit WorkFolder(const std::string& inside, const std::string& name = ".qxconf-");
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;

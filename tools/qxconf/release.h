@@ -12,5 +12,6 @@ ReleaseRequest ReadRelease(const std::string& file);
 // The autoexec lines that install from all the images at once in DOSBox-X or DOSBox Staging.
 std::vector<std::string> InstallFromImages(const std::vector<std::string>& images, const std::string& driveC);
 // README.TXT (how to install from the images, on a PC and in DOSBox) and dosbox.conf (the images
-// mounted for DOSBox-X and DOSBox Staging, which swap them with Ctrl-F4). Returns their paths.
-std::vector<std::string> WriteTryOutFiles(const std::string& out, const Json& made);
+// mounted for DOSBox-X and DOSBox Staging, which swap them with Ctrl-F4), written into `folder`,
+// which becomes `out`. Returns their paths in `out`.
+std::vector<std::string> WriteTryOutFiles(const std::string& folder, const std::string& out, const Json& made);

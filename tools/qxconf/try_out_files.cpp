@@ -30,13 +30,13 @@ std::vector<std::string> InstallFromImages(const std::vector<std::string>& image
     return {mount + " -t floppy", "mount c " + driveC, "a:", "install"};
 }
 
-std::vector<std::string> WriteTryOutFiles(const std::string& out, const Json& made) {
+std::vector<std::string> WriteTryOutFiles(const std::string& folder, const std::string& out, const Json& made) {
     size_t disks = made["images"].size();
     std::vector<std::string> names = ImageNames(made);
     std::string size = made["size"].get<std::string>(), images;
     for (const std::string& name : names) images += (images.empty() ? "" : " ") + name;
-    std::string readme = out + "/README.TXT", conf = out + "/dosbox.conf";
-    WriteLines(readme, {
+    const std::string readme = "/README.TXT", conf = "/dosbox.conf";
+    WriteLines(folder + readme, {
         "Installing from " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + " of " + size + ": " + images,
         "",
         "On a PC: write each image to a " + size + " floppy disk, for example on Linux with",
@@ -57,6 +57,6 @@ std::vector<std::string> WriteTryOutFiles(const std::string& out, const Json& ma
     std::vector<std::string> lines = {"# dosbox.conf: installs from the images in DOSBox-X or DOSBox Staging; Ctrl-F4 changes the disk.",
                                       "[autoexec]"};
     for (const std::string& line : InstallFromImages(names, "c")) lines.push_back(line);
-    WriteLines(conf, lines);
-    return {readme, conf};
+    WriteLines(folder + conf, lines);
+    return {out + readme, out + conf};
 }
