@@ -1,6 +1,7 @@
 // extract.cpp: unpacks the ZIP behind the extractor's own file into the current directory: walks
-// the central directory, makes the folders, writes each file through the inflater, checks its
-// CRC-32 and gives it its date, time and attributes; a split file's parts join on the disk.
+// the central directory, makes the folders, writes each file through the inflater beside its
+// place, checks its CRC-32, gives it its date, time and attributes and only then puts it in its
+// place; a split file's parts join on the disk, a release's disks only with their own.
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
 #include "runtime/runtime.h"
@@ -13,6 +14,13 @@ Inflater inflater;
 
 constexpr uint16_t LongestName = LongestPath + 1;   // a folder's name ends in its separator
 constexpr uint8_t KeptAttributes = ReadOnlyFile | HiddenFile | SystemFile | ArchiveFile;
+
+// A file is written under this name in its folder and renamed into its place only once it is whole
+// and its CRC right, so that a failure leaves an earlier file of the name as it was; a split file's
+// parts join here, disk after disk.
+constexpr char TemporaryName[] = "QXUNZIP.$$$";
+// What the first disk of a release leaves in the current directory for its later disks: its identity.
+constexpr char ReleaseRecord[] = "QXUNZIP.REL";
 
 uint16_t archive;     // the handle on our own file
 EndRecord directory;
@@ -78,23 +86,26 @@ void Report(const char* verb, const char* path) {
     PrintLine(Text(path));
 }
 
-// A whole file or a first part is created, over any earlier file of the name; a later part opens
-// the file its earlier parts made, which must end where this part begins.
-Failure Open(const EntryRecord& entry, const char* path, uint16_t& file) {
-    if (!entry.isPart || entry.partOffset == 0) {
-        if (CreateFile(path, 0, file)) return Extracted;
-        SetFileAttributes(path, 0);   // an earlier version's read-only file is overwritten too
-        return CreateFile(path, 0, file) ? Extracted : CannotCreate;
+// A whole file or a first part starts the temporary file afresh; a later part opens the one its
+// earlier parts made, which must hold exactly their bytes: their size, and their CRC-32 read back.
+Failure Open(const EntryRecord& entry, const char* temporary, uint16_t& file) {
+    if (entry.partOffset == 0) return CreateFile(temporary, 0, file) ? Extracted : CannotCreate;
+    if (!OpenFile(temporary, ReadWriteAccess | DenyReadWrite | NotInherited, file)) return StartMissing;
+    uint32_t size, at, crc = 0;
+    bool same = FileSize(file, size) && size == entry.partOffset && SeekFile(file, 0, at);
+    for (uint32_t left = size; same && left > 0;) {
+        uint16_t count = left < BufferSize ? uint16_t(left) : BufferSize, read;
+        same = ReadFile(file, buffer, count, read) && read == count;
+        crc = UpdateCrc(crc, buffer, count);
+        left -= count;
     }
-    uint32_t size;
-    if (!OpenFile(path, WriteAccess | DenyReadWrite | NotInherited, file)) return StartMissing;
-    if (FileSize(file, size) && size == entry.partOffset) return Extracted;
+    if (same && crc == entry.startCrc) return Extracted;
     CloseFile(file);
     return StartMissing;
 }
 
 Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
-    Transfer t{entry.packedSize, entry.size, 0, file, false};
+    Transfer t{entry.packedSize, entry.size, entry.startCrc, file, false};
     uint32_t at;
     if (!SeekFile(archive, dataStart, at)) return Damaged;
     bool complete;
@@ -109,6 +120,26 @@ Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
     return t.crc == entry.crc ? Extracted : CrcMismatch;
 }
 
+bool SameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Puts the whole file into the place of its name. An earlier file there (read-only ones too) goes
+// only now, and stays as it was when it cannot go; once it has gone, the new file stays whole under
+// the temporary name even when DOS will not rename it.
+Failure Replace(const char* temporary, const char* path, uint8_t attributes) {
+    uint8_t earlier;
+    if (GetFileAttributes(path, earlier) && !(SetFileAttributes(path, 0) && DeleteFile(path))) {
+        SetFileAttributes(path, earlier);
+        DeleteFile(temporary);
+        return CannotCreate;
+    }
+    if (!RenameFile(temporary, path)) return CannotCreate;
+    if (attributes & ~ArchiveFile) SetFileAttributes(path, attributes);
+    return Extracted;
+}
+
 Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     uint8_t local[zip::LocalHeaderSize];
     uint32_t dataStart;
@@ -118,20 +149,27 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     uint16_t folderEnd = length;
     while (folderEnd > 0 && path[folderEnd] != '\\') --folderEnd;
     MakeFolders(path, folderEnd);
+    uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
+    if (SameName(path + nameStart, TemporaryName) || SameName(path + nameStart, ReleaseRecord)) return CannotCreate;
+    char temporary[LongestPath + sizeof TemporaryName];
+    for (uint16_t i = 0; i < nameStart; ++i) temporary[i] = path[i];
+    for (uint16_t i = 0; i < sizeof TemporaryName; ++i) temporary[nameStart + i] = TemporaryName[i];
     uint16_t file;
-    Failure failure = Open(entry, path, file);
+    Failure failure = Open(entry, temporary, file);
     if (failure != Extracted) return failure;
     Report(entry.partOffset > 0 ? " continuing: " : entry.method == zip::MethodStored ? " extracting: " : "  inflating: ", path);
     failure = Write(entry, dataStart, file);
     bool whole = !entry.isPart || entry.partOffset + entry.size == entry.wholeSize;
     if (failure == Extracted && whole) SetFileTime(file, entry.time, entry.date);
+    uint32_t at;
+    // A later part that failed leaves its earlier parts' bytes, for the disk's next try.
+    if (failure != Extracted && entry.partOffset > 0 && SeekFile(file, entry.partOffset, at)) WriteFile(file, buffer, 0);
     CloseFile(file);
     if (failure != Extracted) {
-        DeleteFile(path);   // a partial or damaged file is no file of the product
+        if (entry.partOffset == 0) DeleteFile(temporary);   // a partial or damaged file is no file of the product
         return failure;
     }
-    if (whole && (entry.attributes & KeptAttributes & ~ArchiveFile)) SetFileAttributes(path, entry.attributes & KeptAttributes);
-    return Extracted;
+    return whole ? Replace(temporary, path, entry.attributes & KeptAttributes) : Extracted;
 }
 
 // By NameProblem.
@@ -187,18 +225,66 @@ bool DirectoryAgrees() {
     return at == end;
 }
 
-Failure ExtractAll(char (&shown)[LongestShownName + 1]) {
+// Shows `path` as the name a failure struck.
+void ShowPath(const char* path, char (&shown)[LongestShownName + 1]) {
+    uint16_t length = 0;
+    while (path[length]) ++length;
+    Show(reinterpret_cast<const uint8_t*>(path), length, shown);
+}
+
+// A release's first disk starts it here, and what an earlier one left no longer counts; a later disk
+// must follow a first disk of its own release.
+Failure JoinRelease(const ReleaseMark& release) {
+    if (release.first) {
+        DeleteFile(ReleaseRecord);
+        return Extracted;
+    }
+    uint8_t kept[sizeof release.identity];
+    uint16_t file, read;
+    if (!OpenFile(ReleaseRecord, ReadAccess | NotInherited, file)) return StartMissing;
+    bool same = ReadFile(file, kept, sizeof kept, read) && read == sizeof kept;
+    for (uint16_t i = 0; same && i < sizeof kept; ++i) same = kept[i] == release.identity[i];
+    CloseFile(file);
+    return same ? Extracted : OtherRelease;
+}
+
+// The first disk leaves the release's identity for the later ones; the last takes it away.
+bool LeaveRelease(const ReleaseMark& release) {
+    if (release.last) {
+        DeleteFile(ReleaseRecord);
+        return true;
+    }
+    if (!release.first) return true;
+    uint16_t file;
+    if (!CreateFile(ReleaseRecord, 0, file)) return false;
+    bool written = WriteFile(file, release.identity, sizeof release.identity);
+    return CloseFile(file) && written;
+}
+
+Failure ExtractAll(const char* path, char (&shown)[LongestShownName + 1]) {
     uint32_t size, at;
     if (!FileSize(archive, size)) return Damaged;
     uint16_t tail = size < BufferSize ? uint16_t(size) : BufferSize;
-    if (!ReadAt(size - tail, buffer, tail) || !FindEndRecord(buffer, tail, size - tail, directory) || !DirectoryAgrees())
+    uint32_t tailStart = size - tail;
+    if (!ReadAt(tailStart, buffer, tail) || !FindEndRecord(buffer, tail, tailStart, directory) || !DirectoryAgrees())
         return Damaged;
+    ReleaseMark release;
+    bool ofRelease = ReadReleaseMark(buffer + (directory.commentStart - tailStart), directory.commentLength, release);
+    Failure failure = ofRelease ? JoinRelease(release) : Extracted;
+    if (failure != Extracted) {
+        ShowPath(path, shown);
+        return failure;
+    }
     at = directory.directoryStart;
     for (uint16_t i = 0; i < directory.entries; ++i) {
-        Failure failure = ExtractEntry(at, shown);
+        failure = ExtractEntry(at, shown);
         if (failure != Extracted) return failure;
     }
     shown[0] = 0;
+    if (ofRelease && !LeaveRelease(release)) {
+        ShowPath(ReleaseRecord, shown);
+        return CannotCreate;
+    }
     return Extracted;
 }
 
@@ -207,7 +293,7 @@ Failure ExtractAll(char (&shown)[LongestShownName + 1]) {
 Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]) {
     entry[0] = 0;
     if (!OpenFile(path, ReadAccess | DenyWrite | NotInherited, archive)) return CannotOpen;
-    Failure failure = ExtractAll(entry);
+    Failure failure = ExtractAll(path, entry);
     CloseFile(archive);
     return failure;
 }

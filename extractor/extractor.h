@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "extractor/zip_format.h"
+
 // ---- CRC-32 ------------------------------------------------------------------------------------
 // The CRC of `bytes` continued from `crc` (0 for the first bytes of a file).
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, uint16_t count);
@@ -75,6 +77,8 @@ struct EndRecord {
     uint32_t directoryStart;   // in the file
     uint32_t directorySize;
     uint32_t base;
+    uint32_t commentStart;   // in the file
+    uint16_t commentLength;
 };
 // `tail` holds the file's last `length` bytes, which start at `tailStart` in the file.
 bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, EndRecord& end);
@@ -82,7 +86,10 @@ bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, End
 // One central directory entry.
 struct EntryRecord {
     uint16_t flags, method, time, date;
-    uint32_t crc, packedSize, size;
+    // The CRC-32 the file's bytes run from at the entry's start (0, or a part's CRC of the bytes
+    // before it) and the one they must end with (the entry's own, or the part's up to its end).
+    uint32_t startCrc, crc;
+    uint32_t packedSize, size;
     uint32_t localHeader;   // in the file
     uint16_t nameLength, extraLength, commentLength;
     uint8_t attributes;     // DOS attributes
@@ -97,6 +104,13 @@ using ReadBytes = bool (*)(uint32_t at, void* to, uint16_t count);
 // Walks an entry's whole extra field, `length` bytes at `at`, for the part mark; false when the
 // mark is damaged or the field cannot be read.
 bool ReadPartMark(ReadBytes read, uint32_t at, uint16_t length, EntryRecord& entry);
+// The release a disk belongs to, from its archive's comment; false for a comment that names none
+// (any other ZIP).
+struct ReleaseMark {
+    uint8_t identity[zip::release::IdentityLength];
+    bool first, last;   // the release's first disk, its last
+};
+bool ReadReleaseMark(const uint8_t* comment, uint16_t length, ReleaseMark& release);
 // Why the extractor will not unpack an entry, or EntrySupported.
 enum EntryProblem : uint8_t { EntrySupported, EntryEncrypted, EntryUnknownMethod, EntryBadSizes };
 EntryProblem ProblemOf(const EntryRecord& entry);
@@ -131,8 +145,9 @@ enum Failure : uint8_t {
     OutsideName,    // absolute, with a drive, or with ..
     NoDosName,
     DeviceName,
-    StartMissing,   // a part whose earlier parts have not been extracted
+    StartMissing,   // a part whose earlier parts are not what the file holds, a later disk without its first
     Unsupported,    // encrypted, or packed by a method other than store and deflate
+    OtherRelease,   // a disk of another release than the first disk extracted here
 };
 constexpr uint16_t LongestShownName = 64;
 // Unpacks the archive behind the file `path` into the current directory, one printed line per

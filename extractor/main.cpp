@@ -22,6 +22,7 @@ const char* const Reasons[] = {
     "refused: the name of a DOS device",
     "its first part is missing: insert the disks in order",
     "packed in a way this extractor does not know",
+    "is a disk of another release.",
 };
 
 void WaitForKey() {
@@ -48,7 +49,7 @@ void ProgramMain() {
     PrintText(Text("QXUNZIP: "));
     if (entry[0]) {
         PrintText(Text(entry));
-        PrintText(Text(": "));
+        PrintText(Text(failure == OtherRelease ? " " : ": "));
     }
     PrintLine(Text(Reasons[failure]));
     WaitForKey();

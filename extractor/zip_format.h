@@ -39,11 +39,22 @@ constexpr uint8_t AttributeDirectory = 0x10;
 // A file larger than the space left on a disk is cut into parts, one per disk, each an entry of its
 // own with the file's name, its own deflate stream and the CRC-32 of its own bytes (so every disk's
 // archive is a whole ZIP that any unzip lists and tests). The central directory entry of a part
-// carries this extra field: where the part's bytes start in the whole file, and the whole size.
+// carries this extra field: where the part's bytes start in the whole file, the whole size, the
+// CRC-32 of all the bytes before the part and that of all the bytes up to its end (the last part's
+// is the whole file's), so that a part joins only the bytes it was cut from.
 constexpr uint16_t PartMarkId = 0x5851;   // "QX"
-constexpr uint16_t PartMarkSize = 8;      // data bytes behind the 4-byte id and size
+constexpr uint16_t PartMarkSize = 16;     // data bytes behind the 4-byte id and size
 namespace part {
-constexpr uint16_t Offset = 4, WholeSize = 8;   // from the start of the extra field's block
+constexpr uint16_t Offset = 4, WholeSize = 8, CrcBefore = 12, CrcThrough = 16;   // from the start of the field
+}
+
+// The comment of every disk's archive names the release the disk belongs to, in text that unzip
+// shows: "QX release 0123456789ABCDEF disk 0002 of 0003", the release's identity (the same on every
+// disk of it, another for any other release or version), then the disk's number and the count.
+constexpr char ReleaseTag[] = "QX release ";
+namespace release {
+constexpr uint16_t Identity = 11, IdentityLength = 16, Disk = 33, Count = 41, NumberLength = 4, Size = 45;
+constexpr char DiskWord[] = " disk ", OfWord[] = " of ";   // between the identity and the numbers
 }
 
 inline uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

@@ -19,6 +19,8 @@ bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, End
         end.directorySize = size;
         end.directoryStart = recordStart - size;
         end.base = end.directoryStart - offset;   // 0 when the offsets already count from the file's start
+        end.commentStart = recordStart + EndRecordSize;
+        end.commentLength = Word(record + end::CommentLength);
         return true;
     }
     return false;
@@ -31,6 +33,7 @@ bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry) {
     entry.method = Word(header + central::Method);
     entry.time = Word(header + central::Time);
     entry.date = Word(header + central::Date);
+    entry.startCrc = 0;
     entry.crc = Long(header + central::Crc);
     entry.packedSize = Long(header + central::PackedSize);
     entry.size = Long(header + central::Size);
@@ -57,10 +60,28 @@ bool ReadPartMark(ReadBytes read, uint32_t at, uint16_t length, EntryRecord& ent
             entry.isPart = true;
             entry.partOffset = Long(field + part::Offset);
             entry.wholeSize = Long(field + part::WholeSize);
+            entry.startCrc = Long(field + part::CrcBefore);
+            entry.crc = Long(field + part::CrcThrough);
             return entry.partOffset <= entry.wholeSize && entry.size <= entry.wholeSize - entry.partOffset;
         }
         at += 4 + size;
     }
+    return true;
+}
+
+// The same `count` bytes at `a` and `b`.
+static bool Same(const uint8_t* a, const char* b, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i)
+        if (a[i] != uint8_t(b[i])) return false;
+    return true;
+}
+
+bool ReadReleaseMark(const uint8_t* comment, uint16_t length, ReleaseMark& release) {
+    using namespace zip::release;
+    if (length != Size || !Same(comment, zip::ReleaseTag, Identity)) return false;
+    for (uint16_t i = 0; i < IdentityLength; ++i) release.identity[i] = comment[Identity + i];
+    release.first = Same(comment + Disk, "0001", NumberLength);
+    release.last = Same(comment + Disk, reinterpret_cast<const char*>(comment + Count), NumberLength);
     return true;
 }
 

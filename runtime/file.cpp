@@ -1,11 +1,11 @@
 // file.cpp: the DOS file calls on handles: open, create, read, write, seek, size, time, close, and
-// the calls by name: delete, attributes and whether a name is a device.
+// the calls by name: delete, attributes, rename and whether a name is a device.
 #include "runtime/internal.h"
 
 namespace {
 
 enum : uint8_t { FromStart = 0, FromEnd = 2 };
-enum : uint8_t { SetSubfunction = 1 };   // of 43h (attributes) and 57h (date and time)
+enum : uint8_t { GetSubfunction = 0, SetSubfunction = 1 };   // of 43h (attributes) and 57h (date and time)
 
 Registers FileRequest(uint8_t function, uint16_t handle, uint8_t subfunction = 0) {
     Registers r = DosRequest(function, subfunction);
@@ -108,6 +108,19 @@ bool DeleteFile(const char* name) {
 bool SetFileAttributes(const char* name, uint8_t attributes) {
     Registers r = NameRequest(0x43, name, SetSubfunction);
     r.cx = attributes;
+    return Done(r);
+}
+
+bool GetFileAttributes(const char* name, uint8_t& attributes) {
+    Registers r = NameRequest(0x43, name, GetSubfunction);
+    bool done = Done(r);
+    attributes = uint8_t(r.cx);
+    return done;
+}
+
+bool RenameFile(const char* from, const char* to) {
+    Registers r = NameRequest(0x56, from);
+    r.di = NearOffset(to);   // in ES, which holds the program's data as DS does
     return Done(r);
 }
 

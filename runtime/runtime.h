@@ -197,6 +197,8 @@ bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              //
 bool CloseFile(uint16_t handle);
 bool DeleteFile(const char* name);
 bool SetFileAttributes(const char* name, uint8_t attributes);
+bool GetFileAttributes(const char* name, uint8_t& attributes);
+bool RenameFile(const char* from, const char* to);   // in one directory; fails where `to` exists
 // Whether DOS takes `name` for a device, an installed driver's as well as its own: the name opens
 // and IOCTL 4400h says so. False for a file, a directory, or a name that does not open.
 bool IsDeviceName(const char* name);

@@ -21,8 +21,8 @@ constexpr Function Functions[] = {
     {0x3E, CloseFile},     {0x3F, ReadFile},        {0x40, WriteHandle},     {0x41, DeleteFile},
     {0x42, SeekFile},      {0x43, FileAttributes},  {0x44, DeviceControl},   {0x47, CurrentDirectoryOf},
     {0x4A, ResizeMemory},  {0x4B, Execute, ExecRequest}, {0x4C, Terminate}, {0x4D, ChildEnd},
-    {0x4E, FindFirst},     {0x4F, FindNext},        {0x51, CurrentPsp},      {0x57, FileTime},
-    {0x60, TrueName},
+    {0x4E, FindFirst},     {0x4F, FindNext},        {0x51, CurrentPsp},      {0x56, RenameFile},
+    {0x57, FileTime},      {0x60, TrueName},
 };
 
 bool FaultFires(uint8_t function, const Registers& r) {

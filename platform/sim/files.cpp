@@ -1,7 +1,7 @@
 // files.cpp: the simulated DOS's file handles on the drives' host folders, with the guard that
-// counts every file write the guest's rule does not allow; and the calls by name: delete and
-// attributes; and the devices. Of the attributes a host file keeps read-only, as its mode; the
-// hidden and system bits are kept beside it, in the machine's table.
+// counts every file write the guest's rule does not allow; and the calls by name: delete,
+// attributes and rename; and the devices. Of the attributes a host file keeps read-only, as its
+// mode; the hidden and system bits are kept beside it, in the machine's table.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +28,7 @@ enum : uint16_t {
     AccessDenied = 5,
     InvalidHandle = 6,
     InvalidAccess = 12,
+    NotSameDevice = 17,
     ReadFault = 30,
 };
 
@@ -264,6 +265,25 @@ void DeleteFile(Registers& r) {
     if (uint16_t missing = Missing(host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode) || ReadOnly(st) || unlink(host.c_str()) != 0) return Fail(r, AccessDenied);
     KeepHiddenBits(host, 0);
+    Succeed(r);
+}
+
+// DS:DX to ES:DI, as DOS renames a file: on one drive, never over an existing name. The guest's
+// rule must allow both names a cut at 0, as it does a file it empties.
+void RenameFile(Registers& r) {
+    std::string name = ReadZ(r.es, r.di);
+    Name from = Named(r), to = {FullDosPath(name), HostPath(name)};
+    struct stat st {};
+    if (IsDevice(from.dos) || IsDevice(to.dos)) return Fail(r, AccessDenied);
+    if (uint16_t missing = Missing(from.host, st)) return Fail(r, missing);
+    if (S_ISDIR(st.st_mode)) return Fail(r, AccessDenied);
+    if (to.dos.empty() || to.dos[0] != from.dos[0]) return Fail(r, NotSameDevice);
+    Guard({from.dos, uint32_t(st.st_size), 0, 0});
+    Guard({to.dos, 0, 0, 0});
+    if (stat(to.host.c_str(), &st) == 0 || rename(from.host.c_str(), to.host.c_str()) != 0) return Fail(r, AccessDenied);
+    uint8_t hidden = HiddenBitsOf(from.host);
+    KeepHiddenBits(from.host, 0);
+    KeepHiddenBits(to.host, hidden);
     Succeed(r);
 }
 

@@ -55,6 +55,7 @@ void ReadFile(Registers& r);          // 3Fh        files.cpp
 void SeekFile(Registers& r);          // 42h        files.cpp
 void DeleteFile(Registers& r);        // 41h        files.cpp
 void FileAttributes(Registers& r);    // 43h        files.cpp
+void RenameFile(Registers& r);        // 56h        files.cpp
 void FileTime(Registers& r);          // 57h        files.cpp
 void DeviceControl(Registers& r);     // 44h        files.cpp
 void ChildEnd(Registers& r);          // 4Dh        exec.cpp

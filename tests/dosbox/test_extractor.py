@@ -1,6 +1,7 @@
 """test_extractor.py: the built QXUNZIP.EXE under DOSBox, run on archives that Python's zipfile
 writes behind it (another ZIP writer than ours): folders made, files whole, earlier files
-overwritten; and each failure: a target that fills up, a corrupted byte, an archive cut short,
+overwritten only by a whole file; a split file joined only from the disks of its own release; and
+each failure: a target that fills up, a corrupted byte, an archive cut short, records that disagree,
 hostile names and a part whose start is missing: its message, its exit code, nothing left behind."""
 import io
 import os
@@ -8,6 +9,7 @@ import random
 import struct
 import unittest
 import zipfile
+import zlib
 
 import harness
 from scenario import Scenario as OneSession
@@ -17,7 +19,7 @@ class Scenario(OneSession):
     """The sessions of this module run many programs; under load the slower engine needs time."""
     limit = 120
 
-PART_MARK = 0x5851      # the packer's extra field: part offset and whole size
+PART_MARK = 0x5851      # the packer's extra field: part offset, whole size, CRC-32 before and through the part
 ANY_KEY = harness.keys(" ")
 
 
@@ -26,12 +28,13 @@ def extractor():
         return f.read()
 
 
-def archive(entries):
+def archive(entries, comment=b""):
     """QXUNZIP.EXE with a ZIP of `entries` ((name, bytes, method[, extra]) each) behind it, its
     offsets counted from the ZIP's own start, as a ZIP simply appended to a program has them."""
     out = io.BytesIO()
     out.write(extractor())
     with zipfile.ZipFile(out, "w") as z:
+        z.comment = comment
         for name, data, method, *extra in entries:
             info = zipfile.ZipInfo(name, (1994, 5, 6, 7, 8, 10))
             info.compress_type = method
@@ -39,6 +42,17 @@ def archive(entries):
                 info.extra = extra[0]
             z.writestr(info, data)
     return out.getvalue()
+
+
+def part_mark(whole, offset, size):
+    """The extra field that makes bytes [offset, offset + size) of `whole` one part of it."""
+    return struct.pack("<HHIIII", PART_MARK, 16, offset, len(whole), zlib.crc32(whole[:offset]),
+                       zlib.crc32(whole[:offset + size]))
+
+
+def release(identity, disk, count):
+    """The comment that makes an archive disk `disk` of `count` of the release `identity`."""
+    return b"QX release %-16s disk %04d of %04d" % (identity, disk, count)
 
 
 def noise(size, seed):
@@ -102,7 +116,7 @@ class Unpacks(Scenario):
 
 
 class OverwritesAnEarlierVersion(Scenario):
-    """A file of the same name, longer than the new one, is there before: it is replaced."""
+    """A read-only file of the same name, longer than the new one, is there before: it is replaced."""
     floppy_folder = True
     files = {"PRODUCT.EXE": archive(Unpacks.ENTRIES[:2])}
     steps = run_in("T", "PRODUCT", made=True)
@@ -112,11 +126,14 @@ class OverwritesAnEarlierVersion(Scenario):
         os.makedirs(machine.c_path("T"))
         with open(machine.c_path("T", "README.TXT"), "wb") as f:
             f.write(b"an earlier version, longer than the new one " * 200)
+        os.chmod(machine.c_path("T", "README.TXT"), 0o444)
 
     def test_the_new_file_in_its_place(self):
         self.assertEndedWithZero(self.dump("T"))
         with open(self.machine.c_path("T", "README.TXT"), "rb") as f:
             self.assertEqual(f.read(), Unpacks.ENTRIES[0][1])
+        self.assertEqual(self.machine.c_names("T"), ["GAME.EXE", "README.TXT"])
+
 
 
 def corrupted(entries, entry, delta=1):
@@ -169,11 +186,11 @@ class Failures(Scenario):
                   5, "QXUNZIP: SAVE/: cannot create the file or its folder", ["GOOD.TXT", "SAVE"]),
         "NOFILE": (archive(FAILING + [("SAVE/GAME.SAV", b"x", STORED)]),
                    5, "QXUNZIP: SAVE/GAME.SAV: cannot create the file or its folder", ["GOOD.TXT", "SAVE"]),
-        "PART": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED, struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
+        "PART": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED, part_mark(b"y" * 200, 100, 100))]),
                  9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order",
                  ["GOOD.TXT"]),
         "BEHIND": (archive(FAILING + [("HALF.DAT", b"y" * 100, STORED,
-                                       struct.pack("<HH", 0x9999, 64) + b"f" * 64 + struct.pack("<HHII", PART_MARK, 8, 100, 200))]),
+                                       struct.pack("<HH", 0x9999, 64) + b"f" * 64 + part_mark(b"y" * 200, 100, 100))]),
                    9, "QXUNZIP: HALF.DAT: its first part is missing: insert the disks in order", ["GOOD.TXT"]),
         "COUNT1": (miscounted(FAILING + [("TWO.TXT", b"2", STORED), ("THREE.TXT", b"3", STORED)], 1),
                    2, "QXUNZIP: the archive is damaged or cut short", []),
@@ -208,6 +225,62 @@ class Failures(Scenario):
         self.assertEqual(self.machine.c_names(), sorted(self.CASES))
         for folder, (_, _, _, kept) in self.CASES.items():
             self.assertEqual(self.machine.c_names(folder), kept, folder)
+        self.assertEqual(sorted(os.listdir(self.machine.floppy)), sorted(self.files))
+
+
+USERS = b"the user's own notes\r\n" * 320      # 7,360 bytes
+
+
+class KeepsAUsersFileOverAFailure(Scenario):
+    """A user's read-only file named as an entry that then fails its CRC stays as it was."""
+    floppy_folder = True
+    files = {"BAD.EXE": corrupted(FAILING + [("NOTES.TXT", noise(20000, 11), STORED)], 1)}
+    steps = run_in("T", "BAD", made=True)
+    typed = ANY_KEY
+
+    @classmethod
+    def prepare(cls, machine):
+        os.makedirs(machine.c_path("T"))
+        with open(machine.c_path("T", "NOTES.TXT"), "wb") as f:
+            f.write(USERS)
+        os.chmod(machine.c_path("T", "NOTES.TXT"), 0o444)
+
+    def test_the_users_file_as_it_was_and_no_temporary_file(self):
+        end = self.dump("T")
+        self.assertEqual(end.exit_code, 3)
+        self.assertIn("QXUNZIP: NOTES.TXT: CRC error", end.text())
+        self.assertEqual(self.machine.c_names("T"), ["GOOD.TXT", "NOTES.TXT"])
+        with open(self.machine.c_path("T", "NOTES.TXT"), "rb") as f:
+            self.assertEqual(f.read(), USERS)
+
+
+GAME = [noise(30000, 12), noise(30000, 13)]     # the same file in two releases
+
+
+def split_disk(game, identity, disk):
+    """Disk `disk` (1 or 2) of a release of two disks that splits `game` in the middle."""
+    offset, size = (0, 15000) if disk == 1 else (15000, 15000)
+    return archive([("GAME.EXE", game[offset:offset + size], STORED, part_mark(game, offset, size))],
+                   release(identity, disk, 2))
+
+
+class JoinsOnlyItsOwnRelease(Scenario):
+    """Disk 1 of release A, then disk 2 of release B (refused at once), then A's own disk 2."""
+    floppy_folder = True
+    files = {"A1.EXE": split_disk(GAME[0], b"00000000000000AA", 1), "B2.EXE": split_disk(GAME[1], b"00000000000000BB", 2),
+             "A2.EXE": split_disk(GAME[0], b"00000000000000AA", 2)}
+    steps = run_in("T", "A1") + ["A:\\B2", harness.Machine.dump("B2"), "A:\\A2", harness.Machine.dump("A2")]
+    typed = ANY_KEY
+
+    def test_the_other_release_refused_and_the_file_whole(self):
+        self.assertEndedWithZero(self.dump("T"))
+        refused = self.dump("B2")
+        self.assertEqual(refused.exit_code, 11)
+        self.assertIn("QXUNZIP: A:\\B2.EXE is a disk of another release.", refused.text())
+        self.assertEndedWithZero(self.dump("A2"))
+        self.assertEqual(self.machine.c_names("T"), ["GAME.EXE"])
+        with open(self.machine.c_path("T", "GAME.EXE"), "rb") as f:
+            self.assertEqual(f.read(), GAME[0])
         self.assertEqual(sorted(os.listdir(self.machine.floppy)), sorted(self.files))
 
 

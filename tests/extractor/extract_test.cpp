@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "deflate_streams.h"
@@ -31,7 +32,7 @@ sim::Guest Extractor() {
     return guest;
 }
 
-enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9 };
+enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9, OtherReleaseExit = 11 };
 
 class ExtractTest : public ::testing::Test {
 protected:
@@ -224,6 +225,147 @@ TEST_F(ExtractTest, APartMarkBehindAnotherExtraFieldIsSeen) {
     std::string foreign = std::string("\x99\x99\x40\x00", 4) + std::string(64, 'f');
     EXPECT_EQ(Extract(WithExtraField(ZipArchive(Prefix, {Good, laterPart}), 1, foreign)), StartExit) << sim::Output();
     EXPECT_EQ(Arrived().count("HALF.DAT"), 0u) << "the part is not written as a whole file";
+}
+
+// The archive with the comment of `other` (the same length) behind its end record.
+std::string WithCommentOf(const std::string& archive, const std::string& other) {
+    size_t length = zip::release::Size;
+    return archive.substr(0, archive.size() - length) + other.substr(other.size() - length);
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    return names;
+}
+
+// Two releases of one product with the same sizes: GAME.EXE split over three disks, then README.TXT.
+class SplitTest : public ExtractTest {
+protected:
+    void SetUp() override {
+        ExtractTest::SetUp();
+        for (int release = 0; release < 2; ++release) {
+            folders::Folder product;
+            game[release] = streams::Random(60000, 21 + release);
+            product.Write("GAME.EXE", game[release]);
+            product.Write("README.TXT", release ? "release B\r\n" : "release A\r\n");
+            chmod(product.At("GAME.EXE").c_str(), 0444);
+            disks[release] = PackProduct(product.path(), Prefix, {25000, 25000}).archives;
+            ASSERT_EQ(disks[release].size(), 3u);
+        }
+    }
+    // The bytes the temporary file holds once disk 1 of `release` is in.
+    std::string FirstPart(int release) const { return game[release].substr(0, c.Read("QXUNZIP.$$$").size()); }
+
+    std::string game[2];
+    std::vector<std::string> disks[2];
+};
+
+TEST_F(SplitTest, ADiskOfAnotherReleaseIsRefusedAtOnce) {
+    ASSERT_EQ(Extract(disks[0][0]), Done) << sim::Output();
+    EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"QXUNZIP.$$$", "QXUNZIP.REL"}));
+    EXPECT_EQ(Extract(disks[1][1]), OtherReleaseExit) << sim::Output();
+    EXPECT_NE(sim::Output().find("QXUNZIP: A:\\QX.EXE is a disk of another release.\r\n"), std::string::npos) << sim::Output();
+    EXPECT_NE(sim::Output().find("Press any key to continue."), std::string::npos);
+    EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"QXUNZIP.$$$", "QXUNZIP.REL"})) << "nothing of disk 2 arrived";
+    EXPECT_EQ(c.Read("QXUNZIP.$$$"), FirstPart(0)) << "release A's first part kept";
+    ASSERT_EQ(Extract(disks[0][1]), Done) << "the right disk goes on where the wrong one was refused\n" << sim::Output();
+    ASSERT_EQ(Extract(disks[0][2]), Done) << sim::Output();
+    EXPECT_TRUE(c.Read("GAME.EXE") == game[0]);
+    EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GAME.EXE", "README.TXT"})) << "nothing of the extractor's own left";
+}
+
+TEST_F(SplitTest, APartJoinsOnlyTheBytesItWasCutFrom) {
+    const struct {
+        const char* name;
+        std::function<void(const folders::Folder&)> before;   // what happens between disk 1 and the disk that follows
+        std::string next;
+    } cases[] = {
+        {"disk 2 of another release under this release's mark", [](const folders::Folder&) {}, WithCommentOf(disks[1][1], disks[0][1])},
+        {"the part on the disk edited, its size kept",
+         [](const folders::Folder& c) {
+             std::string edited = c.Read("QXUNZIP.$$$");
+             edited[1000] ^= 1;
+             c.Write("QXUNZIP.$$$", edited);
+         },
+         disks[0][1]},
+        {"disk 3 after disk 1", [](const folders::Folder&) {}, disks[0][2]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(this->c.path());
+        fs::create_directory(this->c.path());
+        ASSERT_EQ(Extract(disks[0][0]), Done) << sim::Output();
+        c.before(this->c);
+        std::string held = this->c.Read("QXUNZIP.$$$");
+        EXPECT_EQ(Extract(c.next), StartExit) << sim::Output();
+        EXPECT_NE(sim::Output().find("QXUNZIP: GAME.EXE: its first part is missing: insert the disks in order"), std::string::npos) << sim::Output();
+        EXPECT_TRUE(this->c.Read("QXUNZIP.$$$") == held) << "nothing appended, the earlier bytes kept";
+        EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"QXUNZIP.$$$", "QXUNZIP.REL"}));
+    }
+}
+
+TEST_F(SplitTest, AFailedLaterPartLeavesTheEarlierPartsForTheDisksNextTry) {
+    ASSERT_EQ(Extract(disks[0][0]), Done) << sim::Output();
+    std::string held = c.Read("QXUNZIP.$$$");
+    sim::Config().fault = {0x40, 6, 0, 1, sim::ShortTransfer, 100};   // the disk fills in the part
+    EXPECT_EQ(Extract(disks[0][1]), FullExit) << sim::Output();
+    EXPECT_TRUE(c.Read("QXUNZIP.$$$") == held);
+    sim::Config().fault = {};
+    ASSERT_EQ(Extract(disks[0][1]), Done) << sim::Output();
+    ASSERT_EQ(Extract(disks[0][2]), Done) << sim::Output();
+    EXPECT_TRUE(c.Read("GAME.EXE") == game[0]);
+}
+
+TEST_F(SplitTest, ALaterDiskWithoutItsFirstIsRefused) {
+    EXPECT_EQ(Extract(disks[0][1]), StartExit) << sim::Output();
+    EXPECT_NE(sim::Output().find("QXUNZIP: A:\\QX.EXE: its first part is missing"), std::string::npos) << sim::Output();
+    EXPECT_TRUE(Arrived().empty());
+}
+
+TEST_F(SplitTest, AReadOnlyUsersFileGoesOnlyWhenTheSplitFileIsWhole) {
+    std::string users(7400, 'u');
+    c.Write("GAME.EXE", users);
+    chmod(c.At("GAME.EXE").c_str(), 0444);
+    for (size_t disk = 0; disk < 2; ++disk) {
+        ASSERT_EQ(Extract(disks[0][disk]), Done) << sim::Output();
+        EXPECT_EQ(c.Read("GAME.EXE"), users) << "after disk " << disk + 1;
+    }
+    ASSERT_EQ(Extract(disks[0][2]), Done) << sim::Output();
+    EXPECT_TRUE(c.Read("GAME.EXE") == game[0]);
+    EXPECT_TRUE(ReadOnly(c.At("GAME.EXE"))) << "the split file's read-only attribute came along";
+    EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GAME.EXE", "README.TXT"}));
+}
+
+TEST_F(ExtractTest, AUsersFileIsReplacedOnlyByAWholeOne) {
+    std::string users = streams::Prose(7400, 30), big = streams::Random(100000, 31);
+    ZipEntry corrupted = Stored("USER.DAT", big);
+    corrupted.data[5000] ^= 1;
+    const struct {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        sim::Fault fault;
+        int exit;
+    } cases[] = {
+        {"disk full", {Good, Stored("USER.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit},
+        {"CRC error", {Good, corrupted}, {}, CrcExit},
+        {"read error", {Good, Stored("USER.DAT", big)}, {0x3F, 5, 10, 1, 30}, DamagedExit},
+        {"the earlier file cannot be deleted", {Good, Stored("USER.DAT", big)}, {0x41, sim::AnyHandle, 0, 1, 5}, CreateExit},
+        {"whole", {Good, Stored("USER.DAT", big)}, {}, Done},
+    };
+    for (bool readOnly : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? ", read-only" : ""));
+            fs::remove_all(this->c.path());
+            fs::create_directory(this->c.path());
+            this->c.Write("USER.DAT", users);
+            if (readOnly) chmod(this->c.At("USER.DAT").c_str(), 0444);
+            sim::Config().fault = c.fault;
+            EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
+            EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GOOD.TXT", "USER.DAT"})) << "no temporary file left";
+            EXPECT_TRUE(this->c.Read("USER.DAT") == (c.exit == Done ? big : users));
+            EXPECT_EQ(ReadOnly(this->c.At("USER.DAT")), readOnly && c.exit != Done);
+        }
 }
 
 TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCode) {

@@ -26,6 +26,8 @@ struct Unpacked {
 
 const uint8_t* At(const std::string& s, size_t offset) { return reinterpret_cast<const uint8_t*>(s.data() + offset); }
 
+uint32_t Crc(const std::string& bytes);
+
 // The archive ReadPartMark reads from.
 const std::string* reading;
 bool ReadArchive(uint32_t at, void* to, uint16_t count) {
@@ -85,19 +87,24 @@ Unpacked Unpack(const std::vector<std::string>& archives) {
                 plain = data;
             }
             EXPECT_EQ(plain.size(), entry.size) << name;
-            uint32_t crc = 0;
-            for (size_t from = 0; from < plain.size(); from += 0x8000)
-                crc = UpdateCrc(crc, At(plain, from), uint16_t(std::min<size_t>(0x8000, plain.size() - from)));
-            EXPECT_EQ(crc, entry.crc) << name;
             std::string& file = out.files[path];
             if (entry.isPart) {
                 ++out.parts;
                 EXPECT_EQ(entry.partOffset, file.size()) << name << ": a part continues where the last one ended";
+                EXPECT_EQ(entry.startCrc, Crc(file)) << name << ": the mark names the bytes before the part";
             }
             file += plain;
+            EXPECT_EQ(entry.crc, Crc(entry.isPart ? file : plain)) << name << ": a part's mark names the bytes up to its end";
         }
     }
     return out;
+}
+
+uint32_t Crc(const std::string& bytes) {
+    uint32_t crc = 0;
+    for (size_t from = 0; from < bytes.size(); from += 0x8000)
+        crc = UpdateCrc(crc, At(bytes, from), uint16_t(std::min<size_t>(0x8000, bytes.size() - from)));
+    return crc;
 }
 
 std::string Shell(const std::string& command) {
@@ -159,6 +166,64 @@ TEST(Pack, EveryFileComesBackWholeAndEveryDiskKeepsItsRoom) {
     ASSERT_EQ(packed.folders.size(), 4u);
     EXPECT_EQ(packed.folders[0].subfolders, 2u);
     EXPECT_EQ(packed.folders[0].fileSizes.size(), 2u);
+}
+
+// The release a disk's archive names in its comment.
+ReleaseMark ReleaseOf(const std::string& archive) {
+    ReleaseMark release{};
+    EXPECT_TRUE(ReadReleaseMark(At(archive, archive.size() - zip::release::Size), zip::release::Size, release));
+    return release;
+}
+
+std::string IdentityOf(const std::string& archive) {
+    ReleaseMark release = ReleaseOf(archive);
+    return std::string(reinterpret_cast<const char*>(release.identity), sizeof release.identity);
+}
+
+TEST(Pack, EveryDiskNamesItsReleaseAndItsPlaceInIt) {
+    folders::Folder product, changed;
+    MakeProduct(product);
+    MakeProduct(changed);
+    std::string level = product.Read("DATA/LEVELS.DAT");
+    level[150000] ^= 1;
+    changed.Write("DATA/LEVELS.DAT", level);
+    DiskRoom room{30000, 40000};
+    PackedProduct packed = PackProduct(product.path(), "MZ", room);
+    ASSERT_GE(packed.archives.size(), 3u);
+    std::string identity = IdentityOf(packed.archives[0]);
+    for (size_t i = 0; i < packed.archives.size(); ++i) {
+        ReleaseMark release = ReleaseOf(packed.archives[i]);
+        EXPECT_EQ(release.first, i == 0) << "disk " << i + 1;
+        EXPECT_EQ(release.last, i + 1 == packed.archives.size()) << "disk " << i + 1;
+        EXPECT_EQ(IdentityOf(packed.archives[i]), identity) << "disk " << i + 1;
+    }
+    EXPECT_EQ(packed.archives[1].substr(packed.archives[1].size() - zip::release::Size),
+              "QX release " + identity + " disk 0002 of 000" + std::to_string(packed.archives.size()));
+    EXPECT_EQ(PackProduct(product.path(), "MZ", room).archives, packed.archives) << "the same inputs, the same bytes";
+    EXPECT_NE(IdentityOf(PackProduct(changed.path(), "MZ", room).archives[0]), identity) << "another version";
+    EXPECT_NE(IdentityOf(PackProduct(product.path(), "MZ", {30000, 50000}).archives[0]), identity) << "another cut into disks";
+    ReleaseMark none;
+    EXPECT_FALSE(ReadReleaseMark(At(identity, 0), uint16_t(identity.size()), none)) << "a comment that names no release";
+}
+
+TEST(Pack, AnEntryThatFitsExactlyTakesTheRoomLeft) {
+    folders::Folder product;
+    std::string noise = streams::Random(30000, 6);   // stored: its size is known before it is packed
+    product.Write("NOISE.BIN", noise);
+    const std::string extractor = "MZ";
+    uintmax_t fixed = extractor.size() + ZipEndBytes + zip::release::Size;
+    uintmax_t whole = fixed + ZipEntryBytes(9, noise.size(), false);
+    std::vector<std::string> one = PackProduct(product.path(), extractor, {whole, whole}).archives;
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].size(), whole);
+    EXPECT_EQ(PackProduct(product.path(), extractor, {whole - 1, whole}).archives.size(), 2u) << "a byte less and the file is split";
+    // The rest of a file cut on disk 1 fits a disk 2 of exactly its size, and not one a byte smaller.
+    uintmax_t first = fixed + ZipEntryBytes(9, 10000, true);
+    std::vector<std::string> split = PackProduct(product.path(), extractor, {first, whole}).archives;
+    ASSERT_EQ(split.size(), 2u);
+    uintmax_t rest = split[1].size();
+    EXPECT_EQ(PackProduct(product.path(), extractor, {first, rest}).archives, split);
+    EXPECT_EQ(PackProduct(product.path(), extractor, {first, rest - 1}).archives.size(), 3u);
 }
 
 TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {

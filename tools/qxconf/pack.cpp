@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -159,7 +160,7 @@ public:
             Tell(item, offset);
             ZipEntry entry = compressor_.Pack(item, file, offset, rest);
             if (ZipEntryBytes(entry.name.size(), entry.data.size(), offset > 0) <= left_) {
-                if (offset > 0) Mark(entry, offset, file.size());
+                if (offset > 0) Mark(entry, file, offset, rest);
                 Add(entry, Label(item, offset, rest, file.size()));
                 done_ += file.size();
                 return;
@@ -168,7 +169,7 @@ public:
             size_t part = left_ >= headers + SmallestPart ? LargestPart(item, file, offset, left_ - headers) : 0;
             if (part > 0) {
                 ZipEntry first = compressor_.Pack(item, file, offset, part);
-                Mark(first, offset, file.size());
+                Mark(first, file, offset, part);
                 Add(first, Label(item, offset, part, file.size()));
                 offset += part;
             } else if (disks_.back().empty()) {
@@ -179,15 +180,19 @@ public:
     }
 
     PackedProduct Finish() {
+        constexpr size_t MostDisks = 9999;   // the comment's four digits
+        if (disks_.size() > MostDisks) throw Refusal("the product needs more than " + std::to_string(MostDisks) + " disks");
         PackedProduct product;
-        for (const std::vector<ZipEntry>& disk : disks_) product.archives.push_back(ZipArchive(extractor_, disk));
+        std::string identity = Identity();
+        for (size_t i = 0; i < disks_.size(); ++i)
+            product.archives.push_back(ZipArchive(extractor_, disks_[i], ReleaseComment(identity, i + 1, disks_.size())));
         product.contents = contents_;
         return product;
     }
 
 private:
     void NewDisk() {
-        uintmax_t room = disks_.empty() ? room_.first : room_.later, fixed = extractor_.size() + ZipEndBytes;
+        uintmax_t room = disks_.empty() ? room_.first : room_.later, fixed = extractor_.size() + ZipEndBytes + zip::release::Size;
         if (room < fixed) throw Refusal("the extractor (" + std::to_string(extractor_.size()) + " bytes) does not fit disk " + std::to_string(disks_.size() + 1));
         disks_.emplace_back();
         contents_.emplace_back();
@@ -204,10 +209,27 @@ private:
         if (progress_) progress_({disks_.size(), item.name, done_ + offset, total_});
     }
 
-    static void Mark(ZipEntry& entry, size_t offset, size_t whole) {
+    // The entry for bytes [offset, offset + count) of `file` made a part of it.
+    static void Mark(ZipEntry& entry, const std::string& file, size_t offset, size_t count) {
         entry.isPart = true;
         entry.partOffset = uint32_t(offset);
-        entry.wholeSize = uint32_t(whole);
+        entry.wholeSize = uint32_t(file.size());
+        entry.crcBefore = uint32_t(libdeflate_crc32(0, file.data(), offset));
+        entry.crcThrough = uint32_t(libdeflate_crc32(entry.crcBefore, file.data() + offset, count));
+    }
+
+    // The release's identity: the CRC-32 and the Adler-32 of every disk's ZIP in order, so that any
+    // other content or any other cut into disks gives another.
+    std::string Identity() const {
+        uint32_t crc = 0, adler = 1;
+        for (const std::vector<ZipEntry>& disk : disks_) {
+            std::string zip = ZipArchive("", disk);
+            crc = libdeflate_crc32(crc, zip.data(), zip.size());
+            adler = libdeflate_adler32(adler, zip.data(), zip.size());
+        }
+        char identity[zip::release::IdentityLength + 1];
+        std::snprintf(identity, sizeof identity, "%08X%08X", crc, adler);
+        return identity;
     }
 
     static std::string Label(const Item& item, size_t offset, size_t count, size_t whole) {

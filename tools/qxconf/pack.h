@@ -19,13 +19,18 @@ struct ZipEntry {
     uint8_t attributes = 0;
     bool isPart = false;
     uint32_t partOffset = 0, wholeSize = 0;
+    uint32_t crcBefore = 0, crcThrough = 0;   // of the whole file's bytes before the part, and up to its end
 };
 
 // The bytes an entry adds to the archive: local header, central header, name twice, data, mark.
 uintmax_t ZipEntryBytes(size_t nameLength, size_t dataLength, bool isPart);
 constexpr uintmax_t ZipEndBytes = 22;
-// `prefix` (the extractor) followed by the ZIP of `entries`, its offsets counted from the file's start.
-std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& entries);
+// `prefix` (the extractor) followed by the ZIP of `entries`, its offsets counted from the file's
+// start, and `comment` behind its end record.
+std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& entries, const std::string& comment = "");
+// The comment that makes a disk's archive disk `disk` (from 1) of `count` of the release `identity`
+// (zip::release::IdentityLength hex digits).
+std::string ReleaseComment(const std::string& identity, size_t disk, size_t count);
 
 struct PackedProduct {
     std::vector<std::string> archives;                // each disk's archive program

@@ -1,5 +1,7 @@
 // zip_writer.cpp: writes a disk's ZIP behind the extractor, in the records the extractor reads
 // (extractor/zip_format.h), with offsets from the start of the whole file as `unzip` expects them.
+#include <cstdio>
+
 #include "extractor/zip_format.h"
 #include "tools/qxconf/pack.h"
 
@@ -36,7 +38,13 @@ uintmax_t ZipEntryBytes(size_t nameLength, size_t dataLength, bool isPart) {
     return zip::LocalHeaderSize + zip::CentralHeaderSize + 2 * nameLength + dataLength + (isPart ? 4 + zip::PartMarkSize : 0);
 }
 
-std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& entries) {
+std::string ReleaseComment(const std::string& identity, size_t disk, size_t count) {
+    char numbers[zip::release::Size + 1];
+    std::snprintf(numbers, sizeof numbers, "%s%04zu%s%04zu", zip::release::DiskWord, disk, zip::release::OfWord, count);
+    return zip::ReleaseTag + identity + numbers;
+}
+
+std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& entries, const std::string& comment) {
     std::string out = prefix, directory;
     for (const ZipEntry& entry : entries) {
         uint32_t local = uint32_t(out.size());
@@ -61,6 +69,8 @@ std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& e
             Word(directory, zip::PartMarkSize);
             Long(directory, entry.partOffset);
             Long(directory, entry.wholeSize);
+            Long(directory, entry.crcBefore);
+            Long(directory, entry.crcThrough);
         }
     }
     uint32_t start = uint32_t(out.size());
@@ -72,6 +82,6 @@ std::string ZipArchive(const std::string& prefix, const std::vector<ZipEntry>& e
     Word(out, uint32_t(entries.size()));
     Long(out, uint32_t(directory.size()));
     Long(out, start);
-    Word(out, 0);
-    return out;
+    Word(out, uint32_t(comment.size()));
+    return out + comment;
 }
