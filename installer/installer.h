@@ -1,33 +1,11 @@
 // installer.h: the installer's program-wide state and the routines its parts share.
 #pragma once
-#include "installer/config_block.h"
+#include "rules/config_codec.h"
 #include "runtime/runtime.h"
 
-// ---- Configuration block (installer/config_block.h is its format) ---------------------------
+// ---- Configuration block (rules/config_block.h is its format) -------------------------------
 // The block as the program image carries it, last in the image: ConfigFileTail bytes.
 extern uint8_t ConfigBlock[ConfigFileTail];
-
-struct ConfigFields {
-    Text field[FieldCount];
-    Text& operator[](Field f) { return field[f]; }
-    const Text& operator[](Field f) const { return field[f]; }
-};
-// What a start takes from a block: the ten fields and the two attributes made from the colours.
-struct LoadedConfig {
-    ConfigFields fields;
-    int16_t screenAttribute;
-    int16_t boxAttribute;
-};
-
-enum : int16_t { ErrorEndOfBlock = -2 };   // RunError of a read past the block's end word
-
-// Reads items from `size` bytes at `block` from the next read on; a read never goes past them.
-void UseItemSource(const uint8_t* block, uint16_t size);
-void ReadItem(Text& target);
-// Splits the text at its separators into `fields`; a field the text does not reach keeps its value.
-void SplitConfig(const Text& configText, ConfigFields& fields);
-LoadedConfig LoadConfig(const uint8_t* block, uint16_t size);
-Text ComposeConfig(const ConfigFields& fields);
 
 // The installer's configuration, taken from its own block at the start.
 extern ConfigFields Config;

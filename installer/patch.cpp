@@ -3,8 +3,6 @@
 
 namespace {
 
-// Behind the marker: its closing quote, 00h, the next record's tag, space and opening quote.
-constexpr uint16_t MarkerToArea = 6;
 // Positions are 16-bit, so a larger file cannot be patched without wrapping.
 constexpr uint32_t LargestPatchable = 0xFFFF;
 
@@ -19,19 +17,15 @@ struct PatchState {
 constexpr uint8_t PatchAccess = ReadWriteAccess | DenyReadWrite | NotInherited;
 
 // One DOS call per byte: the search reads at most the window, and needs no buffer for it.
-// A byte that breaks a partial match is not tried again as the start of one.
 struct Search {
-    const uint8_t* text;   // no text is made while the file is read, so its bytes stay put
-    uint16_t length;
-    uint16_t matched;
+    MarkerSearch marker;   // no text is made while the file is read, so the marker's bytes stay put
     uint16_t position;     // 16-bit, counted on from the window's start
 };
 
 bool TakeByte(uint8_t byte, void* context) {
     Search& s = *static_cast<Search*>(context);
     ++s.position;
-    s.matched = byte == s.text[s.matched] ? uint16_t(s.matched + 1) : 0;
-    return s.matched < s.length;
+    return !MarkerTaken(s.marker, byte);
 }
 
 // What was written, read back one byte per DOS call as the search reads; the first byte that
@@ -64,11 +58,11 @@ int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window
     if (!FileSize(patch.handle, size) || size > LargestPatchable || size < window) return NotFound;
     if (!SeekFile(patch.handle, size - window, start)) return NotFound;
 
-    Search search = {searchText.Bytes(), searchLength, 0, uint16_t(start)};
+    Search search = {{searchText.Bytes(), searchLength, 0}, uint16_t(start)};
     if (!ReadEachByte(patch.handle, TakeByte, &search)) return NotFound;
     // An area that would begin at or past the end of the file is no area to write.
-    if (uint32_t(search.position) + MarkerToArea >= size) return NotFound;
-    patch.writePosition = uint16_t(search.position + MarkerToArea);
+    if (uint32_t(search.position) + ConfigMarkerToArea >= size) return NotFound;
+    patch.writePosition = uint16_t(search.position + ConfigMarkerToArea);
     return Found;
 }
 
@@ -77,7 +71,7 @@ bool WritePatch(const Text& text) {
     if (length == 0) return true;
     uint32_t position;
     bool placed = SeekFile(patch.handle, patch.writePosition, position);
-    patch.writePosition = uint16_t(patch.writePosition + length + MarkerToArea);
+    patch.writePosition = uint16_t(patch.writePosition + length + ConfigMarkerToArea);
     // A failed seek would leave the write wherever the search stopped.
     return placed && WriteText(patch.handle, text);
 }
@@ -86,7 +80,7 @@ bool PatchHolds(const Text& text) {
     uint16_t length = text.Length();
     uint32_t position;
     // Back to where WritePatch began, to read what the file holds there now.
-    if (!SeekFile(patch.handle, uint16_t(patch.writePosition - length - MarkerToArea), position)) return false;
+    if (!SeekFile(patch.handle, uint16_t(patch.writePosition - length - ConfigMarkerToArea), position)) return false;
     Comparison comparison = {text.Bytes(), length, 0};
     return ReadEachByte(patch.handle, SameByte, &comparison) && comparison.same == length;
 }

@@ -31,8 +31,8 @@ const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
-// Storable answers hold no 00h, so each byte is one keystroke. Either case asks for Enter: the
-// answer is stored upper-cased.
+// Storable answers hold no 00h, so each byte is one keystroke (rules/keystrokes.h), and their length
+// is their count. Either case asks for Enter: the answer is stored upper-cased.
 const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;

@@ -3,13 +3,16 @@
 #pragma once
 #include <stdint.h>
 
+#include "rules/dos_name.h"
+
 enum class PathFault : uint8_t {
     None,
     Form,             // not a drive, a colon and a backslash
     DriveLetter,
+    // A name's faults (rules/dos_name.h), in the rule's order.
     EmptyName,        // a trailing or doubled backslash
     DotName,          // . or ..
-    NameShape,        // not 1 to 8 characters, then optionally a dot and up to 3
+    NameShape,        // not 1 to 8 characters, then optionally a dot and 1 to 3
     NameCharacter,    // a byte that no DOS name holds, or one a command line would take apart
     DeviceName,
     TooLong,          // more than DOS can make current

@@ -1,4 +1,5 @@
 // keyboard.cpp: DOS line input, polling for a key, and keystrokes left in the BIOS type-ahead buffer.
+#include "rules/keystrokes.h"
 #include "runtime/internal.h"
 
 namespace {
@@ -52,14 +53,8 @@ void StuffKeys(const Text& keys) {
     uint16_t length = keys.Length();
     if (length == 0) return;
     uint16_t words[TypeAheadKeys];
-    uint16_t count = 0;
-    const uint8_t* bytes = keys.Bytes();
-    for (uint16_t i = 0; i < length && count < TypeAheadKeys; ++i) {
-        if (bytes[i] != 0)
-            words[count++] = bytes[i];
-        else if (i + 1 < length)
-            words[count++] = uint16_t(bytes[++i] << 8);
-    }
+    uint16_t count = KeystrokeWords(keys.Bytes(), length, words, TypeAheadKeys);
+    if (count > TypeAheadKeys) count = TypeAheadKeys;
     DisableInterrupts();
     PokeWord(BiosData, HeadWord, RingStart);
     PokeWord(BiosData, TailWord, uint16_t(RingStart + 2 * count));

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/config_block.h"
+#include "rules/config_block.h"
 
 namespace answer_cases {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "installer/config_block.h"
+#include "rules/config_block.h"
 #include "tools/dos_pack/lz_stream.h"
 #include "tools/dos_pack/packed_program.h"
 

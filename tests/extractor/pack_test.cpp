@@ -233,7 +233,7 @@ TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {
     } cases[] = {
         {"LONGFILENAME.TXT", "is no DOS name"},
         {"CON.TXT", "device"},
-        {"DATA/two words", "is no DOS name"},
+        {"DATA/two words", "refuses in a name: ' '"},
         {"DIRECTRY/SUBDIREC/FILENAME.EXT/DIRECTRY/SUBDIREC/FILENAME.EXT/ABC", "63 characters"},
         {"readme.txt", "same DOS name"},
     };

@@ -64,8 +64,9 @@ static std::string deliveredBlock;
 
 size_t BlockAt(const std::string& programFile) {
     size_t from = programFile.size() > MarkerWindow ? programFile.size() - MarkerWindow : 0;
-    size_t marker = programFile.find(CONFIG_MARKER_HEAD CONFIG_MARKER_TAIL, from);
-    return marker == std::string::npos || marker < ConfigRecordHead ? std::string::npos : marker - ConfigRecordHead;
+    uint32_t end = MarkerEndIn(reinterpret_cast<const uint8_t*>(programFile.data()) + from, uint32_t(programFile.size() - from));
+    size_t marker = end == 0 ? 0 : from + end - ConfigMarkerLength;
+    return end == 0 || marker < ConfigRecordHead ? std::string::npos : marker - ConfigRecordHead;
 }
 
 void LoadProgramImage(const std::string& programFile) {

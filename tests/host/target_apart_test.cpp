@@ -24,7 +24,6 @@ const std::string OnDisksDrive = " ERROR!  The target is on the drive of the dis
 
 // The user copied the disk to C:\QX and runs it there; E: is SUBST for C:\QX.
 const Case Cases[] = {
-    {"trailing dot", "C:\\QX\\INSTALL.COM", "C:\\QX.", InSource},
     {"SUBST drive as the target", "C:\\QX\\INSTALL.COM", "E:\\", InSource},
     {"started from the SUBST drive", "E:\\INSTALL.COM", "C:\\QX", InSource},
     {"below the source", "C:\\QX\\INSTALL.COM", "C:\\QX\\SUB", InSource},

@@ -31,7 +31,7 @@ struct Case {
 
 const std::string NameCharacter = " Names hold no spaces, control keys or + , ; = [ ] / \" * ? : < > |";
 const std::string EmptyName = " A name is missing between backslashes or at the end.";
-const std::string DeviceName = " A name is a device: CON, PRN, AUX, NUL, COM1-4, LPT1-3 or CLOCK$.";
+const std::string DeviceName = " A name is one DOS keeps for a device, such as CON, NUL or COM1.";
 const std::string DotName = " The names . and .. are not allowed in the path.";
 const std::string InSource = " ERROR!  The target lies where the files come from.";
 
@@ -52,10 +52,12 @@ const Case Cases[] = {
     {"console", "C:\\CON", DeviceName},
     {"null device", "C:\\NUL", DeviceName},
     {"printer with extension", "C:\\QX\\LPT1.TXT", DeviceName},
+    {"configuration device", "C:\\CONFIG$", DeviceName},
     {"dot dot", "C:\\QX\\..", DotName},
     {"dot", "C:\\.", DotName},
-    {"name too long", "C:\\QXPROGRAM", " Each name is 1 to 8 characters, optionally a dot and up to 3."},
-    {"two dots", "C:\\QX.A.B", " Each name is 1 to 8 characters, optionally a dot and up to 3."},
+    {"name too long", "C:\\QXPROGRAM", " Each name is 1 to 8 characters, optionally a dot and 1 to 3."},
+    {"two dots", "C:\\QX.A.B", " Each name is 1 to 8 characters, optionally a dot and 1 to 3."},
+    {"empty extension", "C:\\QX.", " Each name is 1 to 8 characters, optionally a dot and 1 to 3."},
     {"83 characters", Deep(9), " The path passes the 64 characters DOS takes behind the drive."},
     {"drive not a letter", "1:\\X", " The drive must be a letter from A to Z."},
     {"user's file", "C:\\EXIST", " ERROR!  Cannot change to C:\\EXIST", false},

@@ -80,7 +80,7 @@ TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
         std::string message;
     } cases[] = {
         {"larger than a disk", {{"BIG.DAT", 362497}, {"OK.DAT", 10}}, {}, "BIG.DAT (362497 bytes) is larger than one disk: a 360K disk holds 362496 bytes"},
-        {"long name", {{"LONGFILENAME.TXT", 10}}, {}, "LONGFILENAME.TXT has no DOS name"},
+        {"long name", {{"LONGFILENAME.TXT", 10}}, {}, "LONGFILENAME.TXT is no DOS name"},
         {"same DOS name", {{"x.txt", 1}, {"X.TXT", 1}}, {}, "are the same DOS name"},
         {"installer's name", {{"install.com", 1}}, {}, "would take the place of the installer"},
         {"subfolder", {{"SUB/A.TXT", 1}}, {}, "is not a file"},
@@ -169,7 +169,7 @@ TEST_F(QxconfTest, DisksRefusesAPackItCannotMake) {
         const char* message;
     } cases[] = {
         {"no DOS name deep down", "SUB/LONGFILENAME.TXT", {}, 1, "is no DOS name"},
-        {"a device name", "SUB/NUL.TXT", {}, 1, "is a DOS device name"},
+        {"a device name", "SUB/NUL.TXT", {}, 1, "is the name of a DOS device"},
         {"a cluster of no power of two", "A.TXT", {"--cluster", "1000"}, 1, "FAT clusters are a power of two"},
         {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the installation takes on the target drive (in clusters"},
         {"programs besides", "A.TXT", {"--archive", "QX", "--program", "X.EXE"}, 2, "--pack excludes --program"},

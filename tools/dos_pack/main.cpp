@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "installer/config_block.h"
+#include "rules/config_block.h"
 #include "tools/dos_pack/packed_program.h"
 
 namespace {

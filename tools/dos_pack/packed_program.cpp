@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "installer/config_block.h"
+#include "rules/config_block.h"
 #include "tools/dos_pack/lz_stream.h"
 
 namespace dos_pack {

@@ -59,9 +59,8 @@ void ClampDates(std::vector<Disk>& disks, const std::string& scratch) {
 
 std::string VolumeLabel(const std::string& label, size_t disk, const std::string& where) {
     std::string full = Upper(label) + std::to_string(disk);
-    static const char allowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~ ";
-    if (full.size() > 11 || full.find_first_not_of(allowed) != std::string::npos || full[0] == ' ')
-        throw Refusal(where + "label \"" + label + "\": with the disk number behind it, a volume label is up to 11 letters, digits, spaces or !#$%&'()-@^_`{}~");
+    std::string problem = DosLabelProblem(full);
+    if (!problem.empty()) throw Refusal(where + "label \"" + label + "\": with the disk number behind it, " + full + " " + problem);
     return full;
 }
 

@@ -31,8 +31,9 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
     if (error) throw Refusal(r.Where("product") + folder + ": " + error.message());
     for (const fs::directory_entry& entry : entries) {
         std::string source = entry.path().string(), name = Upper(entry.path().filename().string());
+        std::string nameProblem = DosNameProblem(entry.path().filename().string());
         if (!entry.is_regular_file()) problems.push_back(source + " is not a file: the copy mode copies only the files of each disk's root");
-        else if (!IsDosName(name)) problems.push_back(source + " has no DOS name (up to 8 characters, then a dot and up to 3)");
+        else if (!nameProblem.empty()) problems.push_back(source + " " + nameProblem);
         else if (name == ProgramName) problems.push_back(source + " would take the place of the installer on disk 1");
         else files.push_back({source, name, entry.file_size()});
     }
@@ -151,12 +152,6 @@ const Planner& PlannerOf(DiskMode mode) {
 }
 
 }  // namespace
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 bool Add(Disk& disk, const DiskFile& file, const Format& format) {
     uint32_t clusters = ClustersOf(file.size, format);

@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 // A part shorter than this is not worth its headers: the file goes to the next disk instead.
 constexpr uintmax_t SmallestPart = 2048;
 
-const char* const NameReasons[] = {
-    "",
-    "has an empty name",
-    "starts at a root",
-    "names a drive",
-    "holds . or ..",
-    "is no DOS name (up to 8 characters, then a dot and up to 3, of letters, digits and !#$%&'()-@^_`{}~)",
-    "is a DOS device name, which DOS opens instead of a file",
-    "is deeper than the 63 characters of a DOS path",
-};
 
 struct Item {
     std::string source;
@@ -56,12 +46,18 @@ void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& 
             problems.push_back(source + " is neither a file nor a folder");
             continue;
         }
+        std::string nameProblem = DosNameProblem(entry.path().filename().string());
+        if (!nameProblem.empty()) {
+            problems.push_back(source + " " + nameProblem);
+            continue;
+        }
+        // Its folders' names are taken already: what the extractor may still refuse is the depth.
         std::string name = prefix + entry.path().filename().string() + (directory ? "/" : "");
         char path[LongestPath + 1];
         bool isDirectory;
         NameProblem problem = DosPathOf(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(std::min<size_t>(name.size(), 0xFFFF)), path, isDirectory);
         if (problem != NameAccepted) {
-            problems.push_back(source + " " + NameReasons[problem]);
+            problems.push_back(source + (problem == NameTooLong ? " is deeper than the 63 characters of a DOS path" : " is refused by the extractor"));
             continue;
         }
         struct stat status;

@@ -23,17 +23,12 @@ std::string SystemError(const std::string& what, const std::string& path) {
     return path + ": " + what + ": " + std::strerror(errno);
 }
 
-// The first whole marker from the window start on. A broken partial match resumes behind the byte
-// that broke it, as the program's own search does, so both find the same place or none.
+// The first whole marker from the window start on, found by the program's own search, so both
+// find the same place or none; npos when none.
 size_t FindMarker(const std::string& bytes) {
-    size_t at = bytes.size() - SearchWindow;
-    while (at < bytes.size()) {
-        if (bytes[at++] != Marker[0]) continue;
-        size_t matched = 1;
-        while (matched < Marker.size() && at < bytes.size() && bytes[at++] == Marker[matched]) ++matched;
-        if (matched == Marker.size()) return at;
-    }
-    return std::string::npos;
+    size_t from = bytes.size() - SearchWindow;
+    uint32_t end = MarkerEndIn(reinterpret_cast<const uint8_t*>(bytes.data()) + from, uint32_t(SearchWindow));
+    return end == 0 ? std::string::npos : from + end;
 }
 
 bool IsTag(const std::string& bytes, size_t at) { return !(bytes[at] == '\xFF' && bytes[at + 1] == '\xFF'); }

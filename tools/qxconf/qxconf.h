@@ -67,7 +67,10 @@ void ReplaceFile(const std::string& path, const std::string& bytes);
 uint16_t KeystrokesOf(const std::string& keys);
 int16_t DisksOf(const Values& values);                 // as the installation run counts them
 std::string ArchiveCommandName(const Values& values, int16_t disk);
-bool IsDosName(const std::string& name);               // an 8.3 name of allowed characters
+// Why DOS cannot hold the host's name of a file or a folder, or a volume label (either is upper-cased
+// as it goes onto the disks), by the one DOS-name rule; empty when it can.
+std::string DosNameProblem(const std::string& name);
+std::string DosLabelProblem(const std::string& label);
 std::string Printable(const std::string& value);       // other bytes than printable ASCII as [XXh]
 std::string Hex(unsigned byte);                        // two hex digits and h
 // What set would refuse in the field's value, naming the field and the reason.

@@ -5,6 +5,7 @@
 
 #include "installer/answer_rules.h"
 #include "installer/target_path.h"
+#include "rules/keystrokes.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -56,7 +57,8 @@ std::string ArchiveNameProblem(const Values& v) {
         return "has an extension, but with " + std::to_string(disks) +
                " disks the disk number goes behind the whole name: give it without one (DATA runs DATA1, DATA2, ...)";
     std::string last = ArchiveCommandName(v, std::max<int16_t>(disks, 1));
-    if (!IsDosName(last)) return "as " + last + " is not a DOS file name (up to 8 characters, then a dot and up to 3)";
+    std::string problem = DosNameProblem(last);
+    if (!problem.empty()) return "as " + last + " " + problem;
     size_t dot = last.find('.');
     std::string extension = dot == std::string::npos ? "" : last.substr(dot + 1);
     if (!extension.empty() && extension != "EXE" && extension != "COM" && extension != "BAT")
@@ -159,10 +161,7 @@ Changes ParseChanges(const std::vector<std::string>& arguments) {
 }
 
 uint16_t KeystrokesOf(const std::string& keys) {
-    uint16_t count = 0;
-    for (size_t i = 0; i < keys.size(); ++i, ++count)
-        if (keys[i] == '\0') ++i;   // 00h and the scan code behind it are one extended key
-    return count;
+    return KeystrokeCount(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)));
 }
 
 int16_t DisksOf(const Values& values) {
@@ -183,15 +182,6 @@ std::string Printable(const std::string& value) {
     std::string shown;
     for (unsigned char c : value) shown += c >= 0x20 && c <= 0x7E ? std::string(1, char(c)) : "[" + Hex(c) + "]";
     return shown;
-}
-
-bool IsDosName(const std::string& name) {
-    static const char allowed[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
-    size_t dot = name.find('.');
-    std::string base = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    auto valid = [](const std::string& part) { return part.find_first_not_of(allowed) == std::string::npos; };
-    bool extensionFits = dot == std::string::npos || (!extension.empty() && extension.size() <= 3);
-    return !base.empty() && base.size() <= 8 && extensionFits && valid(base) && valid(extension);
 }
 
 std::vector<std::string> ProblemsOfField(const Values& values, Field field) {

@@ -1,8 +1,8 @@
 // config_block.h: the configuration block's format, the one place its numbers stand: the two
 // records, the area and its fields, the block's place at the end of the program image and in the
-// packed program file, and the window setup searches. The installer, its linker script (through
-// ConfigFileTail), the packer, the host tests and qxconf take them from here; the DOSBox tests
-// read them from `qxconf show --json`.
+// packed program file, the window setup searches and the one search for the marker. The installer,
+// its linker script (through ConfigFileTail), the packer, the host tests and qxconf take them from
+// here; the DOSBox tests read them from `qxconf show --json`.
 #pragma once
 #include <stdint.h>
 
@@ -58,3 +58,22 @@ constexpr const char* FieldNames[FieldCount] = {
     "CompletionMessage", "DiskCount",    "StuffText",   "ExitInTarget", "ArchiveName",
     "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",
 };
+
+// ---- The search for the marker ------------------------------------------------------------------
+// Setup reads the file a byte at a time, so the search takes one byte at a time. A byte that
+// breaks a partial match is not tried again as the start of one: every caller finds the same place
+// or none.
+struct MarkerSearch {
+    const uint8_t* marker;
+    uint16_t length;
+    uint16_t matched;
+};
+
+// Takes the next byte; true once the whole marker has been taken.
+inline bool MarkerTaken(MarkerSearch& search, uint8_t byte) {
+    search.matched = byte == search.marker[search.matched] ? uint16_t(search.matched + 1) : 0;
+    return search.matched == search.length;
+}
+
+// Where the first whole marker ends in `bytes` (the offset behind its last byte); 0 when none does.
+uint32_t MarkerEndIn(const uint8_t* bytes, uint32_t length);

@@ -1,7 +1,7 @@
-// config_block.cpp: reading a configuration block item by item, its split into fields, the
+// config_codec.cpp: reading a configuration block item by item, its split into fields, the
 // attributes a start derives, and the composition of a new configuration text. Platform-free:
 // qxconf runs it too.
-#include "installer/installer.h"
+#include "rules/config_codec.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// keystrokes.cpp: the keystrokes of a text, counted and made into the BIOS keyboard's words.
+#include "rules/keystrokes.h"
+
+uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, uint16_t room) {
+    uint16_t count = 0;
+    for (uint16_t i = 0; i < length; ++i) {
+        uint16_t word = keys[i];
+        if (word == 0) {
+            if (++i == length) break;
+            word = uint16_t(keys[i] << 8);
+        }
+        if (count < room) words[count] = word;
+        ++count;
+    }
+    return count;
+}
