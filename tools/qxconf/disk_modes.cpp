@@ -115,10 +115,18 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
     std::string name = r.archiveName.empty() ? DefaultPackName : r.archiveName;
     if (name.find('.') != std::string::npos)
         throw Refusal(r.Where("archive") + "archive \"" + name + "\": the pack mode writes NAME.EXE or NAME1.EXE, NAME2.EXE, ...; give the name without an extension");
+    // Before the packing: the name of one disk's archive; a numbered one is judged once the disks are known.
+    std::string nameProblem = DosNameProblem(name + ".EXE");
+    if (!nameProblem.empty()) throw Refusal(r.Where("archive") + "archive \"" + name + "\": as " + name + ".EXE " + nameProblem);
     uintmax_t disk = uintmax_t(format.clusters) * format.clusterBytes;
     std::string extractor(reinterpret_cast<const char*>(ExtractorProgram), ExtractorProgramSize);
-    PackedProduct packed = PackProduct(r.pack, extractor, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk},
-                                       [](const PackStep&) { StopIfInterrupted(); });
+    PackedProduct packed;
+    try {
+        packed = PackProduct(r.pack, extractor, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk},
+                             [](const PackStep&) { StopIfInterrupted(); });
+    } catch (const Refusal& refusal) {
+        throw Refusal(r.Where("pack") + refusal.what());   // the release file's line that named the folder
+    }
     DiskPlan plan;
     plan.archiveName = name;
     plan.disks.resize(packed.archives.size());

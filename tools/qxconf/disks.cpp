@@ -47,13 +47,15 @@ Changes PlannedChanges(const DisksRequest& r, const DiskPlan& plan) {
     return changes;
 }
 
-// Field refusals name the release file's line where the value came from.
+// Field refusals name the release file's line where the value came from; ArchiveName comes from
+// the archive's name.
 void Configure(const DisksRequest& r, ProgramFile& file, const Changes& changes) {
     try {
         ApplyChanges(file, changes);
     } catch (const ValuesRefusal& refusal) {
         std::string all;
-        for (const auto& [field, problem] : refusal.problems) all += (all.empty() ? "" : "\n") + r.Where(FieldNames[field]) + problem;
+        for (const auto& [field, problem] : refusal.problems)
+            all += (all.empty() ? "" : "\n") + r.Where(field == ArchiveName ? "archive" : FieldNames[field]) + problem;
         throw Refusal(all);
     }
 }

@@ -14,7 +14,23 @@ bool HasHighBytes(const std::string& s) {
     return false;
 }
 
-const char HighBytes[] = "is a UTF-8 name (it holds bytes from 80h up), which DOS would show as other characters; give it an ASCII name";
+// Whether the bytes are UTF-8: each lead byte followed by as many continuation bytes as it says.
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i++]);
+        size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (more == 4 || (more > 0 && c < 0xC2)) return false;
+        for (; more > 0; --more)
+            if (i >= s.size() || (static_cast<unsigned char>(s[i++]) & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+// DOS reads a name's bytes from 80h up as its code page's characters, which the host's are not.
+std::string HighBytesProblem(const std::string& s) {
+    return IsUtf8(s) ? "is a UTF-8 name: DOS would show its characters beyond ASCII as others of its code page; give it an ASCII name"
+                     : "holds bytes from 80h up, which DOS would show as characters of its code page; give it an ASCII name";
+}
 
 std::string Shown(unsigned char c) { return c < 0x20 || c == 0x7F ? "a control character" : "'" + std::string(1, char(c)) + "'"; }
 
@@ -27,7 +43,7 @@ std::string Upper(std::string s) {
 }
 
 std::string DosNameProblem(const std::string& name) {
-    if (HasHighBytes(name)) return HighBytes;
+    if (HasHighBytes(name)) return HighBytesProblem(name);
     std::string upper = Upper(name);
     uint16_t length = uint16_t(std::min<size_t>(upper.size(), UINT16_MAX));
     NameFault fault = DosNameFault(BytesOf(upper), length);
@@ -40,7 +56,7 @@ std::string DosNameProblem(const std::string& name) {
 }
 
 std::string DosLabelProblem(const std::string& label) {
-    if (HasHighBytes(label)) return HighBytes;
+    if (HasHighBytes(label)) return HighBytesProblem(label);
     std::string upper = Upper(label);
     if (IsDosLabel(BytesOf(upper), uint16_t(std::min<size_t>(upper.size(), UINT16_MAX)))) return "";
     return "is no volume label: 1 to " + std::to_string(LabelLimit) +
