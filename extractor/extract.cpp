@@ -149,6 +149,7 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     uint16_t folderEnd = length;
     while (folderEnd > 0 && path[folderEnd] != '\\') --folderEnd;
     MakeFolders(path, folderEnd);
+    if (IsDeviceName(path)) return DeviceName;   // an installed driver's, which the list of names cannot know
     uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
     if (SameName(path + nameStart, TemporaryName) || SameName(path + nameStart, ReleaseRecord)) return CannotCreate;
     char temporary[LongestPath + sizeof TemporaryName];

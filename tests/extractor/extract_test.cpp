@@ -396,6 +396,9 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         {"up", {Good, Stored("..\\X", "x")}, {}, OutsideExit, "QXUNZIP: ..\\X: refused", {"GOOD.TXT"}},
         {"root", {Good, Stored("/X", "x")}, {}, OutsideExit, "QXUNZIP: /X: refused", {"GOOD.TXT"}},
         {"device", {Good, Stored("DATA/CON", "x")}, {}, DeviceExit, "QXUNZIP: DATA/CON: refused: the name of a DOS device", {"GOOD.TXT"}},
+        {"a driver's device", {Good, Stored("EMMXXXX0", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0: refused: the name of a DOS device", {"GOOD.TXT"}},
+        {"a driver's device with an extension", {Good, Stored("EMMXXXX0.TXT", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0.TXT: refused: the name of a DOS device", {"GOOD.TXT"}},
+        {"a driver's device in a folder", {Good, Stored("DATA/MSCD001", "x")}, {}, DeviceExit, "QXUNZIP: DATA/MSCD001: refused: the name of a DOS device", {"DATA/", "GOOD.TXT"}},
         {"no DOS name", {Good, Stored("A\x01.TXT", "x")}, {}, NotDosExit, "QXUNZIP: A?.TXT: refused: not a DOS name", {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {
@@ -403,6 +406,8 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         fs::remove_all(this->c.path());
         fs::create_directory(this->c.path());
         sim::Config().fault = c.fault;
+        sim::Config().devices.push_back("EMMXXXX0");   // drivers the simulated PC has loaded
+        sim::Config().devices.push_back("MSCD001");
         EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
         EXPECT_NE(sim::Output().find(c.message), std::string::npos) << sim::Output();
         EXPECT_NE(sim::Output().find("Press any key to continue."), std::string::npos);
