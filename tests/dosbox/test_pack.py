@@ -1,7 +1,8 @@
 """test_pack.py: a product packed by `qxconf disks --pack` onto 360K images and installed from
 them in DOSBox with real disk swaps at 'Insert DISK n': folders two levels deep, a 1 MB file split
 across disks and a few hundred small files arrive whole; every extractor qxconf wrote passes
-`unzip -t`; every disk but the last is filled; SpaceNeeded holds what arrived."""
+`unzip -t`; every disk but the last is filled; SpaceNeeded holds what arrived; and disk 2 of another
+release of the same sizes, put in at 'Insert DISK 2', is refused before it writes anything."""
 import json
 import os
 import random
@@ -106,6 +107,41 @@ class PackedRelease(ReleaseScenario):
             taken += -(-(len(subfolders) + len(names) + 2) * 32 // CLUSTER) * CLUSTER
             taken += sum(-(-os.path.getsize(os.path.join(folder, n)) // CLUSTER) * CLUSTER for n in names)
         self.assertGreaterEqual(int(self.value("SpaceNeeded")), taken)
+
+
+class MixedReleases(ReleaseScenario):
+    """Disk 1 of release A, then disk 2 of release B: the same product but one byte, packed under
+    the same name onto the same sizes."""
+    limit = 240
+
+    @classmethod
+    def make_release(cls, folder):
+        big = random.Random(14).randbytes(400000)
+        cls.releases = []
+        for n, data in enumerate((big, big[:300000] + bytes([big[300000] ^ 1]) + big[300001:])):
+            source = os.path.join(folder, "product%d" % n)
+            write_tree(source, {"README.TXT": b"release %d\r\n" % n, "GAME.DAT": data})
+            images = os.path.join(folder, "images%d" % n)
+            subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images,
+                            "--pack", source], check=True, capture_output=True)
+            cls.releases.append([{name: harness.read_image(os.path.join(images, image), name)
+                                  for name in harness.image_names(os.path.join(images, image))}
+                                 for image in sorted(os.listdir(images))])
+        cls.disks = [cls.releases[0][0], cls.releases[1][1]]
+        cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] + keys(" ", ENTER)
+
+    def test_the_other_release_refused_and_nothing_of_it_written(self):
+        self.assertEqual([len(r) for r in self.releases], [2, 2])
+        self.assertNotEqual(self.disks[1], self.releases[0][1], "the two releases differ on disk 2")
+        end = self.dump()
+        self.assertCanceled(end)
+        self.assertIn("QXUNZIP: A:\\QXPACKS2.EXE is a disk of another release.", end.text())
+        # Disk 1's first part of GAME.DAT and the release's record, nothing else.
+        self.assertEqual(self.machine.c_names("QX"), ["QXUNZIP.$$$", "QXUNZIP.REL"])
+        with open(self.machine.c_path("QX", "QXUNZIP.$$$"), "rb") as f:
+            first = f.read()
+        self.assertTrue(0 < len(first) < 400000)
+        self.assertEqual(sorted(os.listdir(self.machine.floppy)), sorted(self.disks[1]), "disk 2 unchanged")
 
 
 if __name__ == "__main__":
