@@ -107,6 +107,9 @@ extern const TextSpace ProgramTextSpace;
 
 uint16_t TextSpaceSize();
 uint16_t TextSpaceFree();   // bytes not held by any text
+// Once no text is held, the space as the program finds it at its start: a host build that starts
+// the program again in one process calls it, then refills the space's bytes as DOS leaves them.
+void EmptyTextSpace();
 
 // ---- Errors ----------------------------------------------------------------------------------
 enum : int16_t {

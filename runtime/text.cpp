@@ -83,6 +83,10 @@ uint16_t TextSpaceSize() { return ProgramTextSpace.size; }
 
 uint16_t TextSpaceFree() { return uint16_t(ProgramTextSpace.size - held); }
 
+void EmptyTextSpace() {
+    if (held == 0) top = 0;
+}
+
 TextBuilder::TextBuilder(uint16_t wanted) : slot_(Allocate(wanted, capacity_)) {}
 
 uint8_t* TextBuilder::Bytes() { return space + slots[slot_].offset; }

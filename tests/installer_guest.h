@@ -1,12 +1,14 @@
 // installer_guest.h: the installer as its host tests and fuzz targets put it on the simulated PC:
-// the memory it may write, where its data and stack end, the one file area setup rewrites, and the
-// release of its program-wide texts before it starts again in the same process.
+// the memory it may write, where its data and stack end, the one file area setup rewrites, the
+// storage it leaves uncleared at start, and the release of its program-wide texts before it starts
+// again in the same process.
 #pragma once
 #include <cctype>
 #include <string>
 
 #include "installer/installer.h"
 #include "platform/sim/sim.h"
+#include "runtime/internal.h"
 
 namespace installer_guest {
 
@@ -30,6 +32,12 @@ inline bool InsideConfigArea(const sim::FileWrite& w) {
     return sim::WritesWithin(w.size - ConfigBlockFromEnd + ConfigAreaOffset, ConfigAreaSize)(w);
 }
 
+// The installer's own storage as DOS starts it: no text held, the text space empty.
+inline void RestartInstaller() {
+    ReleaseInstallerState();
+    EmptyTextSpace();
+}
+
 inline sim::Guest Installer() {
     sim::Guest guest;
     guest.writableMemory = {
@@ -39,7 +47,10 @@ inline sim::Guest Installer() {
     };
     guest.mayWrite = InsideConfigArea;
     guest.programEnd = 0xC000;   // where the data and stack of a program of the real one's size end
-    guest.releaseState = ReleaseInstallerState;
+    guest.releaseState = RestartInstaller;
+    // Under DOS the text space's bytes are what the memory held, and the work area holds the
+    // start-up code it lies over.
+    guest.uncleared = {{ProgramTextSpace.bytes, ProgramTextSpace.size}, {serviceArea, ServiceAreaSize}};
     return guest;
 }
 

@@ -162,6 +162,10 @@ void Reset() {
     s.memoryBlockParagraphs = uint16_t(TopOfMemory - PspSegment);
 
     s.currentDrive = uint8_t(setup.currentDrive - 'A');
+    // The program starts as under DOS: without the texts an earlier run left in its globals, and
+    // with what it leaves uncleared holding the pattern.
+    if (setup.guest.releaseState) setup.guest.releaseState();
+    for (const HostArea& area : setup.guest.uncleared) std::memset(area.bytes, UnclearedPattern, area.size);
 }
 
 bool Run(const std::function<void()>& body) {

@@ -62,6 +62,17 @@ struct FileWrite {
     uint16_t count;
 };
 
+// Host storage of the program's: its first byte and its size.
+struct HostArea {
+    uint8_t* bytes;
+    uint32_t size;
+};
+
+// What the storage a program leaves uncleared at start holds in each run, as Lua's test build
+// fills the blocks it hands out: not the zeros of a fresh host global, so that a read before a
+// write shows.
+constexpr uint8_t UnclearedPattern = 0x55;
+
 // What the program under test brings to the machine, from its own test fixture, so that the
 // simulated PC holds no program's policy.
 struct Guest {
@@ -69,7 +80,8 @@ struct Guest {
     std::vector<Area> writableMemory;                 // outside its data segment; nothing else
     Rule mayWrite;                                    // the file writes it may make; none when empty
     uint16_t programEnd = 0xFFFF;                     // where its data and stack end in its segment
-    void (*releaseState)() = nullptr;                 // frees what its globals hold, to start again in this process
+    void (*releaseState)() = nullptr;                 // frees what its globals hold, to start again in this process (at Reset)
+    std::vector<HostArea> uncleared;                  // storage it leaves as it finds it: UnclearedPattern at each Reset
 };
 
 // A file-write rule: writes within `count` bytes at `offset` of any file, no cut.

@@ -16,6 +16,7 @@
 #include "extractor/zip_format.h"
 #include "folders.h"
 #include "platform/sim/sim.h"
+#include "runtime/internal.h"
 #include "tools/qxconf/pack.h"
 
 namespace {
@@ -24,11 +25,13 @@ namespace fs = std::filesystem;
 
 const std::string Prefix = "MZ" + std::string(500, '\0');   // where the extractor's code would be
 
-// The extractor as the simulated PC takes it: no memory outside its segment, file writes on C: only.
+// The extractor as the simulated PC takes it: no memory outside its segment, file writes on C: only,
+// its work area (under DOS over its entry and what lies behind its image) uncleared.
 sim::Guest Extractor() {
     sim::Guest guest;
     guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
     guest.programEnd = 0xF000;
+    guest.uncleared = {{serviceArea, ServiceAreaSize}};
     return guest;
 }
 
