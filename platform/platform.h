@@ -40,9 +40,13 @@ uint16_t NearOffset(const void* buffer);
 // above it can go back to DOS.
 uint16_t ProgramEnd();
 
-// Makes what the program marked STARTUP unusable once it is done with it: the DOS build fills it with
-// HLT, so that a call into it after all stops the machine instead of running what the work area
-// left there. The host build's code stays where it is.
+// Makes what the program marked STARTUP unusable once it is done with it. The DOS build fills it with
+// HLT up to a stop (dos/freed_code.S) that puts "The program ran into freed code. Restart the
+// computer." on the screen through the BIOS and halts with interrupts off. A stray call that lands
+// behind the work area walks the HLT bytes, one a timer tick, to that stop. The part the work area
+// lies over (its first 1,024 bytes) is HLT only until the area's first use; from then a call landing
+// there runs what the area holds. A read of a start-up constant finds HLT bytes, and nothing stops
+// it. The host build's code stays where it is.
 void DiscardStartup();
 
 // The far address to put in an interrupt vector so that the interrupt calls CriticalErrorHandler.

@@ -9,7 +9,9 @@
 // RunProgram, TrueName); and storage nothing reads before writing it (UNCLEARED: a text space's
 // bytes). A build that lays these out itself (the DOS build) keeps no memory for the first two
 // once the area is in use and does not clear the third at start, where clearing it would be the
-// start's largest cost.
+// start's largest cost. The services that are start-up code say STARTUP at their declarations;
+// EndStartup's fill (see DiscardStartup in platform/platform.h) stops some stray calls into them,
+// not all.
 #ifdef LAYOUT_SECTIONS
 #define STARTUP __attribute__((section(".startup.text")))
 #define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
@@ -124,13 +126,14 @@ extern int16_t RunError;
 void RecordError(int16_t code);   // keeps the first code: stores only while the low byte is 0
 
 // ---- Screen ----------------------------------------------------------------------------------
-void ClearScreen();
-void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr);
+// The screen's painting (ClearScreen, WriteCells) is start-up code: no call after EndStartup.
+STARTUP void ClearScreen();
+STARTUP void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr);
 void MoveCursor(int16_t row, int16_t column);
 void PrintText(const Text& text);
 void PrintLine(const Text& text);
 // The same for a constant (see Concat above).
-void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr);
+STARTUP void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr);
 void PrintText(const char* constant);
 void PrintLine(const char* constant);
 void EndLine();   // the bare line end, as PrintLine("")

@@ -8,7 +8,8 @@
     /* The run-time's work area lies over what the program needs only while it starts, which it has
        done with before the area's first use; its bytes are what was there, as in any buffer. */
     serviceArea = __startup_start;
-    . = MAX(., serviceArea + ServiceAreaSize);
+    __service_area_end = serviceArea + ServiceAreaSize;
+    . = MAX(., __service_area_end);
 
     .uncleared (NOLOAD) : { *(.bss.uncleared) }
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
@@ -21,5 +22,7 @@
     /* Compiler notes, and the linker's empty tables for dynamic linking, which a DOS program has not. */
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) *(.rel.*) *(.got*) *(.igot*) *(.iplt) }
 
+    ASSERT(__startup_end == __startup_stop || __startup_stop >= __service_area_end,
+           "the start-up fill's stop must lie behind the work area, which overwrites what it covers")
     ASSERT(SIZEOF(.header) % 16 == 0, "the MZ header must fill whole paragraphs")
     ASSERT(__stack_top <= 0xFFF0, "the program does not fit one 64 KB segment")

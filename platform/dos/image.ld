@@ -26,8 +26,9 @@
     .rodata : { *(.rodata .rodata.*) }
     .init_array : { __init_array_start = .; KEEP(*(.init_array .init_array.*)) __init_array_end = .; }
     .data : { *(.data .data.*) }
-    /* What the program uses only while it starts: its entry, and what the run-time marks STARTUP.
+    /* What the program uses only while it starts: its entry, and what the run-time marks STARTUP,
+       then the stop its fill ends in (platform/dos/freed_code.S, where the fill is used).
        behind_image.ld lays the work area over it, and over what the program's script puts behind it. */
     . = ALIGN(4);
     __startup_start = .;
-    .startup : { *(.start) *(.startup.text .startup.rodata) }
+    .startup : { *(.start) *(.startup.text .startup.rodata) __startup_stop = .; *(.startup.stop) __startup_end = .; }

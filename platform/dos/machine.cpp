@@ -5,7 +5,8 @@
 extern "C" ASSEMBLY_CALL void platform_interrupt(uint32_t vector, Registers* r);
 extern "C" void critical_error_entry();
 extern "C" char __stack_top[];
-extern "C" uint8_t __startup_start[], __image_end[];   // the layout's: start-up, then the block
+extern "C" uint8_t __startup_start[];   // the layout's: where the start-up code begins
+extern "C" uint8_t freed_code_stop[];   // freed_code.S: behind the fill, the last of the start-up code
 
 void Interrupt(uint8_t vector, Registers& r) { platform_interrupt(vector, &r); }
 
@@ -60,7 +61,7 @@ uint16_t NearOffset(const void* buffer) { return uint16_t(reinterpret_cast<uintp
 
 void DiscardStartup() {
     constexpr uint8_t Halt = 0xF4;
-    __builtin_memset(__startup_start, Halt, uint16_t(__image_end - __startup_start));
+    __builtin_memset(__startup_start, Halt, uint16_t(freed_code_stop - __startup_start));
 }
 
 uint16_t ProgramEnd() { return uint16_t(reinterpret_cast<uintptr_t>(__stack_top)); }
