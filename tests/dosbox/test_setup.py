@@ -156,19 +156,21 @@ class SetupAsksAgain(Scenario):
 
 # Answers that ask all ten questions.
 ALL_TEN = ["Done.", "d:\\apps", "2", "n", "go", "y", "data", "800000", "23", "78"]
+KEEPS_CTRL_C = harness.engine_class().line_input_keeps_ctrl_c
 
 
 def ctrl_c_at(question):
-    """The keys of a setup run with Ctrl-C typed into the answer to `question` (from 0)."""
+    """The keys of a setup run with Ctrl-C typed into the answer to `question` (from 0); Enter
+    behind it where the line input goes on."""
     answered = [k for a in ALL_TEN[:question] for k in keys(a, ENTER)]
-    return edit_path("SETUP") + answered + keys(ALL_TEN[question][:1], CTRL_C, ALL_TEN[question][1:], ENTER)
+    rest = keys(ALL_TEN[question][1:], ENTER) if KEEPS_CTRL_C else []
+    return edit_path("SETUP") + answered + keys(ALL_TEN[question][:1], CTRL_C) + rest
 
 
-@unittest.skipUnless(harness.engine_class().line_input_keeps_ctrl_c,
-                     "%s's line input ends the program at Ctrl-C itself" % harness.engine_class().name)
 class CtrlCAtEachQuestion(Scenario):
-    """Ctrl-C typed into each of the ten questions in turn, where the engine's line input keeps it
-    as the byte 03h: setup ends at once, nothing written."""
+    """Ctrl-C typed into each of the ten questions in turn: where the engine's line input keeps it
+    as the byte 03h (DOSBox 0.74), setup ends itself; elsewhere DOS ends the program. Either way
+    nothing is written."""
     files = {"INSTALL.COM": harness.program()}
     steps = [line for q in range(len(ALL_TEN)) for line in ("A:\\INSTALL", harness.Machine.dump("Q%d" % q))]
     typed = [k for q in range(len(ALL_TEN)) for k in ctrl_c_at(q)]
@@ -178,9 +180,13 @@ class CtrlCAtEachQuestion(Scenario):
         for q in range(len(ALL_TEN)):
             with self.subTest(question=q + 1):
                 end = self.dump("Q%d" % q)
-                self.assertEndedWithZero(end)
-                self.assertOnScreen(end, "Installation Setup Canceled!")
+                if KEEPS_CTRL_C:
+                    self.assertEndedWithZero(end)
+                    self.assertOnScreen(end, "Installation Setup Canceled!")
+                else:
+                    self.assertIn("^C", end.text())   # DOS's echo as it ends the program
                 self.assertNotOnScreen(end, "Setup Completed!")
+                self.assertNotOnScreen(end, "Setup Failed!")
         self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
         self.assertEqual(harness.image_names(self.machine.image), ["INSTALL.COM"])
         self.assertEqual(self.machine.c_names(), [])
