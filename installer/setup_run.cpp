@@ -1,5 +1,5 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
-#include "installer/answer_rules.h"
+#include "rules/answer_numbers.h"
 #include "installer/installer.h"
 #include "installer/target_path.h"
 

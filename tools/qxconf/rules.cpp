@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "installer/answer_rules.h"
+#include "rules/answer_numbers.h"
 #include "installer/target_path.h"
 #include "rules/keystrokes.h"
 #include "tools/qxconf/qxconf.h"

@@ -1,5 +1,5 @@
-// answer_rules.cpp: which numbers the installation run reads as meant, and which colours show.
-#include "installer/answer_rules.h"
+// answer_numbers.cpp: which numbers the installation run reads as meant, and which colours show.
+#include "rules/answer_numbers.h"
 
 #define DIGITS_OF(n) #n
 #define DIGITS(n) DIGITS_OF(n)

@@ -1,4 +1,4 @@
-// answer_rules.h: the numbers the installation run reads as they were meant: the disk count, the
+// answer_numbers.h: the numbers the installation run reads as they were meant: the disk count, the
 // space needed and the two colours; one rule over plain bytes, and the words that name it, for
 // setup's answers and qxconf's values alike.
 #pragma once
