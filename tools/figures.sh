@@ -4,10 +4,11 @@
 # shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
 # simulated PC, the wall time of the installation and of the setup run in headless DOSBox against
 # their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program and
-# against the linked file unpacked (what the stub costs at start-up), the
-# installation's wall time under each engine of the DOSBox tests, how deep the stack went in the
-# installation, the extractor's figures (tools/pack_figures.py), and the executions a second of
-# each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
+# against the linked file unpacked (what the stub costs at start-up), each the median and range of
+# ratios of interleaved pairs, the installation's wall time under each engine of the DOSBox tests,
+# how deep the stack went in the installation, the extractor's figures (tools/pack_figures.py), the
+# emulated figures at a fixed speed, which repeat on every run (tools/emulated_figures.py), and the
+# executions a second of each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -37,31 +38,32 @@ sys.path.insert(0, sys.argv[1])
 import floors
 import harness
 
-def best_of(runs, files, steps, typed=(), engine=harness.Dosbox):
-    times = []
-    for _ in range(runs):
-        with harness.Machine(engine=engine) as machine:
-            machine.a_image(files)
-            start = time.monotonic()
-            machine.run(steps, typed)
-            times.append(time.monotonic() - start)
-    return min(times)
+def took(files, steps, typed=(), engine=harness.Dosbox):
+    with harness.Machine(engine=engine) as machine:
+        machine.a_image(files)
+        start = time.monotonic()
+        machine.run(steps, typed)
+        return time.monotonic() - start
 
+def ratio(pairs, first, second):
+    """The median and the range of the ratios of `pairs` runs of each, taken in turns, so that a
+    change in the host's load falls on both alike."""
+    ratios = sorted(took(*first) / took(*second) for _ in range(pairs))
+    return "median %.2f (%.2f-%.2f of %d pairs)" % (ratios[len(ratios) // 2], ratios[0], ratios[-1], pairs)
+
+PAIRS = 5
 runs = floors.runs()
-took = {name: best_of(3, *run) for name, run in runs.items()}
 for name in ("installation", "setup"):
-    print("DOSBox wall time, best of 3: %s %.2f s, its floor %.2f s, ratio %.2f"
-          % (name, took[name], took[name + " floor"], took[name] / took[name + " floor"]))
-empty = best_of(3, {"EMPTY.COM": b"\xcd\x20"}, ["A:\\EMPTY"])
-print("DOSBox wall time, best of 3: installation %.2f s, empty program %.2f s, ratio %.2f"
-      % (took["installation"], empty, took["installation"] / empty))
+    print("DOSBox wall time of the %s against its floor: %s" % (name, ratio(PAIRS, runs[name], runs[name + " floor"])))
+print("DOSBox wall time of the installation against an empty program: %s"
+      % ratio(PAIRS, runs["installation"], ({"EMPTY.COM": b"\xcd\x20"}, ["A:\\EMPTY"])))
 files, steps, typed = runs["installation"]
 with open(os.environ["QX_LINKED"], "rb") as f:
-    unpacked = best_of(3, dict(files, **{"INSTALL.COM": f.read()}), steps, typed)
-print("DOSBox wall time, best of 3: installation %.2f s, from the linked file unpacked %.2f s, ratio %.2f"
-      % (took["installation"], unpacked, took["installation"] / unpacked))
-print("Wall time of the installation scenario, best of 3, by engine: "
-      + ", ".join("%s %.2f s" % (name, best_of(3, *runs["installation"], engine=engine))
+    unpacked = (dict(files, **{"INSTALL.COM": f.read()}), steps, typed)
+print("DOSBox wall time of the installation against the linked file unpacked: %s"
+      % ratio(PAIRS, runs["installation"], unpacked))
+print("Wall time of the installation scenario, median of %d, by engine: " % PAIRS
+      + ", ".join("%s %.2f s" % (name, sorted(took(*runs["installation"], engine=engine) for _ in range(PAIRS))[PAIRS // 2])
                   for name, engine in harness.ENGINES.items()))
 
 files, steps, typed = runs["installation"]
@@ -73,6 +75,7 @@ print("stack of the installation in DOSBox: %d of %d bytes used, %d never reache
 PY
 
 python3 "$top/tools/pack_figures.py" "$build" "$top"
+python3 "$top/tools/emulated_figures.py" "$build" "$top"
 
 seconds=${FUZZ_SECONDS:-10}
 if [ "$seconds" -gt 0 ]; then

@@ -32,7 +32,9 @@ mpu401=none
 
 class Dosbox(Engine):
     name = "dosbox"
-    options = {"dos": ("2.11", "3.30")}     # the version DOS reports, set by the shell's VER SET
+    # The version DOS reports (set by the shell's VER SET), and a fixed speed in instructions a
+    # millisecond, at which emulated time repeats on every run whatever the host's load.
+    options = {"dos": ("2.11", "3.30"), "cycles": (3000, 30000)}
     poll_wait_ticks = 0                     # its shell leaves the type-ahead alone
     line_input_keeps_ctrl_c = True
     # Its imgmount takes no -ro, so read_only_images stays False.
@@ -48,7 +50,8 @@ class Dosbox(Engine):
     def run(self, drives, batch, limit, on_pause):
         conf = os.path.join(self.root, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(CONF)
+            f.write(CONF.replace("cycles=max", "cycles=fixed %d" % self.machine["cycles"])
+                    if "cycles" in self.machine else CONF)
         command = ["timeout", "-k", "2", str(limit), "dosbox", "-conf", conf]
         if "dos" in self.machine:
             command += ["-c", "ver set " + self.machine["dos"].replace(".", " ")]
