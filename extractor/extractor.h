@@ -37,20 +37,25 @@ public:
     InflateResult Inflate(const InflateIo& io);
 
 private:
-    static constexpr uint8_t FastBits = 9;   // codes this long or shorter are decoded by one lookup
-    struct Code {
-        uint16_t counts[16];               // codes of each length
-        uint16_t symbols[288];             // symbols in code order
-        uint16_t fast[1 << FastBits];      // by the next FastBits bits: length << 9 | symbol, or 0
-    };
+    // Each code decodes by one lookup of its first RootBits bits, longer codes by a second one in
+    // a subtable. The sizes are the most entries any complete code of the alphabet needs (zlib's
+    // `enough 286 9 15` and `enough 32 8 15`: symbols, root bits, the longest code).
+    static constexpr uint8_t LiteralRootBits = 9, DistanceRootBits = 8;
+    static constexpr uint16_t LiteralTableSize = 852, DistanceTableSize = 402;
     bool Failed() const { return result_ != Inflated; }
     void Fail(InflateResult reason);
     bool Refill();
-    bool Fill(uint8_t count);
+    void Fill(uint8_t count);
+    // The steps of each symbol, inlined even where the program is built for size: calls would
+    // cost more than the steps themselves.
+    [[gnu::always_inline]] void Need(uint8_t count);
+    [[gnu::always_inline]] void Drop(uint8_t count);
+    [[gnu::always_inline]] uint16_t Take(uint8_t count);
     uint16_t Bits(uint8_t count);
-    uint16_t Decode(const Code& code);
-    static bool Build(Code& code, const uint8_t* lengths, uint16_t count);
+    [[gnu::always_inline]] uint16_t Decode(const uint16_t* table, uint8_t rootBits);
+    static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count);
     void Wrap();
+    void Match(uint16_t distance, uint16_t length);
     void Stored();
     void Fixed();
     void Dynamic();
@@ -61,11 +66,12 @@ private:
     uint16_t inLeft_;
     uint32_t bitBuffer_;
     uint8_t bitCount_;
+    uint8_t padding_;     // zero bits put into the buffer past the input's end
     bool inputEnded_;
     InflateResult result_;
     uint16_t position_;   // next byte of the window
     bool wrapped_;        // the window is full of earlier output
-    Code literals_, distances_;
+    uint16_t literals_[LiteralTableSize], distances_[DistanceTableSize];
     uint8_t window_[WindowSize];
 };
 

@@ -3,24 +3,38 @@
 
 namespace {
 
+constexpr uint16_t EndOfBlock = 256, FirstLengthSymbol = 257;
+constexpr uint16_t LengthCodes = 29, DistanceCodes = 30;
+constexpr uint16_t MostLiterals = 286, MostDistances = 30;
+constexpr uint16_t FixedLiterals = 288, FixedDistances = 32;   // the fixed codes hold two symbols more each
+constexpr uint16_t CodeLengthCodes = 19;
+constexpr uint8_t LongestCode = 15;
+constexpr uint8_t MostLengthExtra = 5, MostDistanceExtra = 13, MostRepeatExtra = 7;
+
 // Length symbols 257..285 and distance symbols 0..29: the base value and its extra bits.
-const uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
-                                   193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t DistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint16_t LengthBase[LengthCodes] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const uint8_t LengthExtra[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t DistanceBase[DistanceCodes] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
+                                              193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t DistanceExtra[DistanceCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The order in which a dynamic block lists the lengths of the code-length code.
-const uint8_t CodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-constexpr uint16_t EndOfBlock = 256;
-constexpr uint16_t MostLiterals = 286, MostDistances = 30;
+// A table entry: the bits it takes (the code's length, less the root's bits in a subtable), then
+// the symbol; or, with SubtableEntry set, a subtable's bits and where it starts.
+constexpr uint8_t EntryShift = 4;
+constexpr uint16_t EntryBits = (1u << EntryShift) - 1, SubtableEntry = 0x8000, SubtableStart = 0x7FF;
+constexpr uint16_t NoCode = 0x1FF;   // the symbol of bits no code of an incomplete set begins
+static_assert(LongestCode <= EntryBits, "a code's length fits its entry");
+static_assert(FixedLiterals <= NoCode && NoCode << EntryShift < SubtableEntry, "a symbol fits its entry");
 
 }  // namespace
 
 void Inflater::Fail(InflateResult reason) {
-    if (!Failed()) result_ = reason;
+    if (Failed()) return;
+    result_ = bitCount_ < padding_ ? InflateTruncated : reason;   // what zeros past the end led to
 }
 
 // Makes input available; once it has run out, every later read sees zeros and the first failure stays.
@@ -32,97 +46,161 @@ bool Inflater::Refill() {
     return false;
 }
 
-// Takes whole bytes into the bit buffer until it holds `count` bits, if the input has them.
-bool Inflater::Fill(uint8_t count) {
+// Takes bytes one at a time until the buffer holds `count` bits, zeros past the input's end; a
+// read of them fails as truncated.
+void Inflater::Fill(uint8_t count) {
     while (bitCount_ < count) {
-        if (!Refill()) return false;
-        bitBuffer_ |= uint32_t(*in_++) << bitCount_;
-        --inLeft_;
+        uint32_t byte = 0;
+        if (Refill()) {
+            byte = *in_++;
+            --inLeft_;
+        } else if (!Failed()) {
+            if (bitCount_ < padding_) Fail(InflateTruncated);
+            padding_ = uint8_t(padding_ + 8);
+        }
+        bitBuffer_ |= byte << bitCount_;
         bitCount_ = uint8_t(bitCount_ + 8);
     }
-    return true;
 }
 
-// The next `count` bits (at most 16), first bit lowest; zeros, and a failure, past the input's end.
-uint16_t Inflater::Bits(uint8_t count) {
-    if (!Fill(count)) {
-        Fail(InflateTruncated);
-        bitCount_ = count;
-    }
-    uint16_t value = uint16_t(bitBuffer_ & ((1u << count) - 1));
+// At least `count` bits (at most 16) in the buffer: two bytes at once while the input has them.
+inline void Inflater::Need(uint8_t count) {
+    if (bitCount_ >= count) return;
+    if (inLeft_ < 2) return Fill(count);
+    bitBuffer_ |= uint32_t(in_[0] | in_[1] << 8) << bitCount_;
+    in_ += 2;
+    inLeft_ = uint16_t(inLeft_ - 2);
+    bitCount_ = uint8_t(bitCount_ + 16);
+}
+
+inline void Inflater::Drop(uint8_t count) {
     bitBuffer_ >>= count;
     bitCount_ = uint8_t(bitCount_ - count);
+}
+
+// The next `count` bits of the buffer, first bit lowest.
+inline uint16_t Inflater::Take(uint8_t count) {
+    uint16_t value = uint16_t(bitBuffer_ & ((1u << count) - 1));
+    Drop(count);
     return value;
 }
 
-// A short code by one lookup; a longer one (or one near the input's end) a bit at a time, as
-// codes of one length are consecutive numbers.
-uint16_t Inflater::Decode(const Code& code) {
-    if (Fill(FastBits)) {
-        uint16_t entry = code.fast[bitBuffer_ & ((1u << FastBits) - 1)];
-        if (entry) {
-            uint8_t length = uint8_t(entry >> 9);
-            bitBuffer_ >>= length;
-            bitCount_ = uint8_t(bitCount_ - length);
-            return entry & 0x1FF;
-        }
-    }
-    int32_t value = 0, first = 0, index = 0;
-    for (uint8_t length = 1; length < 16; ++length) {
-        value |= Bits(1);
-        int32_t count = code.counts[length];
-        if (value - first < count) return code.symbols[index + value - first];
-        index += count;
-        first = (first + count) << 1;
-        value <<= 1;
-    }
-    Fail(InflateBadCodes);
-    return 0;
+uint16_t Inflater::Bits(uint8_t count) {
+    Need(count);
+    return Take(count);
 }
 
-// Refuses an over-subscribed set of lengths; an incomplete one is kept, and its missing codes fail
-// when they are read.
-bool Inflater::Build(Code& code, const uint8_t* lengths, uint16_t count) {
-    for (uint16_t& n : code.counts) n = 0;
-    for (uint16_t symbol = 0; symbol < count; ++symbol) ++code.counts[lengths[symbol]];
-    int32_t left = 1;
-    for (uint8_t length = 1; length < 16; ++length) {
-        left = (left << 1) - code.counts[length];
-        if (left < 0) return false;
+// The next symbol, the buffer holding LongestCode bits.
+inline uint16_t Inflater::Decode(const uint16_t* table, uint8_t rootBits) {
+    uint16_t entry = table[bitBuffer_ & ((1u << rootBits) - 1)];
+    if (entry & SubtableEntry) {
+        Drop(rootBits);
+        entry = table[(entry >> EntryShift & SubtableStart) + (bitBuffer_ & ((1u << (entry & EntryBits)) - 1))];
     }
-    uint16_t next[16];
-    next[1] = 0;
-    for (uint8_t length = 1; length < 15; ++length) next[length + 1] = uint16_t(next[length] + code.counts[length]);
-    for (uint16_t symbol = 0; symbol < count; ++symbol)
-        if (lengths[symbol]) code.symbols[next[lengths[symbol]]++] = symbol;
+    Drop(uint8_t(entry & EntryBits));
+    return uint16_t(entry >> EntryShift);
+}
 
-    // Each short code, its bits reversed into the order they arrive, fills every slot it begins.
-    for (uint16_t& entry : code.fast) entry = 0;
-    uint16_t value = 0, index = 0;
-    for (uint8_t length = 1; length <= FastBits; ++length, value = uint16_t(value << 1))
-        for (uint16_t n = 0; n < code.counts[length]; ++n, ++value, ++index) {
-            uint16_t reversed = 0;
-            for (uint8_t bit = 0; bit < length; ++bit) reversed = uint16_t(reversed | ((value >> bit) & 1) << (length - 1 - bit));
-            for (uint16_t slot = reversed; slot < (1u << FastBits); slot = uint16_t(slot + (1u << length)))
-                code.fast[slot] = uint16_t(length << 9 | code.symbols[index]);
+// Fills `table` for codes of the `lengths` of `count` symbols; refuses an over-subscribed set. An
+// incomplete one is kept, its missing codes decode as NoCode, unless its subtables would need more
+// than `size` entries, which no complete code does.
+bool Inflater::Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count) {
+    uint16_t counts[LongestCode + 1] = {};
+    for (uint16_t symbol = 0; symbol < count; ++symbol) ++counts[lengths[symbol]];
+    counts[0] = 0;
+    int32_t left = 1;
+    uint8_t longest = 0;
+    for (uint8_t length = 1; length <= LongestCode; ++length) {
+        left = (left << 1) - counts[length];
+        if (left < 0) return false;
+        if (counts[length]) longest = length;
+    }
+    const uint16_t rootSize = uint16_t(1u << rootBits), rootMask = uint16_t(rootSize - 1);
+    const uint16_t missing = NoCode << EntryShift | 1;
+    for (uint16_t slot = 0; slot < rootSize; ++slot) table[slot] = missing;
+    // Codes in order, each as its bits arrive (reversed): it fills every slot it begins. The symbols
+    // of each length are sought afresh, which keeps a sorted copy off the stack.
+    uint16_t reversed = 0, used = rootSize, prefix = rootSize, start = 0;
+    uint8_t subtableBits = 0;
+    for (uint8_t length = 1; length <= longest; ++length)
+        for (uint16_t symbol = 0; counts[length]; ++symbol) {
+            if (lengths[symbol] != length) continue;
+            if (length <= rootBits) {
+                for (uint16_t slot = reversed; slot < rootSize; slot = uint16_t(slot + (1u << length)))
+                    table[slot] = uint16_t(symbol << EntryShift | length);
+            } else {
+                if ((reversed & rootMask) != prefix) {   // a new subtable, as wide as its codes need
+                    prefix = reversed & rootMask;
+                    subtableBits = uint8_t(length - rootBits);
+                    for (int32_t room = 1 << subtableBits; subtableBits + rootBits < longest; room <<= 1) {
+                        room -= counts[subtableBits + rootBits];
+                        if (room <= 0) break;
+                        ++subtableBits;
+                    }
+                    start = used;
+                    used = uint16_t(used + (1u << subtableBits));
+                    if (used > size) return false;
+                    for (uint16_t slot = start; slot < used; ++slot) table[slot] = missing;
+                    table[prefix] = uint16_t(SubtableEntry | start << EntryShift | subtableBits);
+                }
+                const uint8_t below = uint8_t(length - rootBits);
+                for (uint16_t slot = uint16_t(reversed >> rootBits); slot < (1u << subtableBits); slot = uint16_t(slot + (1u << below)))
+                    table[start + slot] = uint16_t(symbol << EntryShift | below);
+            }
+            // The next code of this length, in the reversed order of its bits.
+            uint16_t bit = uint16_t(1u << (length - 1));
+            while (reversed & bit) bit >>= 1;
+            reversed = bit ? uint16_t((reversed & (bit - 1)) + bit) : 0;
+            --counts[length];   // what is left of this length sizes the subtables still to come
         }
     return true;
 }
 
 // The window is full: it goes to the output, and later matches reach back into it.
 void Inflater::Wrap() {
+    if (bitCount_ < padding_) Fail(InflateTruncated);
     if (!Failed() && !io_->put(io_->context, window_, WindowSize)) Fail(InflateRefused);
     position_ = 0;
     wrapped_ = true;
 }
 
+// Copies `length` bytes from `distance` back: in whole runs where neither end wraps around the
+// window (a run that overlaps its source copies what it has already made), else byte by byte.
+void Inflater::Match(uint16_t distance, uint16_t length) {
+    if (!wrapped_ && distance > position_) return Fail(InflateBadDistance);
+    uint16_t from = uint16_t(position_ - distance) & (WindowSize - 1);
+    if (length <= WindowSize - position_ && length <= WindowSize - from && (from < position_ || from >= position_ + length)) {
+        uint8_t* to = window_ + position_;
+        const uint8_t* source = window_ + from;
+        position_ = uint16_t(position_ + length);
+        if (source > to) {
+            __builtin_memcpy(to, source, length);
+        } else {
+            for (uint16_t n; length; length = uint16_t(length - n), to += n) {
+                n = uint16_t(to - source) < length ? uint16_t(to - source) : length;
+                __builtin_memcpy(to, source, n);
+            }
+        }
+        if (position_ == WindowSize) Wrap();
+        return;
+    }
+    while (length--) {
+        window_[position_] = window_[from];
+        from = (from + 1) & (WindowSize - 1);
+        if (++position_ == WindowSize) Wrap();
+    }
+}
+
 void Inflater::Stored() {
-    uint8_t partial = bitCount_ & 7;   // to the next byte boundary; whole bytes taken stay in the buffer
-    bitBuffer_ >>= partial;
-    bitCount_ = uint8_t(bitCount_ - partial);
+    Drop(bitCount_ & 7);   // to the next byte boundary
     uint16_t length = Bits(16), complement = Bits(16);
     if (Failed()) return;
     if (uint16_t(~complement) != length) return Fail(InflateBadStoredLength);
+    for (; length && bitCount_ >= 8; --length) {   // whole bytes the buffer took ahead
+        if (bitCount_ - 8 < padding_) return Fail(InflateTruncated);
+        window_[position_] = uint8_t(Take(8));
+        if (++position_ == WindowSize) Wrap();
+    }
     while (length && !Failed() && Refill()) {
         uint16_t n = length;
         if (n > inLeft_) n = inLeft_;
@@ -139,49 +217,47 @@ void Inflater::Stored() {
 
 void Inflater::Symbols() {
     while (!Failed()) {
-        uint16_t symbol = Decode(literals_);
-        if (Failed() || symbol == EndOfBlock) return;
+        Need(LongestCode);
+        uint16_t symbol = Decode(literals_, LiteralRootBits);
         if (symbol < EndOfBlock) {
             window_[position_] = uint8_t(symbol);
             if (++position_ == WindowSize) Wrap();
             continue;
         }
-        symbol = uint16_t(symbol - EndOfBlock - 1);
-        if (symbol >= 29) return Fail(InflateBadSymbol);
-        uint16_t length = uint16_t(LengthBase[symbol] + Bits(LengthExtra[symbol]));
-        uint16_t d = Decode(distances_);
-        if (Failed()) return;
-        if (d >= MostDistances) return Fail(InflateBadSymbol);
-        uint16_t distance = uint16_t(DistanceBase[d] + Bits(DistanceExtra[d]));
-        if (!wrapped_ && distance > position_) return Fail(InflateBadDistance);
-        uint16_t from = uint16_t(position_ - distance) & (WindowSize - 1);
-        while (length--) {
-            window_[position_] = window_[from];
-            from = (from + 1) & (WindowSize - 1);
-            if (++position_ == WindowSize) Wrap();
-        }
+        if (symbol == EndOfBlock) return;
+        uint16_t code = uint16_t(symbol - FirstLengthSymbol);
+        if (code >= LengthCodes) return Fail(symbol == NoCode ? InflateBadCodes : InflateBadSymbol);
+        Need(MostLengthExtra);
+        uint16_t length = uint16_t(LengthBase[code] + Take(LengthExtra[code]));
+        Need(LongestCode);
+        code = Decode(distances_, DistanceRootBits);
+        if (code >= DistanceCodes) return Fail(code == NoCode ? InflateBadCodes : InflateBadSymbol);
+        Need(MostDistanceExtra);
+        Match(uint16_t(DistanceBase[code] + Take(DistanceExtra[code])), length);
     }
 }
 
 void Inflater::Fixed() {
-    uint8_t lengths[288];
-    for (uint16_t symbol = 0; symbol < 288; ++symbol)
+    uint8_t lengths[FixedLiterals];
+    for (uint16_t symbol = 0; symbol < FixedLiterals; ++symbol)
         lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
-    Build(literals_, lengths, 288);
+    Build(literals_, LiteralRootBits, LiteralTableSize, lengths, FixedLiterals);
     for (uint8_t& length : lengths) length = 5;
-    Build(distances_, lengths, 32);   // with codes 30 and 31, which no stream may use
+    Build(distances_, DistanceRootBits, DistanceTableSize, lengths, FixedDistances);   // with codes 30 and 31, which no stream may use
     Symbols();
 }
 
 void Inflater::Dynamic() {
-    uint16_t literals = uint16_t(Bits(5) + 257), distances = uint16_t(Bits(5) + 1), lengthCodes = uint16_t(Bits(4) + 4);
+    uint16_t literals = uint16_t(Bits(5) + FirstLengthSymbol), distances = uint16_t(Bits(5) + 1), lengthCodes = uint16_t(Bits(4) + 4);
     if (literals > MostLiterals || distances > MostDistances) return Fail(InflateBadCodes);
     uint8_t lengths[MostLiterals + MostDistances];
-    for (uint8_t i = 0; i < 19; ++i) lengths[CodeLengthOrder[i]] = uint8_t(i < lengthCodes ? Bits(3) : 0);
-    if (!Build(literals_, lengths, 19)) return Fail(InflateBadCodes);   // the code-length code, for now
+    for (uint8_t i = 0; i < CodeLengthCodes; ++i) lengths[CodeLengthOrder[i]] = uint8_t(i < lengthCodes ? Bits(3) : 0);
+    // The code-length code in the literal table, for now.
+    if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, CodeLengthCodes)) return Fail(InflateBadCodes);
     uint16_t total = uint16_t(literals + distances);
     for (uint16_t i = 0; i < total && !Failed();) {
-        uint16_t symbol = Decode(literals_);
+        Need(LongestCode);
+        uint16_t symbol = Decode(literals_, LiteralRootBits);
         if (symbol < 16) {
             lengths[i++] = uint8_t(symbol);
             continue;
@@ -192,15 +268,21 @@ void Inflater::Dynamic() {
             if (i == 0) return Fail(InflateBadCodes);
             repeated = lengths[i - 1];
             times = uint16_t(3 + Bits(2));
+        } else if (symbol == 17) {
+            times = uint16_t(3 + Bits(3));
+        } else if (symbol == 18) {
+            times = uint16_t(11 + Bits(MostRepeatExtra));
         } else {
-            times = symbol == 17 ? uint16_t(3 + Bits(3)) : uint16_t(11 + Bits(7));
+            return Fail(InflateBadCodes);
         }
         if (i + times > total) return Fail(InflateBadCodes);
         while (times--) lengths[i++] = repeated;
     }
     if (Failed()) return;
     if (lengths[EndOfBlock] == 0) return Fail(InflateBadCodes);
-    if (!Build(literals_, lengths, literals) || !Build(distances_, lengths + literals, distances)) return Fail(InflateBadCodes);
+    if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, literals) ||
+        !Build(distances_, DistanceRootBits, DistanceTableSize, lengths + literals, distances))
+        return Fail(InflateBadCodes);
     Symbols();
 }
 
@@ -210,6 +292,7 @@ InflateResult Inflater::Inflate(const InflateIo& io) {
     inputEnded_ = false;
     bitBuffer_ = 0;
     bitCount_ = 0;
+    padding_ = 0;
     result_ = Inflated;
     position_ = 0;
     wrapped_ = false;
@@ -223,6 +306,7 @@ InflateResult Inflater::Inflate(const InflateIo& io) {
             default: Fail(InflateBadBlockType);
         }
     } while (!last && !Failed());
+    if (bitCount_ < padding_) Fail(InflateTruncated);
     if (!Failed() && position_ && !io_->put(io_->context, window_, position_)) Fail(InflateRefused);
     return result_;
 }
