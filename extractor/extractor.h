@@ -47,7 +47,8 @@ private:
     bool Refill();
     void Fill(uint8_t count);
     // The steps of each symbol, inlined even where the program is built for size: calls would
-    // cost more than the steps themselves.
+    // cost more than the steps themselves. Fill, which Need calls for every second symbol or so,
+    // is one function.
     [[gnu::always_inline]] void Need(uint8_t count);
     [[gnu::always_inline]] void Drop(uint8_t count);
     [[gnu::always_inline]] uint16_t Take(uint8_t count);

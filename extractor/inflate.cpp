@@ -46,9 +46,16 @@ bool Inflater::Refill() {
     return false;
 }
 
-// Takes bytes one at a time until the buffer holds `count` bits, zeros past the input's end; a
-// read of them fails as truncated.
+// Makes the buffer hold `count` bits (at most 16): two bytes at once while the input has them,
+// else one at a time, zeros past the input's end; a read of those fails as truncated.
 void Inflater::Fill(uint8_t count) {
+    if (inLeft_ >= 2) {
+        bitBuffer_ |= uint32_t(in_[0] | in_[1] << 8) << bitCount_;
+        in_ += 2;
+        inLeft_ = uint16_t(inLeft_ - 2);
+        bitCount_ = uint8_t(bitCount_ + 16);
+        return;
+    }
     while (bitCount_ < count) {
         uint32_t byte = 0;
         if (Refill()) {
@@ -63,14 +70,8 @@ void Inflater::Fill(uint8_t count) {
     }
 }
 
-// At least `count` bits (at most 16) in the buffer: two bytes at once while the input has them.
 inline void Inflater::Need(uint8_t count) {
-    if (bitCount_ >= count) return;
-    if (inLeft_ < 2) return Fill(count);
-    bitBuffer_ |= uint32_t(in_[0] | in_[1] << 8) << bitCount_;
-    in_ += 2;
-    inLeft_ = uint16_t(inLeft_ - 2);
-    bitCount_ = uint8_t(bitCount_ + 16);
+    if (bitCount_ < count) Fill(count);
 }
 
 inline void Inflater::Drop(uint8_t count) {
@@ -173,13 +174,11 @@ void Inflater::Match(uint16_t distance, uint16_t length) {
         uint8_t* to = window_ + position_;
         const uint8_t* source = window_ + from;
         position_ = uint16_t(position_ + length);
-        if (source > to) {
-            __builtin_memcpy(to, source, length);
-        } else {
-            for (uint16_t n; length; length = uint16_t(length - n), to += n) {
-                n = uint16_t(to - source) < length ? uint16_t(to - source) : length;
-                __builtin_memcpy(to, source, n);
-            }
+        // A source above the run lies apart from it (the 16-bit difference wraps past any
+        // length): one copy; one below repeats what the copies so far have made.
+        for (uint16_t n; length; length = uint16_t(length - n), to += n) {
+            n = uint16_t(to - source) < length ? uint16_t(to - source) : length;
+            __builtin_memcpy(to, source, n);
         }
         if (position_ == WindowSize) Wrap();
         return;
