@@ -84,6 +84,21 @@ public:
         for (uint8_t l : literals) Code(l, 5);
         for (uint8_t l : distances) Code(l, 5);
     }
+    // The same with a complete code-length code, which zlib takes too: symbols 0 to 12 of 4 bits,
+    // 13 to 18 of 5.
+    void CompleteDynamicHeader(bool last, const std::vector<uint8_t>& literals, const std::vector<uint8_t>& distances) {
+        static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        auto length = [](int symbol) { return symbol < 13 ? 4 : 5; };
+        auto code = [](int symbol) { return symbol < 13 ? symbol : 26 + symbol - 13; };   // canonical: 0 to 12, then 26 on
+        Put(last, 1);
+        Put(2, 2);
+        Put(uint32_t(literals.size() - 257), 5);
+        Put(uint32_t(distances.size() - 1), 5);
+        Put(15, 4);
+        for (int symbol : order) Put(length(symbol), 3);
+        for (const auto* lengths : {&literals, &distances})
+            for (uint8_t l : *lengths) Code(code(l), length(l));
+    }
     void Align() {
         while (count_) Bit(0);
     }

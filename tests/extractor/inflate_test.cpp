@@ -64,22 +64,90 @@ TEST(Inflate, RoundTripsZlibStreamsOfEveryKind) {
     };
     const struct {
         const char* name;
-        int level, strategy;
-    } compressions[] = {
-        {"stored", 0, Z_DEFAULT_STRATEGY}, {"fast", 1, Z_DEFAULT_STRATEGY}, {"best", 9, Z_DEFAULT_STRATEGY},
-        {"fixed", 9, Z_FIXED},             {"huffman only", 9, Z_HUFFMAN_ONLY}, {"rle", 9, Z_RLE},
-    };
+        int strategy;
+    } strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"filtered", Z_FILTERED}, {"huffman only", Z_HUFFMAN_ONLY},
+                      {"rle", Z_RLE}, {"fixed", Z_FIXED}};
     for (const auto& [what, plain] : data)
-        for (const auto& c : compressions) {
-            std::string packed = streams::Deflate(plain, c.level, c.strategy);
-            for (size_t piece : {size_t(1), size_t(7), size_t(65535)}) {
-                Inflation run = InflateStream(packed, piece);
-                SCOPED_TRACE(std::string(what) + ", " + c.name + ", pieces of " + std::to_string(piece));
-                EXPECT_EQ(run.result, Inflated);
-                EXPECT_TRUE(run.output == plain) << run.output.size() << " bytes instead of " << plain.size();
-                EXPECT_LE(run.largestPut, size_t(Inflater::WindowSize));
+        for (int level = 0; level <= 9; ++level)
+            for (const auto& c : strategies) {
+                std::string packed = streams::Deflate(plain, level, c.strategy);
+                for (size_t piece : {size_t(1), size_t(7), size_t(65535)}) {
+                    Inflation run = InflateStream(packed, piece);
+                    SCOPED_TRACE(std::string(what) + ", level " + std::to_string(level) + ", " + c.name + ", pieces of " +
+                                 std::to_string(piece));
+                    EXPECT_EQ(run.result, Inflated);
+                    EXPECT_TRUE(run.output == plain) << run.output.size() << " bytes instead of " << plain.size();
+                    EXPECT_LE(run.largestPut, size_t(Inflater::WindowSize));
+                }
             }
-        }
+}
+
+// zlib's own inflater on a raw stream: what it makes of it and whether the stream ended well.
+std::pair<bool, std::string> ZlibInflate(const std::string& packed) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return {ended, out};
+}
+
+// The canonical code of each symbol from its length, as a deflate writer assigns them.
+std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+    uint32_t counts[16] = {}, next[16] = {};
+    for (uint8_t l : lengths) ++counts[l];
+    counts[0] = 0;
+    for (int l = 1; l < 16; ++l) next[l] = (next[l - 1] + counts[l - 1]) << 1;
+    std::vector<uint32_t> codes(lengths.size());
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s]) codes[s] = next[lengths[s]]++;
+    return codes;
+}
+
+// Codes of every length up to 15 bits, most of them past the tables' roots: a literal code of
+// one code each of 1 to 8 bits and 128 of 15, a distance code of one each of 1 to 14 bits and two
+// of 15; every symbol used, behind a window of stored bytes that every distance may reach into.
+TEST(Inflate, CodesOfEveryLengthDecodeAsZlibDecodesThem) {
+    std::vector<uint8_t> literals(286, 0), distances(30, 0);
+    std::vector<uint16_t> longLiterals;
+    for (uint16_t s = 256; s < 286; ++s) longLiterals.push_back(s);
+    for (uint16_t s = 128; longLiterals.size() < 128; ++s) longLiterals.push_back(s);
+    for (uint8_t l = 1; l <= 8; ++l) literals['A' + l - 1] = l;
+    for (uint16_t s : longLiterals) literals[s] = 15;
+    for (uint8_t l = 1; l <= 14; ++l) distances[l - 1] = l;
+    distances[14] = distances[15] = 15;
+    const std::vector<uint32_t> literalCodes = CanonicalCodes(literals), distanceCodes = CanonicalCodes(distances);
+
+    BitWriter w;
+    w.Stored(false, streams::Random(32768, 9));
+    w.CompleteDynamicHeader(true, literals, distances);
+    auto literal = [&](uint16_t s) { w.Code(literalCodes[s], literals[s]); };
+    for (uint16_t s = 0; s < 256; ++s)
+        if (literals[s]) literal(s);
+    const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    for (uint16_t n = 0; n < 29 * 16; ++n) {   // each length with each distance used
+        uint16_t length = n % 29, distance = n / 29;
+        literal(uint16_t(257 + length));
+        w.Put((1u << lengthExtra[length]) - 1 - n % 2, lengthExtra[length]);
+        w.Code(distanceCodes[distance], distances[distance]);
+        int extra = distance < 4 ? 0 : distance / 2 - 1;
+        w.Put(n % ((1u << extra) + 1), extra);
+        literal('A' + n % 8);
+    }
+    literal(256);
+    std::string stream = w.Finish();
+    auto [ended, expected] = ZlibInflate(stream);
+    ASSERT_TRUE(ended) << "zlib takes the stream";
+    for (size_t piece : {size_t(1), size_t(4096)}) {
+        Inflation run = InflateStream(stream, piece);
+        EXPECT_EQ(run.result, Inflated);
+        EXPECT_TRUE(run.output == expected) << run.output.size() << " bytes instead of " << expected.size();
+    }
 }
 
 // zlib never reaches back the whole window; a stream may.
