@@ -94,8 +94,9 @@ def seconds(stamp):
     return (ticks * TICK + (TICK - count if count else 0)) / PIT_HZ
 
 
-def timed(files, steps, typed=(), limit=300, on_a=True):
-    """Emulated seconds from the start of the timed steps to each moment of MOMENTS."""
+def timed(files, steps, typed=(), limit=300, on_a=True, check=lambda machine: None):
+    """Emulated seconds from the start of the timed steps to each moment of MOMENTS; `check` sees
+    the machine after the run."""
     clock = "D:\\CLOCK D:\\TIMES.DAT"
     with harness.Machine(engine=harness.Dosbox, cycles=CYCLES) as machine:
         shutil.copy(os.path.join(os.environ["QX_HELPERS"], "CLOCK.COM"), machine.d)
@@ -106,6 +107,7 @@ def timed(files, steps, typed=(), limit=300, on_a=True):
                 with open(os.path.join(machine.d, name), "wb") as f:
                     f.write(data)
         machine.run([clock] + steps + [clock], typed, limit=limit)
+        check(machine)
         with open(os.path.join(machine.d, "TIMES.DAT"), "rb") as f:
             data = f.read()
     stamps = [seconds(data[at:at + 6]) for at in range(0, len(data), 6)]
@@ -123,9 +125,17 @@ try:
             f.write(data)
         os.utime(path, (CORPUS_DATE, CORPUS_DATE))
     size = sum(len(d) for d in files.values())
+
+    def unpacked_whole(machine):
+        for name, data in files.items():
+            path = machine.c_path("T", *name.split("/"))
+            if not os.path.isfile(path) or open(path, "rb").read() != data:
+                sys.exit("emulated_figures.py: QXUNZIP did not unpack %s whole" % name)
+
     for level in (9, 0):
         product = archive(folder, level)
-        times = timed({"PRODUCT.EXE": product}, ["C:", "MD T", "CD T", "D:\\PRODUCT", "C:"], on_a=False)
+        times = timed({"PRODUCT.EXE": product}, ["C:", "MD T", "CD T", "D:\\PRODUCT", "C:"], on_a=False,
+                      check=unpacked_whole)
         run = times[3] - times[1]
         print("QXUNZIP at cycles=fixed %d, zip -%d of %d files, %d bytes to %d: %.3f emulated s, "
               "%.2f emulated cycles per output byte"
