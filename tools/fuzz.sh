@@ -46,6 +46,44 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"\0" + entry(1, len(text), b"DATA/README.TXT", packed) + entry(0, 0, b"GO.BAT", b"@echo off\r\n")
             + entry(0, 0, b"SAVE/", b""))
 PY
+# And archives of a small tree as other ZIP writers make them, taken as they are (first byte odd):
+# Info-ZIP's zip at -9 and -0, Python's zipfile, and bsdtar and 7zz where they are installed.
+python3 - "$dir/corpus/extract" <<'PY'
+import io, os, shutil, subprocess, sys, tempfile, zipfile
+out = sys.argv[1]
+tree = {"README.TXT": b"QX installs the files of each disk into its directory.\r\n" * 30,
+        "DATA/LEVEL1.DAT": bytes(range(256)) * 3, "DATA/EMPTY.DAT": b"", "GO.BAT": b"@echo off\r\nGAME\r\n"}
+work = tempfile.mkdtemp()
+try:
+    root = os.path.join(work, "tree")
+    for name, data in tree.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(data)
+    def seed(name, archive):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(b"\1" + archive)
+    def made_by(name, *command):   # "{}" in the command stands for the archive made
+        path = os.path.join(work, name + ".zip")
+        subprocess.run([path if a == "{}" else a for a in command], cwd=root, check=True, capture_output=True)
+        with open(path, "rb") as f:
+            seed(name, f.read())
+    made_by("zip-9", "zip", "-9", "-r", "-q", "-X", "{}", ".")
+    made_by("zip-0", "zip", "-0", "-r", "-q", "-X", "{}", ".")
+    if shutil.which("bsdtar"):
+        made_by("bsdtar", "bsdtar", "--format", "zip", "-cf", "{}", ".")
+    if shutil.which("7zz"):
+        made_by("7zz", "7zz", "a", "-tzip", "{}", ".")
+    for method, name in ((zipfile.ZIP_DEFLATED, "python-deflated"), (zipfile.ZIP_STORED, "python-stored")):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", method) as z:
+            z.writestr("DATA/", b"")
+            for entry, data in tree.items():
+                z.writestr(entry, data)
+        seed(name, buffer.getvalue())
+finally:
+    shutil.rmtree(work)
+PY
 
 # Each target in the background, at most one per core; its log and exit status are kept for the table.
 fuzz() {

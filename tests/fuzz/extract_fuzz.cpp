@@ -1,6 +1,8 @@
 // Fuzz target: QXUNZIP on the simulated PC, its own file an archive made from the fuzzer's bytes,
 // with C: current: whatever the bytes, it ends through DOS with one of its exit codes, writes no
-// memory outside its segment and no file off drive C:, and leaves its own file as it was.
+// memory outside its segment and no file off drive C:, holds no text at its end, and leaves its
+// own file as it was. It runs in this process, not a child: many times faster, and the fuzzer sees
+// the extractor's coverage.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -93,12 +95,11 @@ std::string Archive(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 200000) return 0;
     const std::string &a = Folder("a"), &c = Folder("c");
-    fs::remove_all(a);
-    fs::remove_all(c);
-    fs::create_directories(a);
-    fs::create_directories(c);
+    static const bool made = fs::create_directories(a) | fs::create_directories(c);
+    (void)made;
+    for (const auto& left : fs::directory_iterator(c)) fs::remove_all(left.path());
     std::string archive = Archive(data, size);
-    std::ofstream(a + "/QX.EXE", std::ios::binary) << archive;
+    std::ofstream(a + "/QX.EXE", std::ios::binary | std::ios::trunc) << archive;
 
     sim::Config() = sim::Setup{};
     sim::Config().programPath = "A:\\QX.EXE";
@@ -108,12 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Config().keys = {' '};
     sim::Config().guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
     sim::Config().guest.programEnd = 0xF000;
-    sim::Reset();
-    uint64_t strays = sim::StrayWritesSoFar();
-    REQUIRE(sim::StartProgram());
-    REQUIRE(sim::Machine().ended);
-    REQUIRE(sim::Machine().exitCode <= LastExitCode);
-    REQUIRE(sim::StrayWritesSoFar() == strays);
+    sim::RunHere([] { ProgramEntry(sim::PspSegment); });
+    const sim::State& s = sim::Machine();
+    REQUIRE(s.ended);
+    REQUIRE(s.exitCode <= LastExitCode);
+    REQUIRE(s.strayWrites == 0);
+    REQUIRE(s.strayFileWrites == 0);
+    fuzz::RequireEmptyTextSpace();
     std::ifstream own(a + "/QX.EXE", std::ios::binary);
     std::ostringstream bytes;
     bytes << own.rdbuf();
