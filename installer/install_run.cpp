@@ -143,13 +143,14 @@ void CheckSpace() {
     EndProgram(0);
 }
 
-// The path as DOS resolves it, so that any spelling of one directory is one text: DOS's true name,
-// or where DOS 2 cannot give one, the path without the trailing dot DOS drops.
+// The path as DOS resolves it, so that any spelling of one directory is one text: DOS's true name
+// (or the path, where DOS 2 gives none), without the trailing dot DOS drops and not every true
+// name loses (DOSBox's keeps it).
 Text Resolved(const Text& path) {
     Text resolved = TrueName(path);
-    if (LengthOf(resolved) > 0) return resolved;
-    uint16_t length = LengthOf(path);
-    return LeftOf(path, int16_t(path[uint16_t(length - 1)] == '.' ? length - 1 : length));
+    if (LengthOf(resolved) == 0) resolved = path;
+    uint16_t length = LengthOf(resolved);
+    return LeftOf(resolved, int16_t(resolved[uint16_t(length - 1)] == '.' ? length - 1 : length));
 }
 
 // The directory the files come from is no place to install into: an archive would overwrite the
