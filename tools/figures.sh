@@ -31,7 +31,7 @@ echo "memory kept after start-up: $kept paragraphs ($((kept * 16)) bytes; stack 
 
 "$build/tools/dos_calls" "$program"
 
-QX_LINKED=$linked QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf/qxconf \
+QX_LINKED=$linked QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf \
     python3 - "$top/tests/dosbox" <<'PY'
 import os, sys, time
 sys.path.insert(0, sys.argv[1])
@@ -72,6 +72,13 @@ with harness.Machine(engine=harness.Dosbox) as machine:
     machine.run(steps + [harness.Machine.stack_depth("END")], typed)
     size, deepest = machine.read_stack_depth("END")
 print("stack of the installation in DOSBox: %d of %d bytes used, %d never reached" % (deepest, size, size - deepest))
+
+import test_memory
+for name in harness.ENGINES:
+    os.environ["QX_ENGINE"] = name
+    print("memory table under %s, by our extractor and by copy:" % name)
+    for line in test_memory.table():
+        print("  " + line)
 PY
 
 python3 "$top/tools/pack_figures.py" "$build" "$top"

@@ -40,6 +40,9 @@ class Engine:
     # out a key: a shell that empties the type-ahead after each command polls once, a program
     # that waits for a key polls on. 0 for a shell that leaves the type-ahead alone.
     poll_wait_ticks = 2
+    # The emulator itself now and then stops with a trap of its own in a run of many sessions on a
+    # loaded machine (as when ctest runs other sessions beside it).
+    traps_when_loaded = False
     # Whether it mounts an image read-only (MOUNTS' "read-only image"): a write-protected disk.
     read_only_images = False
     # Whether its DOS line input stores a Ctrl-C as the byte 03h of the line, where DOS would end

@@ -37,6 +37,7 @@ def host_files(folder):
 class DosboxX(Engine):
     name = "dosbox-x"
     options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
+    traps_when_loaded = True    # WebAssembly "null function" in the memory table's sessions
     read_only_images = True
 
     def __init__(self, root, **options):
