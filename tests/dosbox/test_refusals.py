@@ -1,7 +1,9 @@
 """test_refusals.py: the runs that once lost files or said 'Completed' over a failure, in DOSBox:
-a copy onto its own source through a trailing dot (DOS 5 and DOS 2.11), the distribution disk as
-the target, a program archive that ends with an error or is cut short, a copy onto a full drive.
-Each is canceled with its reason, and every drive is looked at afterwards."""
+a copy onto its own source through a trailing dot (DOS 5 and DOS 2.11; a SUBST drive is tried on
+the simulated PC: DOSBox 0.74 has no SUBST, and DOSBox-X traps in that session), the distribution
+disk as the target, a program archive that ends with an error or is cut short, a copy
+onto a full drive. Each is refused or canceled with its reason, and every drive is looked at
+afterwards."""
 import os
 import subprocess
 
@@ -46,10 +48,11 @@ class Refusal(Scenario):
 
 class CopyOntoItsSource(Refusal):
     """The disk copied to C:\\QX and run there: C:\\QX. is C:\\QX to DOS, and the copy would cut
-    every file there to nothing."""
+    every file there to nothing. The name rule refuses the empty extension."""
     files = {"README.TXT": b"on the floppy\r\n"}
     target = "C:\\QX."
     steps = ["C:", "CD \\QX", "INSTALL", harness.Machine.dump("END")]
+    reason = " Each name is 1 to 8 characters, optionally a dot and 1 to 3."
 
     @classmethod
     def prepare(cls, machine):
@@ -60,7 +63,9 @@ class CopyOntoItsSource(Refusal):
                 f.write(data)
 
     def test_refused_and_the_source_kept(self):
-        self.assertRefused(" ERROR!  The target lies where the files come from.")
+        self.assertEndedWithZero(self.dump())
+        self.assertOnScreen(self.dump(), self.reason)
+        self.assertNotOnScreen(self.dump(), "Installation Completed!")
         for name, data in self.source.items():
             with open(self.machine.c_path("QX", name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
@@ -69,8 +74,7 @@ class CopyOntoItsSource(Refusal):
 
 
 class CopyOntoItsSourceUnderDos211(CopyOntoItsSource):
-    """DOS 2 gives no true name and no program path: the current directory is the source, and the
-    trailing dot is dropped by the rule's own normal form."""
+    """DOS 2 gives no program path: the current directory is the source."""
     machine_options = {"dos": "2.11"}
 
 
