@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/sim/services.h"
+#include "rules/dos_name.h"
 
 namespace sim {
 namespace {
@@ -207,6 +208,12 @@ std::string BaseName(const std::string& dos) {
 uint8_t HiddenBitsOf(const std::string& host) {
     const State::HiddenBits* entry = HiddenEntry(host, false);
     return entry ? entry->bits : 0;
+}
+
+std::vector<std::string> ListedDevices() {
+    std::vector<std::string> devices;
+    for (const char* device = DeviceNames; *device; device += devices.back().size() + 1) devices.emplace_back(device);
+    return devices;
 }
 
 bool IsDevice(const std::string& name) {

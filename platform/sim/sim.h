@@ -21,6 +21,8 @@ constexpr uint16_t TopOfMemory = 0xA000;       // paragraph where conventional m
 
 enum class Adapter { Monochrome, Cga, Ega25, Vga50 };
 
+std::vector<std::string> ListedDevices();   // the devices DOS itself has, as the name rule lists them
+
 struct Drive {
     std::string folder;          // host folder holding the drive's root directory
     bool ready = true;           // false: no disk in the drive (a critical error on access)
@@ -107,8 +109,9 @@ struct Setup {
     Guest guest;
     std::map<std::string, Program> programs;      // by upper-case DOS path
     std::map<std::string, uint8_t> attributes;    // hidden and system bits (02h, 04h) by full DOS path
-    // Names DOS takes for devices in any directory, whatever the extension: its own and installed drivers'.
-    std::vector<std::string> devices = {"CON", "PRN", "AUX", "NUL", "COM1", "LPT1", "CLOCK$"};
+    // Names DOS takes for devices in any directory, whatever the extension: its own (the list of
+    // rules/dos_name.h) and installed drivers'.
+    std::vector<std::string> devices = ListedDevices();
     // Run before the typed key of that index (from 0) can be read: a disk changed while the program waits.
     std::map<uint32_t, std::function<void()>> beforeKey;
 };
