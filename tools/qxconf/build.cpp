@@ -26,13 +26,15 @@ Outcome Build(const BuildRequest& b) {
     for (const auto& [input, value] : {std::pair<const char*, const std::string&>{"program", r.program}, {"out", r.out}})
         if (value.empty()) throw Refusal(b.file + ": no " + input + ", neither in the file nor as --" + input);
     Release made;
-    WriteOutputFolder(r.out, true, b.force, [&](const std::string& folder) {
+    WriteOutputFolder(r.out, b.force, [&](const std::string& folder) {
         made = MakeDisks(r, folder);
         std::string program = folder + "/INSTALL.COM";
         std::ofstream(program, std::ios::binary) << made.program;
         struct timespec times[2] = {{made.date, 0}, {made.date, 0}};
         utimensat(AT_FDCWD, program.c_str(), times, 0);
         made.data["end_user"] = WriteTryOutFiles(folder, r.out, made.data);
+        Json marker = {{"written_by", "qxconf build, whose --force may replace this folder whole"}, {"installs", made.installs}};
+        return Dumped(marker) + "\n";
     });
     made.data["release"] = b.file;
     made.data["program"] = r.out + "/INSTALL.COM";

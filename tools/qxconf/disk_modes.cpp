@@ -67,6 +67,9 @@ DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& pro
     for (const DiskFile& file : files) target.fileSizes.push_back(file.size);
     plan.spaceKnown = true;
     plan.space = ClusteredBytes({target}, r.clusterBytes);
+    plan.installsKnown = true;
+    plan.installs.emplace_back(ProgramName, "");
+    for (const DiskFile& file : files) plan.installs.emplace_back(file.name, file.source);
     return plan;
 }
 
@@ -138,6 +141,8 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
     }
     plan.spaceKnown = true;
     plan.space = ClusteredBytes(packed.folders, r.clusterBytes);
+    plan.installsKnown = true;
+    plan.installs = packed.files;
     return plan;
 }
 

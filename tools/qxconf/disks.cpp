@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "tools/qxconf/disks.h"
+#include "tools/qxconf/installs.h"
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/output_folder.h"
 
@@ -101,7 +102,10 @@ std::function<Outcome()> Define(CLI::App& command) {
         r->archiveName = Upper(r->archiveName);
         r->changes = ParseChanges(*settings);
         Release release;
-        WriteOutputFolder(r->out, false, false, [&](const std::string& folder) { release = MakeDisks(*r, folder); });
+        WriteOutputFolder(r->out, false, [&](const std::string& folder) {
+            release = MakeDisks(*r, folder);
+            return std::string();
+        });
         return Outcome{release.data};
     };
 }
@@ -146,7 +150,9 @@ Release MakeDisks(const DisksRequest& r, const std::string& folder) {
                  {"values", {{"DiskCount", values[DiskCount]}, {"ArchiveName", values[ArchiveName]}, {"SpaceNeeded", values[SpaceNeeded]}}},
                  {"cluster", r.clusterBytes}, {"images", Json::array()}};
     WriteImages(folder, r.out, format, r.label, date, plan.disks, made);
-    return {made, file.bytes, date};
+    for (auto& install : plan.installs)
+        if (install.second.empty()) install.second = configured;
+    return {made, file.bytes, date, plan.installsKnown ? InstallsOf(plan.installs) : Json()};
 }
 
 void PrintDisks(const Json& data) {

@@ -63,6 +63,10 @@ struct DiskPlan {
     std::string archiveName;
     bool spaceKnown = false;
     uintmax_t space = 0;
+    // What the installation puts into the target directory, (path, source) each, when the mode
+    // knows it; the configured program's source is empty until it is written.
+    bool installsKnown = false;
+    std::vector<std::pair<std::string, std::string>> installs;
 };
 
 DiskPlan PlanDisks(const DisksRequest& r, const Format& format, const DiskFile& program);
@@ -84,6 +88,7 @@ struct Release {
     Json data;
     std::string program;   // the configured INSTALL.COM's bytes
     time_t date;           // the date it and the volume labels carry
+    Json installs;         // as InstallsOf lists them; null when the mode cannot know
 };
 
 // Writes the images into `folder`, which becomes r.out: the data names them there.

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char MarkerText[] = "qxconf wrote this folder whole; a later run with --force may replace it whole.\n";
-
 fs::path Absolute(const std::string& out) {
     std::error_code error;
     fs::path path = fs::weakly_canonical(fs::absolute(out), error);
@@ -63,7 +61,7 @@ std::string OutputFolderProblem(const std::string& given, bool replace) {
     return "";
 }
 
-void WriteOutputFolder(const std::string& given, bool marked, bool replace, const std::function<void(const std::string& folder)>& write) {
+void WriteOutputFolder(const std::string& given, bool replace, const std::function<std::string(const std::string& folder)>& write) {
     std::string problem = OutputFolderProblem(given, replace);
     if (!problem.empty()) throw Refusal(problem);
     fs::path out = Absolute(given);
@@ -71,8 +69,8 @@ void WriteOutputFolder(const std::string& given, bool marked, bool replace, cons
     fs::create_directories(out.parent_path(), error);
     if (error) throw Refusal(given + ": " + out.parent_path().string() + ": " + error.message());
     WorkFolder work(out.parent_path(), "." + out.filename().string() + ".qxconf-");   // beside it, hidden and named after it
-    write(work.path);
-    if (marked) std::ofstream(work.path + "/" + OutputMarker) << MarkerText;
+    std::string marker = write(work.path);
+    if (!marker.empty()) std::ofstream(work.path + "/" + OutputMarker) << marker;
     chmod(work.path.c_str(), NewFolderMode());
     StopIfInterrupted();
     PutInPlace(work.path, out);

@@ -13,5 +13,6 @@ extern const char OutputMarker[];
 std::string OutputFolderProblem(const std::string& out, bool replace);
 
 // Refuses with OutputFolderProblem, then has `write` fill a work folder (given as its argument),
-// adds OutputMarker when `marked`, and puts the folder in the place of `out`.
-void WriteOutputFolder(const std::string& out, bool marked, bool replace, const std::function<void(const std::string& folder)>& write);
+// adds OutputMarker holding what `write` returned (none when empty), and puts the folder in the
+// place of `out`.
+void WriteOutputFolder(const std::string& out, bool replace, const std::function<std::string(const std::string& folder)>& write);

@@ -273,13 +273,19 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
     for (const TargetFolder& target : folders)
         for (uintmax_t size : target.fileSizes) bytes += size;
     Planner planner(extractor, room, progress, bytes);
+    std::vector<std::pair<std::string, std::string>> files;
     time_t newest = 0;
     for (const Item& item : items) {
         newest = std::max(newest, item.modified);
-        if (item.directory) planner.AddDirectory(item);
-        else planner.AddFile(item);
+        if (item.directory) {
+            planner.AddDirectory(item);
+            continue;
+        }
+        planner.AddFile(item);
+        files.emplace_back(item.name, item.source);
     }
     PackedProduct product = planner.Finish();
+    product.files = files;
     product.folders = folders;
     product.bytes = bytes;
     product.newest = newest;

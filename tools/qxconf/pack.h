@@ -36,6 +36,7 @@ struct PackedProduct {
     std::vector<std::string> archives;                // each disk's archive program
     std::vector<std::vector<std::string>> contents;   // each disk's entry names, a part marked by its range
     std::vector<TargetFolder> folders;                // the target directory first
+    std::vector<std::pair<std::string, std::string>> files;   // each file's name in the archives and its source
     uintmax_t bytes = 0;                              // the product's unpacked size
     time_t newest = 0;                                // the latest date of its files and folders
 };

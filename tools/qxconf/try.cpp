@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/qxconf/disks.h"
+#include "tools/qxconf/installs.h"
+#include "tools/qxconf/output_folder.h"
 #include "tools/qxconf/release.h"
 #include "tools/qxconf/try.h"
 
@@ -30,11 +33,34 @@ struct TryRequest {
 // The key feeder's words: a character in the low byte, the scan code in the high one.
 constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Pause = 0xFFFF;
 
-std::vector<std::string> ImagesOf(const std::string& out) {
-    std::vector<std::string> images;
-    for (size_t n = 1; fs::exists(out + "/DISK" + std::to_string(n) + ".IMG"); ++n) images.push_back(out + "/DISK" + std::to_string(n) + ".IMG");
-    if (images.empty()) throw Refusal(out + ": no DISK1.IMG; give the output folder of disks or build");
+std::string ImageOf(const std::string& out, size_t disk) { return out + "/DISK" + std::to_string(disk) + ".IMG"; }
+
+// The images of the disks that INSTALL.COM on disk 1 asks for, refused before the run when one is
+// missing or there are more.
+std::vector<std::string> ImagesOf(const std::string& out, const Values& values) {
+    size_t disks = size_t(DisksOf(values));
+    std::vector<std::string> images, problems;
+    for (size_t n = 1; n <= disks; ++n)
+        if (fs::exists(ImageOf(out, n))) images.push_back(ImageOf(out, n));
+        else problems.push_back(ImageOf(out, n) + ": missing");
+    for (size_t n = disks + 1; fs::exists(ImageOf(out, n)); ++n) problems.push_back(ImageOf(out, n) + ": one disk more than INSTALL.COM asks for");
+    RefuseAll(out + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":", problems);
     return images;
+}
+
+// The target directory on drive C: that the headless run installs into, the offered path.
+std::string TargetOf(const std::string& c, const Values& values) {
+    std::string path = values[DefaultPath].size() > 3 ? values[DefaultPath].substr(3) : "";
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return c + "/" + path;
+}
+
+// What the build recorded in its output folder that the release installs; null when it recorded nothing.
+Json RecordedInstalls(const std::string& out) {
+    std::ifstream in(out + "/" + OutputMarker);
+    if (!in) return Json();
+    Json marker = Json::parse(in, nullptr, false);
+    return marker.is_object() && marker.contains("installs") ? marker["installs"] : Json();
 }
 
 void WriteKeys(const std::string& path, size_t disks) {
@@ -73,9 +99,12 @@ Outcome TryWithImages(const TryMachine& m) {
 }
 
 Outcome Try(const TryRequest& r) {
+    if (!fs::exists(ImageOf(r.out, 1))) throw Refusal(r.out + ": no DISK1.IMG; give the output folder of disks or build");
+    Values values = ReadConfiguration(LoadProgramOrImage(ImageOf(r.out, 1))).values;
+    std::vector<std::string> images = ImagesOf(r.out, values);
     WorkFolder work(fs::temp_directory_path().string());
     TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
-                 ImagesOf(r.out), r.headless || !getenv("DISPLAY"), r.limit};
+                 images, r.headless || !getenv("DISPLAY"), r.limit};
     for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
     if (MountsSeveralImages(m.dosbox)) return TryWithImages(m);
     PutDisk(m, 1);
@@ -99,7 +128,11 @@ Outcome Try(const TryRequest& r) {
     data["directory"] = screen.directory;
     data["exit_code"] = screen.exitCode;
     data["completed"] = completed;
-    return {data, completed ? 0 : 1};
+    // The files installed, compared with what the build recorded that the release installs.
+    Json installs = RecordedInstalls(r.out);
+    data["compared"] = !installs.is_null();
+    data["differences"] = installs.is_null() ? std::vector<std::string>() : InstallDifferences(installs, TargetOf(m.c, values));
+    return {data, completed && data["differences"].empty() ? 0 : 1};
 }
 
 void PrintTry(const Json& data) {
@@ -110,6 +143,11 @@ void PrintTry(const Json& data) {
     }
     std::cout << "Installed on C:\n";
     for (const Json& file : data["installed"]) std::cout << "  " << file["path"].get<std::string>() << " (" << file["size"] << " bytes)\n";
+    if (!data.contains("compared")) return;
+    if (!data["compared"]) std::cout << "The output folder records no list of what the release installs (" << OutputMarker << "), so nothing was compared\n";
+    else if (data["differences"].empty()) std::cout << "Every installed file has the size and CRC-32 of the release's\n";
+    else std::cout << "The installed files differ from the release's:\n";
+    for (const Json& line : data["differences"]) std::cout << "  " << line.get<std::string>() << "\n";
 }
 
 std::function<Outcome()> Define(CLI::App& command) {

@@ -1,0 +1,48 @@
+// try_test.cpp: try as a release gate: the images checked against the disk count before the run,
+// and the installed files compared with what the release installs (in DOSBox 0.74, headless).
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "qxconf_run.h"
+
+namespace {
+
+using namespace qxconf_run;
+namespace fs = std::filesystem;
+
+TEST_F(ReleaseFileTest, TryRefusesAReleaseWithADiskMissingOrOneTooManyAtOnce) {
+    ASSERT_EQ(Build(Every("out")).status, 0);
+    std::string out = release.path() + "/out";
+    fs::rename(out + "/DISK3.IMG", out + "/DISK4.IMG");
+    Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK3.IMG: missing\n  " + out +
+                         "/DISK4.IMG: one disk more than INSTALL.COM asks for\n");
+    fs::remove(out + "/DISK4.IMG");
+    r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
+    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK3.IMG: missing\n");
+    fs::copy_file(out + "/DISK2.IMG", out + "/DISK3.IMG");
+    fs::copy_file(out + "/DISK2.IMG", out + "/DISK4.IMG");
+    r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
+    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK4.IMG: one disk more than INSTALL.COM asks for\n");
+}
+
+TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {
+    ASSERT_EQ(Build(Every("out")).status, 0);
+    std::string out = release.path() + "/out";
+    Result same = Qxconf(scratch, {"try", out, "--headless"});
+    EXPECT_EQ(same.status, 0) << same.out << same.err;
+    EXPECT_NE(same.out.find("Every installed file has the size and CRC-32 of the release's\n"), std::string::npos) << same.out;
+
+    // A disk whose README.TXT is no longer the one the build put there.
+    release.Write("other/README.TXT", "READ ME\r\n");
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -o -i " + out + "/DISK1.IMG " + release.path() + "/other/README.TXT ::README.TXT && echo ok"), "ok\n");
+    Result differs = Qxconf(scratch, {"try", out, "--headless", "--json"});
+    EXPECT_EQ(differs.status, 1);
+    nlohmann::json data = nlohmann::json::parse(differs.out);
+    EXPECT_EQ(data["completed"], true);
+    EXPECT_EQ(data["differences"], nlohmann::json::array({"README.TXT: 9 bytes, CRC-32 26F0F0FC; the release installs 9 bytes, CRC-32 0D19C57D"}));
+}
+
+}  // namespace
