@@ -10,6 +10,7 @@
 #include "tools/qxconf/dates.h"
 #include "tools/qxconf/disks.h"
 #include "tools/qxconf/interrupt.h"
+#include "tools/qxconf/progress.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void WriteImages(const std::string& folder, const std::string& out, const Format
             Output({"mcopy", "-m", "-i", image, file.source, "::/" + file.name}, Mtools);
             names.push_back(file.name);
         }
+        TellWritten(out + name, disks[i].files.size());
         made["images"].push_back({{"image", out + name}, {"label", volume}, {"serial", serial.substr(0, 4) + "-" + serial.substr(4)},
                                   {"files", names}, {"free", uintmax_t(format.clusters - disks[i].clusters) * format.clusterBytes}});
     }

@@ -8,6 +8,7 @@
 #include "tools/qxconf/disks.h"
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/pack.h"
+#include "tools/qxconf/progress.h"
 
 namespace {
 
@@ -126,7 +127,10 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
     PackedProduct packed;
     try {
         packed = PackProduct(r.pack, extractor, {disk - ClustersOf(program.size, format) * format.clusterBytes, disk},
-                             [](const PackStep&) { StopIfInterrupted(); });
+                             [](const PackStep& step) {
+                                 StopIfInterrupted();
+                                 TellPacking(step);
+                             });
     } catch (const Refusal& refusal) {
         throw Refusal(r.Where("pack") + refusal.what());   // the release file's line that named the folder
     }

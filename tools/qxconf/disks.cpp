@@ -13,6 +13,7 @@
 #include "tools/qxconf/installs.h"
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/output_folder.h"
+#include "tools/qxconf/progress.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ Release MakeDisks(const DisksRequest& r, const std::string& folder) {
                  {"values", {{"DiskCount", values[DiskCount]}, {"ArchiveName", values[ArchiveName]}, {"SpaceNeeded", values[SpaceNeeded]}}},
                  {"cluster", r.clusterBytes}, {"images", Json::array()}};
     WriteImages(folder, r.out, format, r.label, date, plan.disks, made);
+    TellDone(std::to_string(plan.disks.size()) + (plan.disks.size() == 1 ? " disk " : " disks ") +
+             (std::string(plan.mode) == "pack" ? "packed and written" : "written"));
     for (auto& install : plan.installs)
         if (install.second.empty()) install.second = configured;
     return {made, file.bytes, date, plan.installsKnown ? InstallsOf(plan.installs) : Json()};

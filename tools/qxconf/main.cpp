@@ -1,10 +1,13 @@
 // main.cpp: qxconf, the distributor's tool: its commands come from one table, which also makes
 // the help. Exit 0 done, 1 input refused (or, for show and check, a value that would be), 2 usage.
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 
 #include "tools/qxconf/dates.h"
 #include "tools/qxconf/interrupt.h"
+#include "tools/qxconf/progress.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -27,6 +30,7 @@ std::vector<std::string> WithHelpAsOption(std::vector<std::string> arguments) {
 }
 
 int Report(bool json, int status, const std::string& message) {
+    ClearProgress();
     if (json) std::cout << Dumped({{"status", status}, {"error", message}}) << "\n";
     else std::cerr << "qxconf: " << message << (status == 2 ? "\nSee 'qxconf help'.\n" : "\n");
     return status;
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     }
     // Known before parsing, so that a command line refused by the parser is answered in JSON too.
     bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+    EnableProgress(!json && isatty(2));
     std::reverse(arguments.begin(), arguments.end());   // CLI11 takes them last first
     try {
         app.parse(arguments);
