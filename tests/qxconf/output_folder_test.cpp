@@ -95,7 +95,7 @@ TEST_F(ReleaseFileTest, WritesOnlyIntoANewOrEmptyFolderOrOneItWroteWithForce) {
         Result r = Qxconf(scratch, arguments);
         if (*c.refusal) {
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "qxconf: " + out.substr(0, out.size() - 3) + c.refusal);
+            EXPECT_EQ(r.err, "qxconf: " + release.path() + "/qx.toml:3: " + out.substr(0, out.size() - 3) + c.refusal);
             EXPECT_EQ(Contents(out), before);
         } else {
             EXPECT_EQ(r.status, 0) << r.err;

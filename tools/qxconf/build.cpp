@@ -21,10 +21,10 @@ struct BuildRequest {
 Outcome Build(const BuildRequest& b) {
     ReleaseRequest release = ReadRelease(b.file);
     DisksRequest& r = release.disks;
-    if (!b.program.empty()) r.program = b.program, r.origins.erase("program");
-    if (!b.out.empty()) r.out = b.out, r.origins.erase("out");
-    for (const auto& [input, value] : {std::pair<const char*, const std::string&>{"program", r.program}, {"out", r.out}})
-        if (value.empty()) throw Refusal(b.file + ": no " + input + ", neither in the file nor as --" + input);
+    if (!b.program.empty()) r.program = b.program, r.origins.erase("program"), r.lines.erase("program");
+    if (!b.out.empty()) r.out = b.out, r.origins.erase("out"), r.lines.erase("out");
+    // Everything that shows before packing is refused at once, before anything is packed or written.
+    RefuseProblems(ReleaseProblems(release, b.force));
     Release made;
     WriteOutputFolder(r.out, b.force, [&](const std::string& folder) {
         made = MakeDisks(r, folder);

@@ -2,7 +2,8 @@
 // values of INSTALL.COM (or of the INSTALL.COM on an image); exit 0 when nothing, 1 otherwise.
 #include <iostream>
 
-#include "tools/qxconf/qxconf.h"
+#include "tools/qxconf/progress.h"
+#include "tools/qxconf/release.h"
 
 namespace {
 
@@ -10,7 +11,38 @@ struct CheckRequest {
     std::string program;
 };
 
+bool IsReleaseFile(const std::string& path) {
+    return path.size() > 5 && Upper(path.substr(path.size() - 5)) == ".TOML";
+}
+
+// The dry run of build: every problem before packing, then, when there is none, the plan itself
+// (the pack mode packs, in memory) with the checks that need the disk count.
+Outcome CheckRelease(const std::string& file) {
+    ReleaseRequest release = ReadRelease(file);
+    std::vector<ReleaseProblem> problems = ReleaseProblems(release, false);
+    Json data = {{"file", file}, {"release", true}};
+    if (problems.empty()) try {
+            PlannedRelease planned = PlanRelease(release.disks);
+            data["disks"] = planned.plan.disks.size();
+            data["size"] = planned.format->name;
+            data["mode"] = planned.plan.mode;
+        } catch (const Refusal& refusal) {
+            problems.push_back({0, refusal.what()});
+        }
+    ClearProgress();
+    Json listed = Json::array();
+    for (const ReleaseProblem& problem : problems) {
+        std::string where = file + ":" + std::to_string(problem.line) + ": ";
+        std::string message = problem.text.rfind(where, 0) == 0 ? problem.text.substr(where.size())
+                              : problem.text.rfind(file + ": ", 0) == 0 ? problem.text.substr(file.size() + 2) : problem.text;
+        listed.push_back({{"file", file}, {"line", problem.line}, {"message", message}, {"text", problem.text}});
+    }
+    data["problems"] = listed;
+    return {data, problems.empty() ? 0 : 1};
+}
+
 Outcome Check(const CheckRequest& r) {
+    if (IsReleaseFile(r.program)) return CheckRelease(r.program);
     Outcome shown = Shown(r.program);
     Json problems = Json::array();
     for (const auto& [name, field] : shown.data["fields"].items())
@@ -20,13 +52,23 @@ Outcome Check(const CheckRequest& r) {
 
 void PrintCheck(const Json& data) {
     std::string file = data["file"];
+    if (data.contains("release")) {
+        for (const auto& problem : data["problems"]) std::cout << problem["text"].get<std::string>() << "\n";
+        if (data["problems"].empty())
+            std::cout << file << ": the release builds: " << data["disks"] << " disk" << (data["disks"] == 1 ? "" : "s") << " of "
+                      << data["size"].get<std::string>() << " in the " << data["mode"].get<std::string>() << " mode\n";
+        return;
+    }
     for (const auto& problem : data["problems"]) std::cout << file << ": " << problem.get<std::string>() << "\n";
     if (data["problems"].empty()) std::cout << file << ": every value is one the installation run takes as meant\n";
 }
 
 std::function<Outcome()> Define(CLI::App& command) {
     auto r = std::make_shared<CheckRequest>();
-    command.add_option("INSTALL.COM", r->program, "the program file, or a floppy image with INSTALL.COM in its root")->required();
+    command.add_option("INSTALL.COM", r->program,
+                       "the program file, a floppy image with INSTALL.COM in its root, or a release file (.toml), "
+                       "checked as build would take it, every problem at once, without writing anything")
+        ->required();
     return [r] { return Check(*r); };
 }
 

@@ -118,13 +118,18 @@ std::string DisksRequest::Where(const std::string& input) const {
     return found == origins.end() ? "" : found->second;
 }
 
+uint32_t DisksRequest::Line(const std::string& input) const {
+    auto found = lines.find(input);
+    return found == lines.end() ? 0 : found->second;
+}
+
 const Format& FormatNamed(const std::string& name, const std::string& where) {
     for (const Format& format : Formats)
         if (Upper(name) == format.name) return format;
     throw Refusal(where + "no disk size " + name + "; one of 360K, 720K, 1.2M, 1.44M");
 }
 
-Release MakeDisks(const DisksRequest& r, const std::string& folder) {
+PlannedRelease PlanRelease(const DisksRequest& r) {
     CheckRequest(r);
     const Format& format = FormatNamed(r.size, r.Where("size"));
     ProgramFile file = LoadProgram(r.program);
@@ -137,7 +142,15 @@ Release MakeDisks(const DisksRequest& r, const std::string& folder) {
                       std::to_string(plan.space) + " bytes the installation takes on the target drive (" +
                       (std::string(plan.mode) == "copy" ? ProgramName + " included, " : "") + "in clusters of " +
                       std::to_string(r.clusterBytes) + " bytes)");
+    return {&format, file, plan, values};
+}
 
+Release MakeDisks(const DisksRequest& r, const std::string& folder) {
+    PlannedRelease planned = PlanRelease(r);
+    const Format& format = *planned.format;
+    ProgramFile& file = planned.file;
+    DiskPlan& plan = planned.plan;
+    Values& values = planned.values;
     WorkFolder scratch(folder);
     WriteMadeFiles(plan.disks, scratch.path);
     std::string configured = scratch.path + "/" + ProgramName;

@@ -39,7 +39,9 @@ struct DisksRequest {
     Changes changes;
     // Where a release file gave an input ("qx.toml:7: "), by the input's name; empty from a command line.
     std::map<std::string, std::string> origins;
+    std::map<std::string, uint32_t> lines;   // the same inputs' lines, for problems in line order
     std::string Where(const std::string& input) const;
+    uint32_t Line(const std::string& input) const;
 };
 
 struct DiskFile {
@@ -91,6 +93,15 @@ struct Release {
     Json installs;         // as InstallsOf lists them; null when the mode cannot know
 };
 
+// What a release is before anything is written: the disks planned (packed, in the pack mode), the
+// program configured for them, each checked as the installation will take it.
+struct PlannedRelease {
+    const Format* format;
+    ProgramFile file;
+    DiskPlan plan;
+    Values values;
+};
+PlannedRelease PlanRelease(const DisksRequest& r);
 // Writes the images into `folder`, which becomes r.out: the data names them there.
 Release MakeDisks(const DisksRequest& r, const std::string& folder);
 void PrintDisks(const Json& data);

@@ -257,9 +257,10 @@ private:
 
 }  // namespace
 
-PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room, const PackProgress& progress) {
-    std::vector<Item> items;
-    std::vector<TargetFolder> folders;
+namespace {
+
+// The walked folder, refused with every problem before anything is packed.
+void WalkPackable(const std::string& folder, std::vector<Item>& items, std::vector<TargetFolder>& folders) {
     std::vector<std::string> problems;
     if (!fs::is_directory(folder)) throw Refusal(folder + ": not a folder");
     Walk(folder, "", items, folders, problems);
@@ -269,6 +270,20 @@ PackedProduct PackProduct(const std::string& folder, const std::string& extracto
         for (const std::string& p : problems) all += "\n  " + p;
         throw Refusal(all);
     }
+}
+
+}  // namespace
+
+void CheckPackable(const std::string& folder) {
+    std::vector<Item> items;
+    std::vector<TargetFolder> folders;
+    WalkPackable(folder, items, folders);
+}
+
+PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room, const PackProgress& progress) {
+    std::vector<Item> items;
+    std::vector<TargetFolder> folders;
+    WalkPackable(folder, items, folders);
     uintmax_t bytes = 0;
     for (const TargetFolder& target : folders)
         for (uintmax_t size : target.fileSizes) bytes += size;

@@ -56,6 +56,9 @@ struct PackStep {
 };
 using PackProgress = std::function<void(const PackStep& step)>;
 
+// Refuses, with every problem, a folder that PackProduct would refuse before it packs anything.
+void CheckPackable(const std::string& folder);
+
 // Packs every file and folder below `folder` (DOS names only) onto as few disks as the room
 // allows, in name order, splitting the file a disk ends in. Refuses what cannot be packed.
 PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room,

@@ -3,12 +3,25 @@
 #pragma once
 #include "tools/qxconf/disks.h"
 
+// A problem of a release, at a line of its release file (0 for the file as a whole).
+struct ReleaseProblem {
+    uint32_t line;
+    std::string text;   // "FILE:LINE: reason"
+};
+
 struct ReleaseRequest {
     std::string file;   // the release file, whose folder relative paths start from
     DisksRequest disks;
+    std::vector<ReleaseProblem> problems;   // what is wrong in the file itself
 };
 
+// Refuses only a file that TOML cannot read; what is wrong in it goes into `problems`.
 ReleaseRequest ReadRelease(const std::string& file);
+// Every problem of the release that shows before any packing, in line order: the file's own, the
+// program, the output folder, the disk size, cluster and label, the values as set checks them (and
+// a target on a floppy drive), and the product's names.
+std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool force);
+void RefuseProblems(const std::vector<ReleaseProblem>& problems);
 // The autoexec lines that install from all the images at once in DOSBox-X or DOSBox Staging.
 std::vector<std::string> InstallFromImages(const std::vector<std::string>& images, const std::string& driveC);
 // README.TXT (how to install from the images, on a PC and in DOSBox) and dosbox.conf (the images

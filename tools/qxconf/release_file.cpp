@@ -55,6 +55,7 @@ void ReadValues(Reader& reader, const toml::table& values, DisksRequest& r) {
         else if (FieldValue(reader, node, FieldNames[field], value)) {
             r.changes.emplace_back(field, value);
             r.origins[FieldNames[field]] = reader.At(node.source());
+            r.lines[FieldNames[field]] = node.source().begin.line;
         }
     }
 }
@@ -63,6 +64,7 @@ void ReadDisks(Reader& reader, const toml::table& disks, DisksRequest& r) {
     for (const auto& [key, node] : disks) {
         std::string name(key.str());
         r.origins[name] = reader.At(node.source());
+        r.lines[name] = node.source().begin.line;
         if (name == "size") reader.Text(node, name, r.size);
         else if (name == "label") reader.Text(node, name, r.label);
         else if (name == "cluster") {
@@ -113,6 +115,7 @@ ReleaseRequest ReadRelease(const std::string& file) {
     for (const auto& [key, node] : top) {
         std::string name(key.str());
         r.origins[name] = reader.At(node.source());
+        r.lines[name] = node.source().begin.line;
         if (name == "program") reader.Path(node, name, r.program);
         else if (name == "out") reader.Path(node, name, r.out);
         else if (name == "disks" && node.is_table()) ReadDisks(reader, *node.as_table(), r);
@@ -120,9 +123,6 @@ ReleaseRequest ReadRelease(const std::string& file) {
         else reader.Problem(node, "no key \"" + name + "\" at the top; program, out, [disks] or [values]");
     }
     if (!top.contains("disks")) reader.problems.emplace_back(0, file + ": no [disks] table");
-    std::stable_sort(reader.problems.begin(), reader.problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> problems;
-    for (const auto& problem : reader.problems) problems.push_back(problem.second);
-    RefuseAll("the release file is refused:", problems);
+    for (const auto& [line, text] : reader.problems) release.problems.push_back({line, text});
     return release;
 }

@@ -1,0 +1,74 @@
+// release_check_test.cpp: check RELEASE-FILE, the dry run, and build print every problem of a
+// broken release at once, in line order, each at its line, exit 1 and leave the output folder as
+// it was; a release that holds is reported with its disks.
+#include <filesystem>
+#include <map>
+
+#include "qxconf_run.h"
+
+namespace {
+
+using namespace qxconf_run;
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Contents(const std::string& folder) {
+    std::map<std::string, std::string> all;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        all[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? harness::ReadFile(entry.path()) : "/";
+    return all;
+}
+
+TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
+    release.Write("out/NOTES.TXT", "the distributor's own");
+    release.Write("bad/README.TXT", "read me");
+    release.Write("bad/LONGFILENAME.TXT", "no DOS name");
+    release.Write("bad/SUB/CON.TXT", "a device");
+    const std::string f = release.path() + "/qx.toml", out = release.path() + "/out", bad = release.path() + "/bad";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"disks, values and the output folder",
+         "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nlabel = \"STARFALL DISK\"\ncluster = 1000\nproduct = \"bad\"\n"
+         "[values]\nExitInTarget = \"yes\"\nSpaceNeeded = \"lots\"\nDefaultPath = 'A:\\STARFALL'\nDiskCount = 2\n",
+         {f + ":2: " + out + ": not an empty folder; the release goes into a new or empty one",
+          f + ":5: label \"STARFALL DISK\": with the disk number behind it, STARFALL DISK1 is no volume label: 1 to 11 of the characters a DOS name holds or spaces, no dot, and no space first",
+          f + ":6: a cluster of 1000 bytes: FAT clusters are a power of two from 512 to 65536 bytes",
+          f + ":7: the product cannot go on DOS disks:\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
+          f + ":9: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
+          f + ":10: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647.",
+          f + ":11: DefaultPath \"A:\\STARFALL\": a floppy drive, where the installation's own disk stands; give a hard disk's path such as C:\\GAME",
+          f + ":12: DiskCount follows from the disks and cannot be given"}},
+        {"the file's keys, the program and the pack's names",
+         "program = \"MISSING.COM\"\nout = \"new\"\ncolour = 1\n[disks]\nsize = \"720\"\npack = \"bad\"\n",
+         {f + ":1: " + release.path() + "/MISSING.COM: cannot be read: No such file or directory",
+          f + ":3: no key \"colour\" at the top; program, out, [disks] or [values]",
+          f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
+          f + ":6: the product cannot be packed for DOS:\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        release.Write("qx.toml", c.text);
+        std::string all;
+        for (const std::string& line : c.lines) all += line + "\n";
+        std::map<std::string, std::string> before = Contents(release.path());
+        Result check = Qxconf(scratch, {"check", f});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, all);
+        Result build = Qxconf(scratch, {"build", f});
+        EXPECT_EQ(build.status, 1);
+        EXPECT_EQ(build.err, "qxconf: " + all);
+        EXPECT_EQ(Contents(release.path()), before);
+    }
+}
+
+TEST_F(ReleaseFileTest, CheckSaysWhatARightReleaseBuildsAndWritesNothing) {
+    release.Write("qx.toml", Every("out"));
+    Result check = Qxconf(scratch, {"check", release.path() + "/qx.toml"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, release.path() + "/qx.toml: the release builds: 3 disks of 360K in the copy mode\n");
+    EXPECT_FALSE(release.Exists("out"));
+}
+
+}  // namespace
