@@ -36,6 +36,16 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
     EXPECT_EQ(Qxconf(scratch, {"show", "--help"}).err, "");
     Result unknown = Qxconf(scratch, {"shine", file});
     EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "qxconf: no command \"shine\"\nSee 'qxconf help'.\n");
+    for (const std::vector<std::string>& mistyped : {std::vector<std::string>{"biuld", "qx.toml"}, {"help", "biuld"}}) {
+        Result r = Qxconf(scratch, mistyped);
+        EXPECT_EQ(r.status, 2) << mistyped[0];
+        EXPECT_EQ(r.err, "qxconf: no command \"biuld\"; did you mean build?\nSee 'qxconf help'.\n");
+    }
+    EXPECT_EQ(Qxconf(scratch, {"chek", file}).err, "qxconf: no command \"chek\"; did you mean check?\nSee 'qxconf help'.\n");
+    Result folder = Qxconf(scratch, {"build", work.path()});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "qxconf: " + work.path() + ": a folder; give the release file itself (such as " + work.path() + "/qx.toml)\n");
 }
 
 TEST_F(QxconfTest, OptionsTakeTheirValueWithOrWithoutEquals) {

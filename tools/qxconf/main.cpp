@@ -29,6 +29,34 @@ std::vector<std::string> WithHelpAsOption(std::vector<std::string> arguments) {
     return arguments;
 }
 
+// Edits that turn one word into the other (Levenshtein), for the nearest command of a mistyped one.
+size_t Edits(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The refusal of a first word that names no command, with the nearest command when one is near.
+std::string UnknownCommand(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments[0].empty() || arguments[0][0] == '-') return "";
+    const Command* nearest = nullptr;
+    for (const Command* command : Commands) {
+        if (arguments[0] == command->name) return "";
+        if (Edits(arguments[0], command->name) <= 2 && (!nearest || Edits(arguments[0], command->name) < Edits(arguments[0], nearest->name)))
+            nearest = command;
+    }
+    return "no command \"" + arguments[0] + "\"" + (nearest ? std::string("; did you mean ") + nearest->name + "?" : "");
+}
+
 int Report(bool json, int status, const std::string& message) {
     ClearProgress();
     if (json) std::cout << Dumped({{"status", status}, {"error", message}}) << "\n";
@@ -62,6 +90,7 @@ int main(int argc, char** argv) {
     // Known before parsing, so that a command line refused by the parser is answered in JSON too.
     bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     EnableProgress(!json && isatty(2));
+    if (std::string unknown = UnknownCommand(arguments); !unknown.empty()) return Report(json, 2, unknown);
     std::reverse(arguments.begin(), arguments.end());   // CLI11 takes them last first
     try {
         app.parse(arguments);

@@ -101,6 +101,7 @@ void ReadDisks(Reader& reader, const toml::table& disks, DisksRequest& r) {
 }  // namespace
 
 ReleaseRequest ReadRelease(const std::string& file) {
+    if (fs::is_directory(file)) throw Refusal(file + ": a folder; give the release file itself (such as " + file + "/qx.toml)");
     Reader reader{file, fs::path(file).parent_path(), {}};
     toml::table top;
     try {
