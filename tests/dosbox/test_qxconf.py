@@ -17,6 +17,7 @@ from harness import ENTER, PAUSE, keys
 from scenario import ReleaseScenario, Scenario, engine_free
 
 QXCONF = os.environ.get("QX_QXCONF", "")
+BUILD = os.environ.get("QX_BUILD", "")   # the build this test runs in, which the release script reuses
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 PRODUCT = {"README.TXT": b"QX demo product\r\n", "QX.DAT": bytes(range(256)) * 8}
@@ -267,9 +268,35 @@ class TryThreeDisks(unittest.TestCase):
         self.assertEqual((status, data["status"]), (2, 2))
 
 
+def copy_build(build, clone):
+    """The build `build` as the clone's build/: its text files (the makefiles, the cache, the lists
+    of headers) name the clone's folders in place of this checkout's and keep their times, so that
+    make in the clone builds only what is not up to date there. ctest's own records stay behind, and
+    so do the hashes of the custom commands, made over this checkout's paths: cmake would take the
+    clone's for changed commands and delete their outputs."""
+    top, made = TOP.encode(), os.path.join(clone, "build")
+    for folder, subfolders, names in os.walk(build):
+        subfolders[:] = [s for s in subfolders if not (folder == build and s == "Testing")]
+        into = os.path.join(made, os.path.relpath(folder, build))
+        os.makedirs(into, exist_ok=True)
+        for name in names:
+            source, target = os.path.join(folder, name), os.path.join(into, name)
+            if name == "CMakeRuleHashes.txt" or os.path.islink(source) or not os.path.isfile(source):
+                continue
+            with open(source, "rb") as f:
+                data = f.read()
+            if b"\0" in data:
+                shutil.copy2(source, target)
+                continue
+            with open(target, "wb") as f:
+                f.write(data.replace(build.encode(), made.encode()).replace(top, clone.encode()))
+            shutil.copystat(source, target)
+
+
 @engine_free
 class ReadmeReleaseScript(unittest.TestCase):
-    """The README's example release script, as written, on a copy of the repository's files."""
+    """The README's example release script, as written, on a copy of the repository's files, and
+    of the build this test runs in, which it brings up to date."""
 
     def readme(self):
         with open(os.path.join(TOP, "README.md"), encoding="utf-8") as f:
@@ -290,6 +317,8 @@ class ReadmeReleaseScript(unittest.TestCase):
                 if name and os.path.exists(os.path.join(TOP, name)):
                     os.makedirs(os.path.join(clone, os.path.dirname(name)), exist_ok=True)
                     shutil.copy2(os.path.join(TOP, name), os.path.join(clone, name))
+            if BUILD:
+                copy_build(BUILD, clone)
             env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
             result = subprocess.run(["sh", "-c", script], cwd=clone, env=env, capture_output=True, timeout=900)
             self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace")[-3000:])
