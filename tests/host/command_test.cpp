@@ -35,6 +35,7 @@ protected:
     // Runs the commands in a program that has started (its PSP recorded, memory given back) and
     // whose main routine has ended; gives RunError after each.
     std::vector<int16_t> Run(const std::vector<std::string>& commands, const std::function<void()>& before = {}) {
+        int16_t* errors = SharedErrors();   // mapped here: a first mapping in the child would be the child's alone
         EXPECT_TRUE(sim::Run([&] {
             try {
                 ProgramEntry(sim::PspSegment);
@@ -43,11 +44,11 @@ protected:
             if (before) before();
             for (size_t i = 0; i < commands.size(); ++i) {
                 RunCommand(Text(commands[i].data(), uint16_t(commands[i].size())));
-                SharedErrors()[i] = RunError;
+                errors[i] = RunError;
             }
         })) << sim::Machine().abort;
         EXPECT_STREQ(sim::Machine().abort, "");
-        return std::vector<int16_t>(SharedErrors(), SharedErrors() + commands.size());
+        return std::vector<int16_t>(errors, errors + commands.size());
     }
     const sim::CommandRun& Only() {
         EXPECT_EQ(sim::Machine().commandCount, 1u);
