@@ -3,9 +3,11 @@
 // configuration block where the window begins, and what the packer refuses.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "rules/config_block.h"
 #include "tools/dos_pack/lz_stream.h"
@@ -34,13 +36,16 @@ std::string CodeLike(size_t size, unsigned seed) {
 
 uint16_t WordAt(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
-TEST(LzStream, UnpacksToWhatWasPacked) {
+struct LzCase {
+    const char* name;
+    std::string bytes;
+    size_t most;   // the stream's bytes at most
+};
+void PrintTo(const LzCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<LzCase> LzCases() {
     const std::string far = Random(300, 1), near = Random(200, 2);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        size_t most;   // the stream's bytes at most
-    } cases[] = {
+    return {
         {"nothing", "", 3},
         {"one byte", "x", 4},
         {"a match at the end", "abcabc", 8},
@@ -55,17 +60,32 @@ TEST(LzStream, UnpacksToWhatWasPacked) {
         {"a match from the segment's far end", far + Random(64900, 11) + far, 65220},
         {"code-like", CodeLike(17000, 12), 17000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string stream = LzPack(c.bytes);
-        EXPECT_LE(stream.size(), c.most);
-        EXPECT_EQ(LzUnpack(stream, c.bytes.size()), c.bytes);
-        if (c.bytes.empty()) continue;
-        EXPECT_EQ(LzUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its size";
-        EXPECT_EQ(LzUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt) << "a stream cut short";
-        EXPECT_EQ(LzUnpack(stream + "x", c.bytes.size()), std::nullopt) << "a byte behind the end";
-    }
 }
+
+// One test a case, so that the long ones run in test shards of their own.
+class LzStream : public testing::TestWithParam<LzCase> {};
+
+TEST_P(LzStream, UnpacksToWhatWasPacked) {
+    const LzCase& c = GetParam();
+    std::string stream = LzPack(c.bytes);
+    EXPECT_LE(stream.size(), c.most);
+    EXPECT_EQ(LzUnpack(stream, c.bytes.size()), c.bytes);
+    if (c.bytes.empty()) return;
+    EXPECT_EQ(LzUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its size";
+    EXPECT_EQ(LzUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt) << "a stream cut short";
+    EXPECT_EQ(LzUnpack(stream + "x", c.bytes.size()), std::nullopt) << "a byte behind the end";
+}
+
+// The case's name in gtest's letters: its words joined by underscores.
+std::string CaseName(const testing::TestParamInfo<LzCase>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) {
+        if (std::isalnum(uint8_t(*c))) name += *c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    return name;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LzStream, testing::ValuesIn(LzCases()), CaseName);
 
 std::string ReadAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
