@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# fuzz.sh: builds the libFuzzer targets of tests/fuzz and runs each for N seconds (default 60), as many
-# at once as there are cores, printing the executions and the coverage reached per target. Fails if
-# any target finds something; the input that did it is kept in build-fuzzers/findings/. Corpora grow
-# in build-fuzzers/corpus/.
+# fuzz.sh: builds the libFuzzer targets of tests/fuzz and runs each for N seconds (default 60; 0 builds
+# them and their seeds only), as many at once as there are cores, printing the executions and the
+# coverage reached per target. Fails if any target finds something; the input that did it is kept in
+# build-fuzzers/findings/. Corpora grow in build-fuzzers/corpus/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -84,6 +84,8 @@ try:
 finally:
     shutil.rmtree(work)
 PY
+
+[ "$seconds" = 0 ] && exit
 
 # Each target in the background, at most one per core; its log and exit status are kept for the table.
 fuzz() {
