@@ -1,6 +1,8 @@
 // release_check_test.cpp: check RELEASE-FILE, the dry run, and build print every problem of a
 // broken release at once, in line order, each at its line, exit 1 and leave the output folder as
 // it was; a release that holds is reported with its disks.
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -23,6 +25,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
     release.Write("bad/README.TXT", "read me");
     release.Write("bad/LONGFILENAME.TXT", "no DOS name");
     release.Write("bad/SUB/CON.TXT", "a device");
+    ASSERT_EQ(symlink("/etc/passwd", (release.path() + "/bad/ETC").c_str()), 0);
     const std::string f = release.path() + "/qx.toml", out = release.path() + "/out", bad = release.path() + "/bad";
     const struct {
         const char* name;
@@ -35,7 +38,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":2: " + out + ": not an empty folder; the release goes into a new or empty one",
           f + ":5: label \"STARFALL DISK\": with the disk number behind it, STARFALL DISK1 is no volume label: 1 to 11 of the characters a DOS name holds or spaces, no dot, and no space first",
           f + ":6: a cluster of 1000 bytes: FAT clusters are a power of two from 512 to 65536 bytes",
-          f + ":7: the product cannot go on DOS disks:\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
+          f + ":7: the product cannot go on DOS disks:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
           f + ":9: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
           f + ":10: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647.",
           f + ":11: DefaultPath \"A:\\STARFALL\": a floppy drive, where the installation's own disk stands; give a hard disk's path such as C:\\GAME",
@@ -45,7 +48,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":1: " + release.path() + "/MISSING.COM: cannot be read: No such file or directory",
           f + ":3: no key \"colour\" at the top; program, out, [disks] or [values]",
           f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
-          f + ":6: the product cannot be packed for DOS:\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
+          f + ":6: the product cannot be packed for DOS:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

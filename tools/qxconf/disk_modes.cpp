@@ -32,8 +32,9 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
     if (error) throw Refusal(r.Where("product") + folder + ": " + error.message());
     for (const fs::directory_entry& entry : entries) {
         std::string source = entry.path().string(), name = Upper(entry.path().filename().string());
-        std::string nameProblem = DosNameProblem(entry.path().filename().string());
-        if (!entry.is_regular_file()) problems.push_back(source + " is not a file: the copy mode copies only the files of each disk's root");
+        std::string nameProblem = DosNameProblem(entry.path().filename().string()), outside = LinkOutside(source, folder);
+        if (!outside.empty()) problems.push_back(outside);
+        else if (!entry.is_regular_file()) problems.push_back(source + " is not a file: the copy mode copies only the files of each disk's root");
         else if (!nameProblem.empty()) problems.push_back(source + " " + nameProblem);
         else if (name == ProgramName) problems.push_back(source + " would take the place of the installer on disk 1");
         else files.push_back({source, name, entry.file_size()});
@@ -42,6 +43,7 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
     for (size_t i = 1; i < files.size(); ++i)
         if (files[i].name == files[i - 1].name) problems.push_back(files[i - 1].source + " and " + files[i].source + " are the same DOS name");
     if (files.empty() && problems.empty()) problems.push_back(folder + " holds no files");
+    std::sort(problems.begin(), problems.end());   // in name order, whatever order the folder lists
     RefuseAll(r.Where("product") + "the product cannot go on DOS disks:", problems);
     return files;
 }

@@ -35,12 +35,16 @@ struct Item {
 };
 
 // Files first, then subfolders, each in name order; every name checked as the extractor will.
-void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& items, std::vector<TargetFolder>& folders,
-          std::vector<std::string>& problems) {
+void Walk(const fs::path& root, const fs::path& folder, const std::string& prefix, std::vector<Item>& items,
+          std::vector<TargetFolder>& folders, std::vector<std::string>& problems) {
     std::vector<std::pair<Item, uintmax_t>> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         std::string source = entry.path().string();
+        if (std::string outside = LinkOutside(source, root.string()); !outside.empty()) {
+            problems.push_back(outside);
+            continue;
+        }
         bool directory = entry.is_directory();
         if (!directory && !entry.is_regular_file()) {
             problems.push_back(source + " is neither a file nor a folder");
@@ -88,7 +92,7 @@ void Walk(const fs::path& folder, const std::string& prefix, std::vector<Item>& 
             continue;
         }
         ++folders[index].subfolders;
-        Walk(item.source, item.name, items, folders, problems);
+        Walk(root, item.source, item.name, items, folders, problems);
     }
 }
 
@@ -263,8 +267,9 @@ namespace {
 void WalkPackable(const std::string& folder, std::vector<Item>& items, std::vector<TargetFolder>& folders) {
     std::vector<std::string> problems;
     if (!fs::is_directory(folder)) throw Refusal(folder + ": not a folder");
-    Walk(folder, "", items, folders, problems);
+    Walk(folder, folder, "", items, folders, problems);
     if (items.empty() && problems.empty()) problems.push_back(folder + " holds nothing to pack");
+    std::sort(problems.begin(), problems.end());   // in name order, whatever order the folder lists
     if (!problems.empty()) {
         std::string all = "the product cannot be packed for DOS:";
         for (const std::string& p : problems) all += "\n  " + p;
@@ -273,6 +278,14 @@ void WalkPackable(const std::string& folder, std::vector<Item>& items, std::vect
 }
 
 }  // namespace
+
+std::string LinkOutside(const std::string& path, const std::string& root) {
+    std::error_code error;
+    if (!fs::is_symlink(path, error)) return "";
+    fs::path target = fs::weakly_canonical(path, error), base = fs::weakly_canonical(root, error);
+    if (std::mismatch(base.begin(), base.end(), target.begin(), target.end()).first == base.end()) return "";
+    return path + " is a link to " + target.string() + ", outside the product folder, which the product does not take in";
+}
 
 void CheckPackable(const std::string& folder) {
     std::vector<Item> items;

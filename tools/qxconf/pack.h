@@ -56,6 +56,9 @@ struct PackStep {
 };
 using PackProgress = std::function<void(const PackStep& step)>;
 
+// Why the product cannot take `path` in: a link to a place outside `root`; empty when it can.
+std::string LinkOutside(const std::string& path, const std::string& root);
+
 // Refuses, with every problem, a folder that PackProduct would refuse before it packs anything.
 void CheckPackable(const std::string& folder);
 
