@@ -1,5 +1,6 @@
 // entry_name.cpp: turns an entry's name into a DOS path inside the current directory, refusing any
-// name that would reach outside it, name a device or not be a DOS name at all.
+// name that would reach outside it, name a device, not be a DOS name at all or take the name of
+// one of the extractor's own files.
 #include "extractor/extractor.h"
 #include "rules/dos_name.h"
 
@@ -13,7 +14,16 @@ uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') 
 const NameProblem ProblemOfFault[] = {NameAccepted, NameNotDos, NameHasDots, NameNotDos, NameNotDos, NameIsDevice};
 static_assert(sizeof ProblemOfFault == uint8_t(NameFault::Device) + 1, "a problem for each fault");
 
+bool SameName(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 }  // namespace
+
+bool IsExtractorsOwnName(const char* name) {
+    return SameName(name, TemporaryName) || SameName(name, AsideName) || SameName(name, ReleaseRecord);
+}
 
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory) {
     path[0] = 0;

@@ -15,13 +15,6 @@ Inflater inflater;
 constexpr uint16_t LongestName = LongestPath + 1;   // a folder's name ends in its separator
 constexpr uint8_t KeptAttributes = ReadOnlyFile | HiddenFile | SystemFile | ArchiveFile;
 
-// A file is written under this name in its folder and renamed into its place only once it is whole
-// and its CRC right, so that a failure leaves an earlier file of the name as it was; a split file's
-// parts join here, disk after disk.
-constexpr char TemporaryName[] = "QXUNZIP.$$$";
-// What the first disk of a release leaves in the current directory for its later disks: its identity.
-constexpr char ReleaseRecord[] = "QXUNZIP.REL";
-
 uint16_t archive;     // the handle on our own file
 EndRecord directory;
 
@@ -120,22 +113,23 @@ Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
     return t.crc == entry.crc ? Extracted : CrcMismatch;
 }
 
-bool SameName(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
-// Puts the whole file into the place of its name. An earlier file there (read-only ones too) goes
-// only now, and stays as it was when it cannot go; once it has gone, the new file stays whole under
-// the temporary name even when DOS will not rename it.
-Failure Replace(const char* temporary, const char* path, uint8_t attributes) {
+// Puts the whole file into the place of its name. DOS renames over no file, so an earlier file there
+// (read-only ones too) moves aside first and goes only once the new one is in; whatever fails on the
+// way, the earlier file is back in its place as it was and the new one is gone.
+Failure Replace(const char* temporary, const char* aside, const char* path, uint8_t attributes) {
     uint8_t earlier;
-    if (GetFileAttributes(path, earlier) && !(SetFileAttributes(path, 0) && DeleteFile(path))) {
+    bool hadEarlier = GetFileAttributes(path, earlier);
+    if (hadEarlier && ((earlier & DirectoryFile) || !(SetFileAttributes(path, 0) && RenameFile(path, aside)))) {
         SetFileAttributes(path, earlier);
         DeleteFile(temporary);
         return CannotCreate;
     }
-    if (!RenameFile(temporary, path)) return CannotCreate;
+    if (!RenameFile(temporary, path)) {
+        DeleteFile(temporary);
+        if (hadEarlier && RenameFile(aside, path)) SetFileAttributes(path, earlier);
+        return CannotCreate;
+    }
+    if (hadEarlier) DeleteFile(aside);
     if (attributes & ~ArchiveFile) SetFileAttributes(path, attributes);
     return Extracted;
 }
@@ -151,10 +145,11 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     MakeFolders(path, folderEnd);
     if (IsDeviceName(path)) return DeviceName;   // an installed driver's, which the list of names cannot know
     uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
-    if (SameName(path + nameStart, TemporaryName) || SameName(path + nameStart, ReleaseRecord)) return CannotCreate;
-    char temporary[LongestPath + sizeof TemporaryName];
-    for (uint16_t i = 0; i < nameStart; ++i) temporary[i] = path[i];
-    for (uint16_t i = 0; i < sizeof TemporaryName; ++i) temporary[nameStart + i] = TemporaryName[i];
+    if (IsExtractorsOwnName(path + nameStart)) return CannotCreate;
+    static_assert(sizeof AsideName == sizeof TemporaryName, "both made by one loop");
+    char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName];
+    for (uint16_t i = 0; i < nameStart; ++i) temporary[i] = aside[i] = path[i];
+    for (uint16_t i = 0; i < sizeof TemporaryName; ++i) temporary[nameStart + i] = TemporaryName[i], aside[nameStart + i] = AsideName[i];
     uint16_t file;
     Failure failure = Open(entry, temporary, file);
     if (failure != Extracted) return failure;
@@ -170,7 +165,7 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
         if (entry.partOffset == 0) DeleteFile(temporary);   // a partial or damaged file is no file of the product
         return failure;
     }
-    return whole ? Replace(temporary, path, entry.attributes & KeptAttributes) : Extracted;
+    return whole ? Replace(temporary, aside, path, entry.attributes & KeptAttributes) : Extracted;
 }
 
 // By NameProblem.

@@ -137,6 +137,15 @@ enum NameProblem : uint8_t {
     NameIsDevice,    // CON, PRN, NUL, COM1, ... whatever the extension
     NameTooLong,
 };
+// The extractor's own files in a file's folder, which no file of the product may be named as: the
+// file being written, renamed into its place only once whole and right (a split file's parts join
+// in it, disk after disk); the earlier file of the name while the new one moves in; and, in the
+// current directory, what a release's first disk leaves for its later disks, the release's identity.
+constexpr char TemporaryName[] = "QXUNZIP.$$$";
+constexpr char AsideName[] = "QXUNZIP.OLD";
+constexpr char ReleaseRecord[] = "QXUNZIP.REL";
+// Whether a file's name (without its folders) is one of these.
+bool IsExtractorsOwnName(const char* name);
 // Makes the DOS path of an entry name (separators / or \, letters upper-cased, a directory's final
 // separator dropped) into `path`, zero-terminated, and says whether the entry is a directory.
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory);

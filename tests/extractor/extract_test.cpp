@@ -353,7 +353,8 @@ TEST_F(ExtractTest, AUsersFileIsReplacedOnlyByAWholeOne) {
         {"disk full", {Good, Stored("USER.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit},
         {"CRC error", {Good, corrupted}, {}, CrcExit},
         {"read error", {Good, Stored("USER.DAT", big)}, {0x3F, 5, 10, 1, 30}, DamagedExit},
-        {"the earlier file cannot be deleted", {Good, Stored("USER.DAT", big)}, {0x41, sim::AnyHandle, 0, 1, 5}, CreateExit},
+        {"the earlier file cannot move aside", {Good, Stored("USER.DAT", big)}, {0x56, sim::AnyHandle, 1, 1, 5}, CreateExit},
+        {"the new file cannot move into place", {Good, Stored("USER.DAT", big)}, {0x56, sim::AnyHandle, 2, 1, 5}, CreateExit},
         {"whole", {Good, Stored("USER.DAT", big)}, {}, Done},
     };
     for (bool readOnly : {false, true})
@@ -402,6 +403,7 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         {"a driver's device", {Good, Stored("EMMXXXX0", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device with an extension", {Good, Stored("EMMXXXX0.TXT", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0.TXT: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device in a folder", {Good, Stored("DATA/MSCD001", "x")}, {}, DeviceExit, "QXUNZIP: DATA/MSCD001: refused: the name of a DOS device", {"DATA/", "GOOD.TXT"}},
+        {"the extractor's own name", {Good, Stored("DATA/QXUNZIP.OLD", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD: cannot create", {"DATA/", "GOOD.TXT"}},
         {"no DOS name", {Good, Stored("A\x01.TXT", "x")}, {}, NotDosExit, "QXUNZIP: A?.TXT: refused: not a DOS name", {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {

@@ -131,6 +131,23 @@ TEST_F(DosNameTest, EveryCallerOfTheRuleGivesTheSameVerdict) {
     }
 }
 
+TEST_F(DosNameTest, PackRefusesAFileNamedAsOneTheExtractorWritesBesideIt) {
+    for (const char* name : {"QXUNZIP.$$$", "qxunzip.old", "DATA/QXUNZIP.REL"}) {
+        SCOPED_TRACE(name);
+        harness::Folder product;
+        product.Write("A.TXT", "x");
+        product.Write(name, "x");
+        std::string out = work.path() + "/out";
+        Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--pack", product.path()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string(name) + " is named as a file the extractor writes"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    harness::Folder product;
+    product.Write("QXUNZIP.OLD/QXUNZIP.EXE", "x");   // a folder of the name, a file of the stem: none of its own files
+    EXPECT_EQ(Qxconf(scratch, {"disks", file, "--size", "360K", "--out", work.path() + "/out", "--pack", product.path()}).status, 0);
+}
+
 TEST_F(ReleaseFileTest, AProductDosCannotHoldIsRefusedWithItsLineInBothModes) {
     for (const char* name : {"CON.TXT", "nul", "\xC3\x9C" "BER.TXT"}) release.Write(std::string("product/") + name, "x");
     const std::string copy = "product = \"product\"\n";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,10 @@ void Walk(const fs::path& root, const fs::path& folder, const std::string& prefi
         NameProblem problem = DosPathOf(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(std::min<size_t>(name.size(), 0xFFFF)), path, isDirectory);
         if (problem != NameAccepted) {
             problems.push_back(source + (problem == NameTooLong ? " is deeper than the 63 characters of a DOS path" : " is refused by the extractor"));
+            continue;
+        }
+        if (!directory && IsExtractorsOwnName(std::strrchr(path, '\\') ? std::strrchr(path, '\\') + 1 : path)) {
+            problems.push_back(source + " is named as a file the extractor writes beside the files it unpacks; rename it");
             continue;
         }
         struct stat status;
