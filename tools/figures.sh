@@ -18,6 +18,7 @@ cmake --build "$build" -j "$(nproc)" --target install_com qxunzip_exe qxconf dos
 program=$build/INSTALL.COM
 linked=$build/dos/INSTALL.COM
 echo "INSTALL.COM: $(stat -c %s "$program") bytes, packed from the linked file of $(stat -c %s "$linked") bytes"
+echo "QXUNZIP.EXE: $(stat -c %s "$build/QXUNZIP.EXE") bytes"
 # The packer says what the packing gives; packed once more, into a file of its own.
 repacked=$(mktemp)
 "$build/tools/dos_pack" "$linked" "$build/dos/unpack.bin" "$repacked"

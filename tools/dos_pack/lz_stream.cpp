@@ -1,5 +1,6 @@
 // lz_stream.cpp: the packed program's stream: an optimal parse over every earlier match of three
-// bytes or more (the image is some 17 KB, so the search can be all but exhaustive), and its reader.
+// bytes or more (a DOS program's image is small enough for the search to be all but exhaustive), and
+// its reader.
 #include "tools/dos_pack/lz_stream.h"
 
 #include <algorithm>
