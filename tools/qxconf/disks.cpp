@@ -187,5 +187,6 @@ void PrintDisks(const Json& data) {
 const Command DisksCommand = {"disks",
                               "builds FOLDER/DISK1.IMG, DISK2.IMG, ... with mtools: a configured copy of INSTALL.COM on disk 1 and "
                               "the product, as the product folder's files spread over the disks (copy mode; SpaceNeeded becomes "
-                              "the space they take unless given) or as one archive program per disk (archive mode)",
+                              "the space they take unless given), as one archive program per disk (archive mode) or as the product "
+                              "folder packed into archive programs of the extractor, one per disk (pack mode)",
                               Define, PrintDisks};
