@@ -111,7 +111,7 @@ def archive(files):
     """An executable archive (our stand-in) carrying `files` ({name: bytes}) inside itself."""
     payload = b"".join(name.encode("ascii") + b"\0" + struct.pack("<H", len(data)) + data
                        for name, data in files.items())
-    return helper("UNPACK.COM") + payload + b"\0"
+    return helper("FAKEARC.COM") + payload + b"\0"
 
 
 def make_image(path, files, kilobytes=1440):

@@ -1,4 +1,4 @@
-; unpack.asm: a stand-in for a distributor's executable archive. The files it carries follow its
+; fakearc.asm: a stand-in for a distributor's executable archive. The files it carries follow its
 ; code: for each one the name (ASCIIZ), a 16-bit length and the bytes; a zero byte ends the list.
 ; It writes every file into the current directory, prints each name, and ends with exit code 0, or
 ; 1 when a file could not be written.
