@@ -19,7 +19,8 @@ Registers NameRequest(uint8_t function, const char* name, uint8_t subfunction = 
     return r;
 }
 
-bool Done(Registers& r) {
+// Makes the call; true when DOS reports no error (carry clear).
+bool CallSucceeds(Registers& r) {
     CallDos(r);
     return !r.carry;
 }
@@ -28,14 +29,14 @@ bool Seek(uint16_t handle, uint8_t method, uint32_t offset, uint32_t& position) 
     Registers r = FileRequest(0x42, handle, method);
     r.cx = uint16_t(offset >> 16);
     r.dx = uint16_t(offset);
-    bool done = Done(r);
+    bool done = CallSucceeds(r);
     position = uint32_t(r.dx) << 16 | r.ax;
     return done;
 }
 
-// Open and create leave the handle in AX.
-bool HandleFrom(Registers& r, uint16_t& handle) {
-    bool done = Done(r);
+// Makes an open or a create call, which leaves the handle in AX.
+bool CallForHandle(Registers& r, uint16_t& handle) {
+    bool done = CallSucceeds(r);
     handle = r.ax;
     return done;
 }
@@ -44,20 +45,20 @@ bool HandleFrom(Registers& r, uint16_t& handle) {
 
 bool OpenFile(const char* name, uint8_t access, uint16_t& handle) {
     Registers r = NameRequest(0x3D, name, access);
-    return HandleFrom(r, handle);
+    return CallForHandle(r, handle);
 }
 
 bool CreateFile(const char* name, uint8_t attributes, uint16_t& handle) {
     Registers r = NameRequest(0x3C, name);
     r.cx = attributes;
-    return HandleFrom(r, handle);
+    return CallForHandle(r, handle);
 }
 
 bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
     Registers r = FileRequest(0x3F, handle);
     r.cx = count;
     r.dx = NearOffset(buffer);
-    bool done = Done(r);
+    bool done = CallSucceeds(r);
     read = done ? r.ax : 0;
     return done;
 }
@@ -79,7 +80,7 @@ bool WriteFile(uint16_t handle, const void* buffer, uint16_t count) {
     Registers r = FileRequest(0x40, handle);
     r.cx = count;
     r.dx = NearOffset(buffer);
-    return Done(r) && r.ax == count;
+    return CallSucceeds(r) && r.ax == count;
 }
 
 bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position) {
@@ -92,28 +93,28 @@ bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     Registers r = FileRequest(0x57, handle, SetSubfunction);
     r.cx = time;
     r.dx = date;
-    return Done(r);
+    return CallSucceeds(r);
 }
 
 bool CloseFile(uint16_t handle) {
     Registers r = FileRequest(0x3E, handle);
-    return Done(r);
+    return CallSucceeds(r);
 }
 
 bool DeleteFile(const char* name) {
     Registers r = NameRequest(0x41, name);
-    return Done(r);
+    return CallSucceeds(r);
 }
 
 bool SetFileAttributes(const char* name, uint8_t attributes) {
     Registers r = NameRequest(0x43, name, SetSubfunction);
     r.cx = attributes;
-    return Done(r);
+    return CallSucceeds(r);
 }
 
 bool GetFileAttributes(const char* name, uint8_t& attributes) {
     Registers r = NameRequest(0x43, name, GetSubfunction);
-    bool done = Done(r);
+    bool done = CallSucceeds(r);
     attributes = uint8_t(r.cx);
     return done;
 }
@@ -121,7 +122,7 @@ bool GetFileAttributes(const char* name, uint8_t& attributes) {
 bool RenameFile(const char* from, const char* to) {
     Registers r = NameRequest(0x56, from);
     r.di = NearOffset(to);   // in ES, which holds the program's data as DS does
-    return Done(r);
+    return CallSucceeds(r);
 }
 
 bool IsDeviceName(const char* name) {
@@ -129,7 +130,7 @@ bool IsDeviceName(const char* name) {
     uint16_t handle;
     if (!OpenFile(name, ReadAccess, handle)) return false;
     Registers r = FileRequest(0x44, handle);
-    bool device = Done(r) && (r.dx & IsDevice);
+    bool device = CallSucceeds(r) && (r.dx & IsDevice);
     CloseFile(handle);
     return device;
 }
