@@ -373,3 +373,10 @@ void InstallRun() {
     LeaveKeys();
     EndProgram(0);
 }
+
+void ReleaseInstallRunState() {
+    ReleaseText(driveSpec);
+    ReleaseText(sourceDirectory);
+    ReleaseText(previousListing);
+    ReleaseText(archive);
+}

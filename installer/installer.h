@@ -54,8 +54,11 @@ Text NotArrived(const Text& listing, const Text& directory, uint16_t shown, uint
 [[noreturn]] void InstallRun();
 
 // ---- A fresh start in the same process (the host build's tests) -------------------------------
+void ReleaseInstallRunState();   // the installation run's own globals
+
 // Frees the texts the installer's globals hold, as the program finds them when DOS starts it.
 inline void ReleaseInstallerState() {
+    ReleaseInstallRunState();
     for (Text& field : Config.field) ReleaseText(field);
     ReleaseText(Answer);
     ReleaseText(SourceDrive);

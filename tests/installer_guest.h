@@ -4,6 +4,8 @@
 // again in the same process.
 #pragma once
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "installer/installer.h"
@@ -32,9 +34,15 @@ inline bool InsideConfigArea(const sim::FileWrite& w) {
     return sim::WritesWithin(w.size - ConfigBlockFromEnd + ConfigAreaOffset, ConfigAreaSize)(w);
 }
 
-// The installer's own storage as DOS starts it: no text held, the text space empty.
+// The installer's own storage as DOS starts it: no text held, the text space empty. A text still
+// held here is a global the release missed: the poisoning behind it would corrupt it unseen.
 inline void RestartInstaller() {
     ReleaseInstallerState();
+    if (TextSpaceFree() != TextSpaceSize()) {
+        std::fprintf(stderr, "installer_guest: %u bytes of texts still held at a restart\n",
+                     unsigned(TextSpaceSize() - TextSpaceFree()));
+        std::abort();
+    }
     EmptyTextSpace();
 }
 

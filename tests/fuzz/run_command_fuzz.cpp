@@ -15,10 +15,9 @@ constexpr size_t PathAndTailSize = 384;
 constexpr uint8_t LongestTail = 126;   // behind the length byte, the carriage return not counted
 
 // What a started program leaves: the memory block it keeps, which EXEC needs to find memory to
-// load into, and the free text space, which no command may change.
+// load into.
 struct Started {
     uint16_t paragraphs;
-    uint16_t textSpaceFree;
 };
 
 const Started& StartedProgram() {
@@ -30,7 +29,7 @@ const Started& StartedProgram() {
             ProgramEntry(sim::PspSegment);
         } catch (const sim::Ended&) {
         }
-        return Started{sim::Machine().memoryBlockParagraphs, TextSpaceFree()};
+        return Started{sim::Machine().memoryBlockParagraphs};
     }();
     return started;
 }
@@ -52,7 +51,6 @@ std::string Variable(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Started& started = StartedProgram();
-    REQUIRE(TextSpaceFree() == started.textSpaceFree);
 
     FuzzedDataProvider in(data, size);
     sim::Config() = fuzz::InstallerMachine();
@@ -62,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string command = in.ConsumeRandomLengthString(200);
     sim::Reset();
     sim::Machine().memoryBlockParagraphs = started.paragraphs;
+    // No command may hold a text once it returns; measured after the reset, which frees what the
+    // installer's globals held.
+    const uint16_t textSpaceFree = TextSpaceFree();
 
     // The environment ends at its first empty string; the first COMSPEC in it names the interpreter.
     bool hasComspec = false;
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const sim::State& s = sim::Machine();
+    REQUIRE(TextSpaceFree() == textSpaceFree);
     REQUIRE(s.strayWrites == 0);
     REQUIRE(s.commandCount <= 1);
     size_t tailSize = command.empty() ? 2 : command.size() + 6;
