@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # deps.sh: installs the Debian packages the build, the demo and the tests need, when any is missing,
-# and the npm packages of the DOSBox tests from their lock file (the second engine, DOSBox-X).
+# and the npm packages from their lock files: the DOSBox tests' second engine (DOSBox-X), and the
+# web page's player (js-dos) with puppeteer-core, which drives Debian's chromium in its test.
 # With --always it installs them whatever is present (CI's fresh machine).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake make g++ binutils git googletest libgtest-dev zlib1g-dev libdeflate-dev zip unzip python3 dosbox mtools nasm clang libclang-rt-14-dev
-          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev)
+          libcli11-dev nlohmann-json3-dev libtomlplusplus-dev chromium)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,8 +26,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-dosbox=$top/tests/dosbox
-installed=$dosbox/node_modules/.package-lock.json     # npm writes it at every install
-if [ "${1:-}" = "--always" ] || [ ! -e "$installed" ] || [ "$dosbox/package-lock.json" -nt "$installed" ]; then
-    (cd "$dosbox" && npm ci --no-audit --no-fund)
-fi
+for folder in "$top/tests/dosbox" "$top/tools/web"; do
+    installed=$folder/node_modules/.package-lock.json     # npm writes it at every install
+    if [ "${1:-}" = "--always" ] || [ ! -e "$installed" ] || [ "$folder/package-lock.json" -nt "$installed" ]; then
+        # No install scripts: puppeteer-core downloads no browser anyway, and none other is wanted.
+        (cd "$folder" && npm ci --no-audit --no-fund --ignore-scripts)
+    fi
+done

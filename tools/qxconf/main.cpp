@@ -12,7 +12,7 @@
 
 namespace {
 
-const Command* const Commands[] = {&ShowCommand, &CheckCommand, &SetCommand, &DisksCommand, &BuildCommand, &TryCommand};
+const Command* const Commands[] = {&ShowCommand, &CheckCommand, &SetCommand, &DisksCommand, &BuildCommand, &TryCommand, &WebCommand};
 
 const char Footer[] =
     "NAME is one of CompletionMessage DiskCount StuffText ExitInTarget ArchiveName SpaceNeeded\n"

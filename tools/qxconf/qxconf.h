@@ -122,4 +122,4 @@ struct Command {
 // What show finds in a program file or an image; check reports from it.
 Outcome Shown(const std::string& program);
 
-extern const Command ShowCommand, CheckCommand, SetCommand, DisksCommand, BuildCommand, TryCommand;
+extern const Command ShowCommand, CheckCommand, SetCommand, DisksCommand, BuildCommand, TryCommand, WebCommand;

@@ -3,6 +3,12 @@
 #pragma once
 #include "tools/qxconf/disks.h"
 
+// The [web] table: where the web page goes and the product's name, its title.
+struct WebRequest {
+    std::string out;
+    std::string name;
+};
+
 // A problem of a release, at a line of its release file (0 for the file as a whole).
 struct ReleaseProblem {
     uint32_t line;
@@ -13,6 +19,7 @@ struct ReleaseRequest {
     std::string file;   // the release file, whose folder relative paths start from
     DisksRequest disks;
     std::vector<ReleaseProblem> problems;   // what is wrong in the file itself
+    WebRequest web;
 };
 
 // Refuses only a file that TOML cannot read; what is wrong in it goes into `problems`.

@@ -98,6 +98,16 @@ void ReadDisks(Reader& reader, const toml::table& disks, DisksRequest& r) {
     if (!disks.contains("size")) reader.Problem(disks, "[disks] needs size: 360K, 720K, 1.2M or 1.44M");
 }
 
+void ReadWeb(Reader& reader, const toml::table& web, ReleaseRequest& release) {
+    for (const auto& [key, node] : web) {
+        std::string name(key.str());
+        release.disks.origins["web." + name] = reader.At(node.source());
+        if (name == "out") reader.Path(node, name, release.web.out);
+        else if (name == "name") reader.Text(node, name, release.web.name);
+        else reader.Problem(node, "no key \"" + name + "\" in [web]; out or name");
+    }
+}
+
 }  // namespace
 
 ReleaseRequest ReadRelease(const std::string& file) {
@@ -121,7 +131,8 @@ ReleaseRequest ReadRelease(const std::string& file) {
         else if (name == "out") reader.Path(node, name, r.out);
         else if (name == "disks" && node.is_table()) ReadDisks(reader, *node.as_table(), r);
         else if (name == "values" && node.is_table()) ReadValues(reader, *node.as_table(), r);
-        else reader.Problem(node, "no key \"" + name + "\" at the top; program, out, [disks] or [values]");
+        else if (name == "web" && node.is_table()) ReadWeb(reader, *node.as_table(), release);
+        else reader.Problem(node, "no key \"" + name + "\" at the top; program, out, [disks], [values] or [web]");
     }
     if (!top.contains("disks")) reader.problems.emplace_back(0, file + ": no [disks] table");
     for (const auto& [line, text] : reader.problems) release.problems.push_back({line, text});

@@ -1,0 +1,177 @@
+// browser_test.js: the web page of a two-disk pack-mode release in headless Chromium: the entry
+// screen, Enter and y, the disk button at the second disk's prompt, and the installed files read
+// back from the emulator and compared byte for byte with the product. Every request must stay on
+// 127.0.0.1. Usage: node browser_test.js QXCONF INSTALL.COM WORK-FOLDER; CHROMIUM names the browser
+// when it is not `chromium` on PATH. The screenshots go into WORK-FOLDER.
+"use strict";
+const assert = require("assert");
+const crypto = require("crypto");
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const puppeteer = require(path.join(__dirname, "..", "..", "tools", "web", "node_modules", "puppeteer-core"));
+
+const [qxconf, program, work] = process.argv.slice(2);
+const LIMIT_MS = 240000;
+
+// Random bytes do not pack: 400,000 of them fill more than one 360 KB disk.
+function makeProduct(folder) {
+    const files = { "DATA.BIN": crypto.randomBytes(400000), "README.TXT": Buffer.from("QX web test\r\n"),
+                    "DOCS/MANUAL.TXT": Buffer.from("The manual.\r\n".repeat(300)) };
+    for (const [name, bytes] of Object.entries(files)) {
+        fs.mkdirSync(path.dirname(path.join(folder, name)), { recursive: true });
+        fs.writeFileSync(path.join(folder, name), bytes);
+    }
+    return files;
+}
+
+function makeRelease() {
+    fs.rmSync(work, { recursive: true, force: true });
+    fs.mkdirSync(work, { recursive: true });
+    const product = makeProduct(path.join(work, "product"));
+    fs.writeFileSync(path.join(work, "qx.toml"), [
+        `program = ${JSON.stringify(program)}`, 'out = "release"',
+        "[disks]", 'size = "360K"', 'pack = "product"', 'archive = "QX"',
+        "[values]", "DefaultPath = 'C:\\QX'", "ExitInTarget = true",
+        "[web]", 'out = "page"', 'name = "QX Web Test"', ""].join("\n"));
+    execFileSync(qxconf, ["build", path.join(work, "qx.toml")], { stdio: "inherit" });
+    execFileSync(qxconf, ["web", path.join(work, "qx.toml")], { stdio: "inherit" });
+    return product;
+}
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+
+function serve(folder) {
+    const server = http.createServer((request, response) => {
+        const file = path.join(folder, decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname));
+        const name = file.endsWith("/") ? file + "index.html" : file;
+        if (!name.startsWith(folder) || !fs.existsSync(name)) {
+            response.writeHead(404);
+            response.end();
+            return;
+        }
+        response.writeHead(200, { "Content-Type": TYPES[path.extname(name)] || "application/octet-stream" });
+        response.end(fs.readFileSync(name));
+    });
+    return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+function chromium() {
+    if (process.env.CHROMIUM) return process.env.CHROMIUM;
+    for (const folder of (process.env.PATH || "").split(":")) {
+        if (fs.existsSync(path.join(folder, "chromium"))) return path.join(folder, "chromium");
+    }
+    throw new Error("chromium is not installed (tools/deps.sh installs it)");
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(what, test, deadline) {
+    for (;;) {
+        const value = await test();
+        if (value) return value;
+        if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+        await sleep(250);
+    }
+}
+
+// The files under C: as the emulator holds them, by DOS path, base64-coded.
+async function installed(page) {
+    return page.evaluate(async () => {
+        const files = {};
+        async function walk(node, at) {
+            for (const child of node.nodes || []) {
+                const name = at ? at + "/" + child.name : child.name;
+                if (child.nodes) await walk(child, name);
+                else {
+                    const bytes = await window.qx.ci.fsReadFile("c/" + name);
+                    let text = "";
+                    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+                    files[name] = btoa(text);
+                }
+            }
+        }
+        const tree = await window.qx.ci.fsTree();
+        const c = (tree.nodes || []).find((n) => n.name === "c");
+        if (c) await walk(c, "");
+        return files;
+    });
+}
+
+// The share of the screen in the blue of the installer's default ScreenColor.
+async function blueShare(page) {
+    return page.evaluate(() => {
+        const canvas = document.getElementById("screen");
+        const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let blue = 0;
+        for (let i = 0; i < pixels.length; i += 4) if (pixels[i + 2] > 150 && pixels[i] < 60 && pixels[i + 1] < 60) blue++;
+        return blue / (pixels.length / 4);
+    });
+}
+
+async function main() {
+    const product = makeRelease();
+    const folder = path.join(work, "page");
+    const server = await serve(folder);
+    const address = `http://127.0.0.1:${server.address().port}/`;
+    const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + fs.mkdtempSync(path.join(work, "profile-"))];
+    if (process.getuid?.() === 0) args.push("--no-sandbox");
+    const browser = await puppeteer.launch({ executablePath: chromium(), args, headless: true });
+    const outside = [];
+    try {
+        const page = await browser.newPage();
+        await page.setRequestInterception(true);
+        page.on("request", (request) => {
+            if (new URL(request.url()).hostname !== "127.0.0.1" && !request.url().startsWith("data:") && !request.url().startsWith("blob:")) {
+                outside.push(request.url());
+                request.abort();
+            } else request.continue();
+        });
+        page.on("console", (message) => fs.appendFileSync(path.join(work, "console.log"), message.text() + "\n"));
+        const deadline = Date.now() + LIMIT_MS;
+        const loaded = Date.now();
+        await page.goto(address);
+        assert.strictEqual(await page.title(), "QX Web Test");
+        await until("the entry screen", async () => (await blueShare(page)) > 0.5, deadline);
+        const entry = Date.now() - loaded;
+        await sleep(500);
+        await page.screenshot({ path: path.join(work, "entry.png") });
+        await page.focus("#screen");
+        await page.keyboard.press("Enter");
+        await sleep(500);
+        await page.keyboard.press("KeyY");
+        // The second disk's prompt: disk 1 is unpacked as far as it goes and C: stays unchanged.
+        let last = "", steady = 0;
+        await until("the prompt for disk 2", async () => {
+            const now = JSON.stringify(Object.keys(await installed(page)).sort()) + (await page.evaluate(async () => JSON.stringify(await window.qx.ci.fsTree())));
+            steady = now === last ? steady + 1 : 0;
+            last = now;
+            return steady >= 8 && now.includes("QX");
+        }, deadline);
+        await page.screenshot({ path: path.join(work, "disk2.png") });
+        await page.click("#insert");
+        assert.match(await page.$eval("#drive", (e) => e.textContent), /^Disk 2 of 2/);
+        await page.focus("#screen");
+        await page.keyboard.press("Enter");
+        const expected = Object.fromEntries(Object.entries(product).map(([name, bytes]) => ["QX/" + name, bytes.toString("base64")]));
+        const files = await until("the installed files", async () => {
+            const now = await installed(page);
+            return Object.keys(expected).every((name) => now[name] === expected[name]) ? now : null;
+        }, deadline);
+        await sleep(2000);
+        await page.screenshot({ path: path.join(work, "end.png") });
+        assert.deepStrictEqual(Object.keys(files).filter((n) => n.startsWith("QX/")).sort(), Object.keys(expected).sort());
+        assert.deepStrictEqual(outside, [], "requests that left 127.0.0.1");
+        console.log(`entry screen ${entry} ms after the page load; ${Object.keys(expected).length} files equal to the product; screenshots in ${work}`);
+    } finally {
+        await browser.close();
+        server.close();
+    }
+}
+
+main().catch((error) => {
+    console.error(error && error.stack || error);
+    process.exit(1);
+});
