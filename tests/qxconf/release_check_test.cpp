@@ -46,7 +46,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
         {"the file's keys, the program and the pack's names",
          "program = \"MISSING.COM\"\nout = \"new\"\ncolour = 1\n[disks]\nsize = \"720\"\npack = \"bad\"\n",
          {f + ":1: " + release.path() + "/MISSING.COM: cannot be read: No such file or directory",
-          f + ":3: no key \"colour\" at the top; program, out, [disks] or [values]",
+          f + ":3: no key \"colour\" at the top; program, out, [disks], [values] or [web]",
           f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
           f + ":6: the product cannot be packed for DOS:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
     };
