@@ -31,6 +31,8 @@ void StopIfInterrupted() {
     if (caught) throw Interrupted(caught);
 }
 
+int InterruptCaught() { return caught; }
+
 void EndByInterrupt(const Interrupted& interrupted) {
     signal(interrupted.signal, SIG_DFL);
     raise(interrupted.signal);

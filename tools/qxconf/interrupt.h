@@ -12,5 +12,7 @@ struct Interrupted : std::runtime_error {
 void CatchInterrupts();
 // Throws Interrupted once one of the signals came.
 void StopIfInterrupted();
+// The signal that came, or 0.
+int InterruptCaught();
 // Ends the process by the signal, as the shell expects of a program it interrupted.
 [[noreturn]] void EndByInterrupt(const Interrupted& interrupted);

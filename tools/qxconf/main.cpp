@@ -64,6 +64,11 @@ int Report(bool json, int status, const std::string& message) {
     return status;
 }
 
+[[noreturn]] void EndInterrupted(bool json, const Interrupted& e) {
+    Report(json, 1, std::string(e.what()) + "; nothing it was writing is left behind");
+    EndByInterrupt(e);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +114,12 @@ int main(int argc, char** argv) {
             else b.command->print(outcome.data);
             return outcome.status;
         } catch (const Interrupted& e) {
-            Report(json, 1, std::string(e.what()) + "; nothing it was writing is left behind");
-            EndByInterrupt(e);
+            EndInterrupted(json, e);
         } catch (const UsageError& e) {
             return Report(json, 2, e.what());
         } catch (const std::exception& e) {
+            // A failure of a call the signal cut short is the interrupt's, not a fault to report.
+            if (int signal = InterruptCaught()) EndInterrupted(json, Interrupted(signal));
             return Report(json, 1, e.what());
         }
     }
