@@ -1,7 +1,7 @@
 // entry.cpp: the main routine up to the choice of run, and the routines both runs share.
 #include "installer/installer.h"
 
-Text Answer;
+Text TypedTarget;
 Text SourceDrive;
 
 namespace {
@@ -53,8 +53,8 @@ void AskForPath() {
     EndLine();
     StuffKeys(Config[DefaultPath]);
     PrintText(Prompt);
-    ReadLine(Answer);
-    Answer = UpperOf(Answer);
+    ReadLine(TypedTarget);
+    TypedTarget = UpperOf(TypedTarget);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void ProgramMain() {
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
     if (LengthOf(SourceDrive) == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
-    if (ChoosesSetup(Answer)) SetupRun();
+    if (ChoosesSetup(TypedTarget)) SetupRun();
     InstallRun();
 }
 

@@ -80,7 +80,7 @@ Text DirectoryOf(const Text& path) {
     return LeftOf(path, int16_t(end));
 }
 
-Text CopyCommandText() { return Concat(Concat(Concat(CopyCommand, sourceDirectory), AllFiles), Answer); }
+Text CopyCommandText() { return Concat(Concat(Concat(CopyCommand, sourceDirectory), AllFiles), TypedTarget); }
 
 // The run is canceled: the status, then the lead of the line that says why, for the caller to finish.
 void StartCancelReason() {
@@ -96,9 +96,9 @@ void StartCancelReason() {
 
 // A driver's device answers to a name no list holds (EMMXXXX0): DOS tells, at each level of the path.
 bool NamesDevice() {
-    for (uint16_t end = RootLength + 1; end <= LengthOf(Answer); ++end) {
-        if (end < LengthOf(Answer) && Answer[end] != '\\') continue;
-        Text level = Concat(LeftOf(Answer, int16_t(end)), CharOf(0));
+    for (uint16_t end = RootLength + 1; end <= LengthOf(TypedTarget); ++end) {
+        if (end < LengthOf(TypedTarget) && TypedTarget[end] != '\\') continue;
+        Text level = Concat(LeftOf(TypedTarget, int16_t(end)), CharOf(0));
         if (IsDeviceName(reinterpret_cast<const char*>(level.Bytes()))) return true;
     }
     return false;
@@ -110,7 +110,7 @@ void CheckForm() {
     uint16_t room = !CopiesDisks()                ? CommandTextLimit
                     : copyRest < CommandTextLimit ? uint16_t(CommandTextLimit - copyRest)
                                                   : 0;
-    PathFault fault = TargetPathFault(Answer.Bytes(), LengthOf(Answer), room);
+    PathFault fault = TargetPathFault(TypedTarget.Bytes(), LengthOf(TypedTarget), room);
     if (fault == PathFault::None && NamesDevice()) fault = PathFault::DeviceName;
     if (fault == PathFault::None) return;
     PrintText(ErrorLead);
@@ -125,7 +125,7 @@ void CheckForm() {
 
 void Confirm() {
     PrintText(ConfirmQuestion);
-    PrintLine(Answer);
+    PrintLine(TypedTarget);
     if (IsYes(WaitKey())) return;
     EndLine();
     EndProgram(0);
@@ -161,7 +161,7 @@ void CheckTargetIsApart(int16_t count) {
     Text source = Resolved(UpperOf(length == 0           ? CurrentDirectoryPath()
                                    : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
                                                          : sourceDirectory));
-    Text target = Resolved(Answer);
+    Text target = Resolved(TypedTarget);
     if (count > 1 && source[0] == target[0]) Cancel(TargetOnSourceDrive);
     uint16_t sourceLength = LengthOf(source);
     bool inside = CompareText(LeftOf(target, int16_t(sourceLength)), source) == 0 &&
@@ -173,24 +173,24 @@ void CheckTargetIsApart(int16_t count) {
 [[noreturn]] void CannotEnter() {
     StartCancelReason();
     PrintText(EnterMessage);
-    PrintLine(Answer);
+    PrintLine(TypedTarget);
     EndProgram(0);
 }
 
 // Each missing level in turn; one that exists already is fine.
 void CreateTarget() {
-    for (uint16_t i = RootLength; i < LengthOf(Answer); ++i)
-        if (Answer[i] == '\\') MakeDir(LeftOf(Answer, int16_t(i)));
-    MakeDir(Answer);
+    for (uint16_t i = RootLength; i < LengthOf(TypedTarget); ++i)
+        if (TypedTarget[i] == '\\') MakeDir(LeftOf(TypedTarget, int16_t(i)));
+    MakeDir(TypedTarget);
     EndLine();
 }
 
 // A copy into a file or a missing directory would overwrite the file or make one of the product's
 // files; the copy must find a directory there. A drive's root always is one.
 void CheckTargetIsDirectory() {
-    if (!CopiesDisks() || LengthOf(Answer) == RootLength) return;
+    if (!CopiesDisks() || LengthOf(TypedTarget) == RootLength) return;
     DirectoryEntry entry;
-    bool found = FindFirst(Answer, DirectoryFile | HiddenFile | SystemFile, entry);
+    bool found = FindFirst(TypedTarget, DirectoryFile | HiddenFile | SystemFile, entry);
     if (!found || !(entry.attributes & DirectoryFile)) CannotEnter();
 }
 
@@ -238,7 +238,7 @@ void RunOrCancel(const Text& command) {
 
 // The archive unpacks into the current directory, so it must not run anywhere but the target.
 void EnterTargetOrCancel() {
-    ChangeDir(Answer);
+    ChangeDir(TypedTarget);
     if (RunError != 0) CannotEnter();
 }
 
@@ -278,7 +278,7 @@ void WaitForDisk(int16_t disk, int16_t count) {
     }
 }
 
-Text TargetDirectory() { return LengthOf(Answer) == RootLength ? Answer : Concat(Answer, "\\"); }
+Text TargetDirectory() { return LengthOf(TypedTarget) == RootLength ? TypedTarget : Concat(TypedTarget, "\\"); }
 
 // A COPY that runs out of room or meets a bad sector tells only the screen: every file of the disk
 // must stand in the target with its size.
@@ -346,7 +346,7 @@ void ReportCompletion() {
 void StayInTarget() {
     if (!IsYes(Config[ExitInTarget])) return;
     RunCommand(driveSpec);
-    ChangeDir(Answer);
+    ChangeDir(TypedTarget);
 }
 
 void LeaveKeys() {
@@ -358,7 +358,7 @@ void LeaveKeys() {
 }  // namespace
 
 void InstallRun() {
-    driveSpec = LeftOf(Answer, 2);
+    driveSpec = LeftOf(TypedTarget, 2);
     sourceDirectory = DirectoryOf(ProgramPath());
     CheckForm();
     Confirm();

@@ -15,7 +15,7 @@ void UseConfig(LoadedConfig loaded);   // the globals take what was loaded
 void LoadEmbeddedConfig();             // UseConfig of the program's own block
 
 // ---- Entry screen ----------------------------------------------------------------------------
-extern Text Answer;
+extern Text TypedTarget;   // typed at the entry screen, in capitals: a target path or the setup word
 extern Text SourceDrive;
 void ShowStatus(const char* status);
 Text WaitKey();
@@ -60,6 +60,6 @@ void ReleaseInstallRunState();   // the installation run's own globals
 inline void ReleaseInstallerState() {
     ReleaseInstallRunState();
     for (Text& field : Config.field) ReleaseText(field);
-    ReleaseText(Answer);
+    ReleaseText(TypedTarget);
     ReleaseText(SourceDrive);
 }

@@ -35,7 +35,7 @@ void StartAndRecord() {
         } catch (...) {
             Seen& seen = Shared();
             seen.recorded = true;
-            std::snprintf(seen.answer, sizeof seen.answer, "%s", Str(Answer).c_str());
+            std::snprintf(seen.answer, sizeof seen.answer, "%s", Str(TypedTarget).c_str());
             std::snprintf(seen.sourceDrive, sizeof seen.sourceDrive, "%s", Str(SourceDrive).c_str());
             throw;
         }
