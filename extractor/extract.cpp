@@ -257,15 +257,28 @@ bool LeaveRelease(const ReleaseMark& release) {
     return CloseFile(file) && written;
 }
 
+// The end record lies within the last 22 + 65,535 bytes (its comment may be that long): they are
+// read from the back a buffer at a time, each step overlapping the one before by a record's size
+// less a byte so that a record across their border is seen whole.
+bool FindEnd(uint32_t size) {
+    constexpr uint32_t Span = zip::EndRecordSize + 0xFFFFu;
+    uint32_t lowest = size > Span ? size - Span : 0, end = size;
+    for (;;) {
+        uint32_t start = end - lowest > BufferSize ? end - BufferSize : lowest;
+        if (!ReadAt(start, buffer, uint16_t(end - start))) return false;
+        if (FindEndRecord(buffer, uint16_t(end - start), start, size, directory)) return true;
+        if (start == lowest || end - start < zip::EndRecordSize) return false;
+        end = start + zip::EndRecordSize - 1;
+    }
+}
+
 Failure ExtractAll(const char* path, char (&shown)[LongestShownName + 1]) {
     uint32_t size, at;
     if (!FileSize(archive, size)) return Damaged;
-    uint16_t tail = size < BufferSize ? uint16_t(size) : BufferSize;
-    uint32_t tailStart = size - tail;
-    if (!ReadAt(tailStart, buffer, tail) || !FindEndRecord(buffer, tail, tailStart, directory) || !DirectoryAgrees())
-        return Damaged;
+    if (!FindEnd(size) || !DirectoryAgrees()) return Damaged;
     ReleaseMark release;
-    bool ofRelease = ReadReleaseMark(buffer + (directory.commentStart - tailStart), directory.commentLength, release);
+    bool ofRelease = directory.commentLength <= BufferSize && ReadAt(directory.commentStart, buffer, directory.commentLength) &&
+                     ReadReleaseMark(buffer, directory.commentLength, release);
     Failure failure = ofRelease ? JoinRelease(release) : Extracted;
     if (failure != Extracted) {
         ShowPath(path, shown);

@@ -87,8 +87,9 @@ struct EndRecord {
     uint32_t commentStart;   // in the file
     uint16_t commentLength;
 };
-// `tail` holds the file's last `length` bytes, which start at `tailStart` in the file.
-bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, EndRecord& end);
+// `window` holds `length` bytes of a file of `fileSize` bytes, from `windowStart` on; the end
+// record sought is one whose comment reaches exactly to the end of the file.
+bool FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize, EndRecord& end);
 
 // One central directory entry.
 struct EntryRecord {

@@ -3,16 +3,16 @@
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
 
-bool FindEndRecord(const uint8_t* tail, uint16_t length, uint32_t tailStart, EndRecord& end) {
+bool FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize, EndRecord& end) {
     using namespace zip;
     // From the back: the record whose comment reaches exactly to the end of the file.
     for (int32_t at = int32_t(length) - EndRecordSize; at >= 0; --at) {
-        const uint8_t* record = tail + at;
-        if (Long(record) != EndSignature || at + EndRecordSize + Word(record + end::CommentLength) != length) continue;
+        const uint8_t* record = window + at;
+        uint32_t recordStart = windowStart + uint32_t(at);
+        if (Long(record) != EndSignature || fileSize - recordStart - EndRecordSize != Word(record + end::CommentLength)) continue;
         if (Word(record + end::ThisDisk) != 0 || Word(record + end::DirectoryDisk) != 0 ||
             Word(record + end::DiskEntries) != Word(record + end::Entries))
             return false;   // a multi-volume ZIP of another kind
-        uint32_t recordStart = tailStart + uint32_t(at);
         uint32_t size = Long(record + end::DirectorySize), offset = Long(record + end::DirectoryOffset);
         if (size > recordStart || offset > recordStart - size) return false;
         end.entries = Word(record + end::Entries);

@@ -208,6 +208,12 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
         {"the directory a byte shorter", WithEndWord(archive, zip::end::DirectorySize, directorySize - 1), DamagedExit, {}},
         {"an end record in the comment", WithComment(archive, "see " + inner + " here"), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
         {"a comment that does not reach the end", WithComment(archive, "note") + "more", DamagedExit, {}},
+        // Longer comments: the end record a step or many back, or across the border of two steps.
+        {"a 5,000-byte comment", WithComment(archive, std::string(5000, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"the record across two steps", WithComment(archive, std::string(4096 - 10, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"the longest comment", WithComment(archive, std::string(0xFFFF, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"the longest comment with an end record in it", WithComment(archive, std::string(0xFFFF - 4 - inner.size(), 'c') + inner + "tail"), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"a byte beyond the longest comment", WithComment(archive, std::string(0xFFFF, 'c')) + "x", DamagedExit, {}},
         {"a deflated size one byte too big", ZipArchive(Prefix, {Good, tooLong}), DamagedExit, {"GOOD.TXT"}},
         {"a deflated size one byte too small", ZipArchive(Prefix, {Good, tooShort}), DamagedExit, {"GOOD.TXT"}},
     };

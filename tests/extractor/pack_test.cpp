@@ -44,7 +44,7 @@ Unpacked Unpack(const std::vector<std::string>& archives) {
         reading = &archive;
         size_t tail = std::min<size_t>(archive.size(), 4096);
         EndRecord end;
-        EXPECT_TRUE(FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), end));
+        EXPECT_TRUE(FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), uint32_t(archive.size()), end));
         EXPECT_EQ(end.base, 0u) << "offsets count from the start of the extractor's file";
         size_t at = end.directoryStart;
         for (uint16_t i = 0; i < end.entries; ++i) {
