@@ -27,6 +27,10 @@ bool IsExtractorsOwnName(const char* name) {
 
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory) {
     path[0] = 0;
+    // A leading "./" names the current directory, as unzip takes it; "./" alone is that directory.
+    bool fromHere = false;
+    for (; length >= 2 && name[0] == '.' && IsSeparator(name[1]); name += 2, length -= 2) fromHere = true;
+    if (fromHere && length == 0) return isDirectory = true, NameAccepted;
     isDirectory = length > 0 && IsSeparator(name[length - 1]);
     if (isDirectory) --length;
     if (length == 0) return NameEmpty;

@@ -195,6 +195,7 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     NameProblem problem = DosPathOf(name, nameLength, path, isDirectory);
     if (problem != NameAccepted) return NameFailures[problem];
     if (ProblemOf(entry) != EntrySupported) return Unsupported;
+    if (path[0] == 0) return Extracted;   // "./": the current directory itself
     uint16_t length = 0;
     while (path[length]) ++length;
     if (!isDirectory) return ExtractFile(entry, path, length);

@@ -236,6 +236,12 @@ TEST_F(ExtractTest, APartMarkBehindAnotherExtraFieldIsSeen) {
     EXPECT_EQ(Arrived().count("HALF.DAT"), 0u) << "the part is not written as a whole file";
 }
 
+TEST_F(ExtractTest, NamesFromTheCurrentDirectoryArriveWithoutTheirDotSlash) {
+    std::string archive = ZipArchive(Prefix, {Stored("./", ""), Stored("./A.TXT", "a\r\n"), Stored("./DATA/", ""), Stored("./DATA/B.TXT", "b\r\n")});
+    EXPECT_EQ(Extract(archive), Done) << sim::Output();
+    EXPECT_EQ(Arrived(), (std::map<std::string, std::string>{{"A.TXT", "a\r\n"}, {"DATA/", ""}, {"DATA/B.TXT", "b\r\n"}}));
+}
+
 // The archive with the comment of `other` (the same length) behind its end record.
 std::string WithCommentOf(const std::string& archive, const std::string& other) {
     size_t length = zip::release::Size;
