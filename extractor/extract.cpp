@@ -194,7 +194,8 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     bool isDirectory;
     NameProblem problem = DosPathOf(name, nameLength, path, isDirectory);
     if (problem != NameAccepted) return NameFailures[problem];
-    if (ProblemOf(entry) != EntrySupported) return Unsupported;
+    EntryProblem unpackable = ProblemOf(entry);
+    if (unpackable != EntrySupported) return unpackable == EntryEncrypted ? Encrypted : Unsupported;
     if (path[0] == 0) return Extracted;   // "./": the current directory itself
     uint16_t length = 0;
     while (path[length]) ++length;

@@ -163,8 +163,9 @@ enum Failure : uint8_t {
     NoDosName,
     DeviceName,
     StartMissing,   // a part whose earlier parts are not what the file holds, a later disk without its first
-    Unsupported,    // encrypted, or packed by a method other than store and deflate
+    Unsupported,    // packed by a method other than store and deflate
     OtherRelease,   // a disk of another release than the first disk extracted here
+    Encrypted,
 };
 constexpr uint16_t LongestShownName = 64;
 // Unpacks the archive behind the file `path` into the current directory, one printed line per

@@ -23,6 +23,7 @@ const char* const Reasons[] = {
     "its first part is missing: insert the disks in order",
     "packed in a way this extractor does not know",
     "is a disk of another release.",
+    "is encrypted; this extractor cannot decrypt",
 };
 
 void WaitForKey() {
@@ -49,7 +50,7 @@ void ProgramMain() {
     PrintText(Text("QXUNZIP: "));
     if (entry[0]) {
         PrintText(Text(entry));
-        PrintText(Text(failure == OtherRelease ? " " : ": "));
+        PrintText(Text(failure == OtherRelease || failure == Encrypted ? " " : ": "));
     }
     PrintLine(Text(Reasons[failure]));
     WaitForKey();

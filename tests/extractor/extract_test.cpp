@@ -242,6 +242,14 @@ TEST_F(ExtractTest, NamesFromTheCurrentDirectoryArriveWithoutTheirDotSlash) {
     EXPECT_EQ(Arrived(), (std::map<std::string, std::string>{{"A.TXT", "a\r\n"}, {"DATA/", ""}, {"DATA/B.TXT", "b\r\n"}}));
 }
 
+TEST_F(ExtractTest, AnEncryptedEntryIsRefusedWithItsOwnReason) {
+    std::string archive = ZipArchive(Prefix, {Good});
+    size_t central = archive.find(std::string("PK\x01\x02", 4));
+    archive[central + zip::central::Flags] |= char(zip::FlagEncrypted);
+    EXPECT_EQ(Extract(archive), int(Encrypted));
+    EXPECT_NE(sim::Output().find("GOOD.TXT is encrypted; this extractor cannot decrypt"), std::string::npos) << sim::Output();
+}
+
 // The archive with the comment of `other` (the same length) behind its end record.
 std::string WithCommentOf(const std::string& archive, const std::string& other) {
     size_t length = zip::release::Size;
