@@ -40,6 +40,7 @@ long Count(const fs::path& root, const std::string& program, const std::string& 
     sim::Config().drives['A'] = {(root / "a").string()};
     sim::Config().drives['C'] = {(root / "c").string()};
     sim::Config().currentDrive = current;
+    sim::Config().programPath = std::string(1, current) + ":\\INSTALL.COM";   // started from the current drive
     sim::Config().programs["A:\\QXPACKS.EXE"] = [](const std::string&) {
         std::ofstream(sim::HostPath("QX.DAT")) << "product";
     };
