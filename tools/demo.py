@@ -3,8 +3,10 @@
 compressed behind it; C: is a host folder. With a display, DOSBox opens a
 window at A:INSTALL; without one, the installer runs headless with Enter and y typed, and the final
 screen is printed as text. --png FILE also renders the entry screen, as it stands at the prompt,
-with the adapter's own code-page 437 font."""
+with the adapter's own code-page 437 font. --web instead builds the release's web page with
+`qxconf web` and prints the command that serves it; it starts no server itself."""
 import argparse
+import json
 import os
 import struct
 import subprocess
@@ -59,11 +61,27 @@ def write_png(path, dump):
         f.write(chunk(b"IEND", b""))
 
 
+def web_page(qxconf, root):
+    """The release in root/release as a web page in root/page, by a release file naming both."""
+    release_file = os.path.join(root, "qx.toml")
+    with open(release_file, "w") as f:
+        f.write('program = %s\nout = "release"\n[disks]\nsize = "1.44M"\npack = "product"\n'
+                '[web]\nout = "page"\nname = "QX Demo"\n' % json.dumps(os.environ["QX_INSTALL_COM"]))
+    made = subprocess.run([qxconf, "web", release_file, "--json"], capture_output=True, text=True)
+    if made.returncode:
+        sys.exit(made.stdout + made.stderr)
+    page = json.loads(made.stdout)
+    print("Web page: %s (%d bytes in all, player %s)." % (page["out"], page["bytes"], page["player"]))
+    print("Serve it with:\n    python3 -m http.server --bind 127.0.0.1 --directory %s 8000" % page["out"])
+    print("and open http://127.0.0.1:8000/ in a browser; Ctrl-C stops the server.")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--headless", action="store_true", help="no window even with a display")
     parser.add_argument("--png", help="render the entry screen at its prompt into this file")
+    parser.add_argument("--web", action="store_true", help="build the release's web page instead of running it")
     options = parser.parse_args()
     os.environ["QX_INSTALL_COM"] = os.path.join(options.build, "INSTALL.COM")
     os.environ["QX_HELPERS"] = os.path.join(options.build, "tests", "dosbox", "helpers")
@@ -76,11 +94,14 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
-    packed = subprocess.run([os.path.join(options.build, "tools", "qxconf"), "disks", harness.INSTALL_COM,
+    qxconf = os.path.join(options.build, "tools", "qxconf")
+    packed = subprocess.run([qxconf, "disks", harness.INSTALL_COM,
                              "--size", "1.44M", "--out", release, "--pack", product],
                             check=True, capture_output=True, text=True)
     print(packed.stdout, end="")
     machine.image = os.path.join(release, "DISK1.IMG")
+    if options.web:
+        return web_page(qxconf, machine.root)
     if os.environ.get("DISPLAY") and not options.headless:
         print("DOSBox opens at A:INSTALL. Press Enter to accept C:\\QX and y to confirm; type EXIT"
               " at the DOS prompt to close the window.")
