@@ -17,7 +17,7 @@ namespace installer_guest {
 // The program's own file as DOS recorded its path (in capitals, as the simulated DOS names files),
 // or where DOS 2 records none, an INSTALL.COM.
 inline bool IsProgramFile(const std::string& path) {
-    const sim::Setup& setup = sim::Config();
+    const sim::Setup& setup = sim::NextRun();
     if (setup.dosMajor >= 3 && !setup.programPath.empty()) {
         std::string program;
         for (char c : setup.programPath) program += char(std::toupper(static_cast<unsigned char>(c)));

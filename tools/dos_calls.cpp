@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void Type(const std::string& keys) {
-    for (unsigned char c : keys) sim::Config().keys.push_back(uint16_t((c == '\r' ? 0x1C00 : 0) | c));
+    for (unsigned char c : keys) sim::NextRun().keys.push_back(uint16_t((c == '\r' ? 0x1C00 : 0) | c));
 }
 
 std::string Read(const fs::path& path) {
@@ -36,12 +36,12 @@ long Count(const fs::path& root, const std::string& program, const std::string& 
     std::ofstream(root / "a" / "QXPACKS.EXE") << "archive";   // the installer looks for it on the disk
     std::ofstream(root / "c" / "INSTALL.COM", std::ios::binary) << program;
     std::ofstream(root / "c" / "COMMAND.COM") << "interpreter";   // what COMSPEC names
-    sim::Config() = sim::Setup{};
-    sim::Config().drives['A'] = {(root / "a").string()};
-    sim::Config().drives['C'] = {(root / "c").string()};
-    sim::Config().currentDrive = current;
-    sim::Config().programPath = std::string(1, current) + ":\\INSTALL.COM";   // started from the current drive
-    sim::Config().programs["A:\\QXPACKS.EXE"] = [](const std::string&) {
+    sim::NextRun() = sim::Setup{};
+    sim::NextRun().drives['A'] = {(root / "a").string()};
+    sim::NextRun().drives['C'] = {(root / "c").string()};
+    sim::NextRun().currentDrive = current;
+    sim::NextRun().programPath = std::string(1, current) + ":\\INSTALL.COM";   // started from the current drive
+    sim::NextRun().programs["A:\\QXPACKS.EXE"] = [](const std::string&) {
         std::ofstream(sim::HostPath("QX.DAT")) << "product";
     };
     Type(keys);

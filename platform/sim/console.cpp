@@ -47,11 +47,11 @@ bool NextKey(uint16_t& key, bool peek) {
         return true;
     }
     State& s = Machine();
-    const std::vector<uint16_t>& typed = Config().keys;
+    const std::vector<uint16_t>& typed = NextRun().keys;
     if (s.keysTaken >= typed.size()) return false;
     static uint32_t changedBefore = 0;   // the run's own: each run is a child of its own
-    auto change = Config().beforeKey.find(s.keysTaken);
-    if (change != Config().beforeKey.end() && changedBefore <= s.keysTaken) {
+    auto change = NextRun().beforeKey.find(s.keysTaken);
+    if (change != NextRun().beforeKey.end() && changedBefore <= s.keysTaken) {
         changedBefore = s.keysTaken + 1;
         change->second();
     }
@@ -94,7 +94,7 @@ void BufferedInput(Registers& r) {
         if (!NextKey(key)) Abort("DOS line input waits for a key, and the test typed no more");
         uint8_t c = uint8_t(key);
         if (c == Return) break;
-        if (c == CtrlC && !Config().lineInputKeepsCtrlC) Cancel();
+        if (c == CtrlC && !NextRun().lineInputKeepsCtrlC) Cancel();
         if (c == 0) continue;
         if (c == Backspace) {
             if (count > 0) {
@@ -118,7 +118,7 @@ void BufferedInput(Registers& r) {
 
 void WriteHandle(Registers& r) {
     if (r.bx != StandardOutput) return WriteFile(r);
-    const Setup& setup = Config();
+    const Setup& setup = NextRun();
     std::string bytes;
     if (r.cx) bytes.assign(reinterpret_cast<const char*>(Reach(r.ds, r.dx, r.cx)), r.cx);
     if (setup.redirectOutput.empty()) {

@@ -15,8 +15,8 @@ constexpr size_t DirectoryLimit = sizeof State{}.currentDirectory[0] - 1;
 enum : uint8_t { Ignore = 0, Retry = 1, Terminate = 2, FailCall = 3 };
 
 const Drive* DriveAt(char letter) {
-    auto found = Config().drives.find(letter);
-    return found == Config().drives.end() ? nullptr : &found->second;
+    auto found = NextRun().drives.find(letter);
+    return found == NextRun().drives.end() ? nullptr : &found->second;
 }
 
 bool IsDirectory(const std::string& hostPath) {

@@ -26,7 +26,7 @@ constexpr Function Functions[] = {
 };
 
 bool FaultFires(uint8_t function, const Registers& r) {
-    const Fault& fault = Config().fault;
+    const Fault& fault = NextRun().fault;
     if (fault.function != function || (fault.handle != AnyHandle && r.bx != fault.handle)) return false;
     State& s = Machine();
     uint32_t call = s.faultCalls++;
@@ -60,7 +60,7 @@ void DosService(Registers& r) {
     if (!f) Abort("INT 21h function " + std::to_string(function) + " is not simulated");
 
     uint16_t* error = f->request ? f->request(r) : nullptr;
-    const Fault& fault = Config().fault;
+    const Fault& fault = NextRun().fault;
     if (!FaultFires(function, r)) f->service(r);
     else if (fault.code != ShortTransfer) Fail(r, fault.code);
     else MoveFewer(r, *f, fault.shortBy);

@@ -47,8 +47,8 @@ std::string FullDosPath(const std::string& dosPath) {
 
 std::string HostPath(const std::string& dosPath) {
     std::string full = FullDosPath(dosPath);
-    auto drive = Config().drives.find(full[0]);
-    if (drive == Config().drives.end()) return "";
+    auto drive = NextRun().drives.find(full[0]);
+    if (drive == NextRun().drives.end()) return "";
     std::string host = drive->second.folder;
     for (size_t i = 2; i < full.size(); ++i) host += full[i] == '\\' ? '/' : full[i];
     return host;
@@ -58,9 +58,9 @@ std::string HostPath(const std::string& dosPath) {
 void TrueName(Registers& r) {
     constexpr uint16_t InvalidDrive = 15, TrueNameSize = 128;
     std::string full = FullDosPath(ReadZ(r.ds, r.si));
-    if (!Config().drives.count(full[0])) return Fail(r, InvalidDrive);
-    auto substituted = Config().subst.find(full[0]);
-    const std::string subst = substituted == Config().subst.end() ? "" : substituted->second;
+    if (!NextRun().drives.count(full[0])) return Fail(r, InvalidDrive);
+    auto substituted = NextRun().subst.find(full[0]);
+    const std::string subst = substituted == NextRun().subst.end() ? "" : substituted->second;
     if (!subst.empty()) full = full.size() > 3 ? subst + (subst.size() > 3 ? "\\" : "") + full.substr(3) : subst;
     if (full.size() >= TrueNameSize) Abort("a true name longer than DOS gives");
     std::memcpy(Reach(r.es, r.di, TrueNameSize), full.c_str(), full.size() + 1);

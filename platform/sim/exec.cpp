@@ -55,8 +55,8 @@ void CheckFcb(uint16_t segment, uint16_t offset, uint8_t* logged) {
 }  // namespace
 
 const Program* RegisteredProgram(const std::string& fullDosPath) {
-    auto found = Config().programs.find(fullDosPath);
-    return found == Config().programs.end() ? nullptr : &found->second;
+    auto found = NextRun().programs.find(fullDosPath);
+    return found == NextRun().programs.end() ? nullptr : &found->second;
 }
 
 // 29h with AL=01h: DS:SI the text, ES:DI the FCB. Leading blanks and one separator are skipped,
@@ -77,7 +77,7 @@ void ParseFileName(Registers& r) {
     char letter = char(std::toupper(static_cast<unsigned char>(next())));
     if (letter >= 'A' && letter <= 'Z' && next(1) == ':') {
         fcb[0] = uint8_t(letter - 'A' + 1);
-        if (!Config().drives.count(letter)) result = 0xFF;
+        if (!NextRun().drives.count(letter)) result = 0xFF;
         at = uint16_t(at + 2);
     }
     bool wildcards = false;

@@ -84,7 +84,7 @@ uint32_t SizeOf(const FileHandle& f) {
 
 // Counts a write the guest may not make.
 void Guard(const FileWrite& write) {
-    const Guest::Rule& mayWrite = Config().guest.mayWrite;
+    const Guest::Rule& mayWrite = NextRun().guest.mayWrite;
     if (!mayWrite || !mayWrite(write)) ++Machine().strayFileWrites;
 }
 
@@ -179,7 +179,7 @@ State::HiddenBits* HiddenEntry(const std::string& host, bool make) {
     State& s = Machine();
     if (!s.attributesTaken) {
         s.attributesTaken = true;
-        for (const auto& [dosPath, bits] : Config().attributes) HiddenEntry(HostPath(dosPath), true)->bits = bits & HiddenBits;
+        for (const auto& [dosPath, bits] : NextRun().attributes) HiddenEntry(HostPath(dosPath), true)->bits = bits & HiddenBits;
     }
     for (uint32_t i = 0; i < s.attributeCount; ++i)
         if (host == s.attributes[i].hostPath) return &s.attributes[i];
@@ -217,7 +217,7 @@ std::vector<std::string> ListedDevices() {
 }
 
 bool IsDevice(const std::string& name) {
-    for (const std::string& device : Config().devices)
+    for (const std::string& device : NextRun().devices)
         if (BaseName(name) == device) return true;
     return false;
 }
@@ -339,8 +339,8 @@ void WriteFile(Registers& r) {
     if (!Writes(f->access)) return Fail(r, AccessDenied);
     Guard({f->dosPath, SizeOf(*f), f->position, r.cx});
     int fd = Descriptor(*f);
-    auto drive = Config().drives.find(f->dosPath[0]);
-    bool kept = drive == Config().drives.end() || drive->second.keepsWrites;
+    auto drive = NextRun().drives.find(f->dosPath[0]);
+    bool kept = drive == NextRun().drives.end() || drive->second.keepsWrites;
     bool done = !kept || (r.cx == 0 ? ftruncate(fd, off_t(f->position)) == 0
                                     : pwrite(fd, Reach(r.ds, r.dx, r.cx), r.cx, off_t(f->position)) == ssize_t(r.cx));
     if (!done) return Fail(r, AccessDenied);

@@ -51,7 +51,7 @@ uint8_t* ProgramBytes(uint16_t offset, uint32_t length) {
 void Guarded(uint32_t address, uint8_t value) {
     State& s = Machine();
     bool allowed = false;
-    for (const Area& a : Config().guest.writableMemory) allowed |= address >= a.first && address <= a.last;
+    for (const Area& a : NextRun().guest.writableMemory) allowed |= address >= a.first && address <= a.last;
     if (!allowed && s.strayWrites++ == 0) s.firstStray = address;
     if (s.writeCount < sizeof s.writes / sizeof s.writes[0]) s.writes[s.writeCount++] = {address, value, s.interruptsEnabled};
     s.memory[address] = value;
@@ -63,7 +63,7 @@ void PutString(uint16_t segment, uint16_t offset, const std::string& text) {
 
 }  // namespace
 
-Setup& Config() {
+Setup& NextRun() {
     static Setup setup;
     return setup;
 }
@@ -124,7 +124,7 @@ void Reset() {
     std::memset(&s, 0, sizeof s);
     std::memset(windows, 0, sizeof windows);
     nextWindow = 0;
-    const Setup& setup = Config();
+    const Setup& setup = NextRun();
     s.interruptsEnabled = true;
 
     // Every vector points at an IRET in the simulated BIOS; INT 24h at DOS's own handler.
@@ -196,7 +196,7 @@ void RunHere(const std::function<void()>& body) {
     } catch (const Ended&) {
     } catch (const Aborted&) {
     }
-    if (Config().guest.releaseState) Config().guest.releaseState();
+    if (NextRun().guest.releaseState) NextRun().guest.releaseState();
 }
 
 bool StartProgram() {
@@ -210,7 +210,7 @@ uint16_t Word(uint16_t segment, uint16_t offset) {
 
 std::string Output() { return std::string(reinterpret_cast<const char*>(Machine().output), Machine().outputLength); }
 
-uint16_t VideoSegment() { return Config().adapter == Adapter::Monochrome ? 0xB000 : 0xB800; }
+uint16_t VideoSegment() { return NextRun().adapter == Adapter::Monochrome ? 0xB000 : 0xB800; }
 
 std::string ScreenRow(int row) {
     std::string s;
@@ -287,6 +287,6 @@ uint16_t NearOffset(const void* buffer) {
     return uint16_t(w * sim::WindowSize);
 }
 
-uint16_t ProgramEnd() { return sim::Config().guest.programEnd; }
+uint16_t ProgramEnd() { return sim::NextRun().guest.programEnd; }
 
 FarAddress CriticalErrorEntry() { return {0xF000, 0x0024}; }

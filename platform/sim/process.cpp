@@ -4,7 +4,7 @@
 namespace sim {
 
 void Version(Registers& r) {
-    r.ax = uint16_t(Config().dosMinor << 8 | Config().dosMajor);
+    r.ax = uint16_t(NextRun().dosMinor << 8 | NextRun().dosMajor);
     r.bx = 0;
     r.cx = 0;
 }

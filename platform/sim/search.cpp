@@ -85,7 +85,7 @@ void CurrentDrive(Registers& r) { r.ax = uint16_t((r.ax & 0xFF00) | Machine().cu
 void CurrentDirectoryOf(Registers& r) {
     uint8_t number = uint8_t(r.dx);
     uint8_t index = uint8_t(number == 0 ? Machine().currentDrive : number - 1);
-    if (index >= 26 || !Config().drives.count(char('A' + index))) return Fail(r, InvalidDrive);
+    if (index >= 26 || !NextRun().drives.count(char('A' + index))) return Fail(r, InvalidDrive);
     const char* directory = Machine().currentDirectory[index];
     size_t length = std::min<size_t>(std::strlen(directory), DirectoryLength - 1);
     uint8_t* to = Reach(r.ds, r.si, DirectoryLength);
@@ -115,8 +115,8 @@ void FindFirst(Registers& r) {
     size_t cut = full.rfind('\\');
     std::string pattern = full.substr(cut + 1), folder = HostPath(full.substr(0, std::max<size_t>(cut, 3)));
     pending.clear();
-    auto drive = Config().drives.find(full[0]);
-    if (drive != Config().drives.end() && !drive->second.ready) {
+    auto drive = NextRun().drives.find(full[0]);
+    if (drive != NextRun().drives.end() && !drive->second.ready) {
         RaiseCriticalError(uint8_t(full[0] - 'A'), DriveNotReady);
         return Fail(r, PathNotFound);
     }

@@ -29,7 +29,7 @@ std::string Upper(std::string text) {
 }
 
 void ChangeDrive(char letter) {
-    if (!Config().drives.count(letter)) return Say("Invalid drive");
+    if (!NextRun().drives.count(letter)) return Say("Invalid drive");
     Machine().currentDrive = uint8_t(letter - 'A');
 }
 
@@ -57,7 +57,7 @@ void CopyAll(const std::string& source, const std::string& destination) {
     std::error_code error;
     if (to.empty() || !fs::is_directory(to, error)) return Say("Invalid directory");
     if (fs::equivalent(from, to, error)) return Say("File cannot be copied onto itself");
-    Drive& drive = Config().drives[FullDosPath(destination)[0]];
+    Drive& drive = NextRun().drives[FullDosPath(destination)[0]];
     std::vector<fs::path> files;   // in name order, as the directory searches give them
     for (const auto& entry : fs::directory_iterator(from, error))
         if (entry.is_regular_file() && !HiddenBitsOf(entry.path().string())) files.push_back(entry.path());

@@ -180,10 +180,10 @@ struct State {
     char abort[160];                  // why the simulation stopped a run it could not go on with
 };
 
-Setup& Config();        // the setup for the next run
+Setup& NextRun();       // the setup for the next run
 State& Machine();       // the machine after (or during) a run
 
-// Puts the machine in its power-on state for Config(): vectors, BIOS data area, environment, PSP.
+// Puts the machine in its power-on state for NextRun(): vectors, BIOS data area, environment, PSP.
 void Reset();
 
 // Stray memory and file writes of every run in this process so far, the current one included.

@@ -28,7 +28,7 @@ constexpr AdapterKind Kinds[] = {
 
 const AdapterKind& Kind() {
     for (const AdapterKind& k : Kinds)
-        if (k.adapter == Config().adapter) return k;
+        if (k.adapter == NextRun().adapter) return k;
     Abort("the configured video adapter is not simulated");
 }
 

@@ -42,13 +42,13 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);   // the packer's local time and the simulated DOS clock agree
         tzset();
-        sim::Config() = sim::Setup{};
-        sim::Config().programPath = "A:\\QX.EXE";
-        sim::Config().drives['A'].folder = a.path();
-        sim::Config().drives['C'].folder = c.path();
-        sim::Config().currentDrive = 'C';
-        sim::Config().keys = {' '};   // for 'Press any key to continue.'
-        sim::Config().guest = Extractor();
+        sim::NextRun() = sim::Setup{};
+        sim::NextRun().programPath = "A:\\QX.EXE";
+        sim::NextRun().drives['A'].folder = a.path();
+        sim::NextRun().drives['C'].folder = c.path();
+        sim::NextRun().currentDrive = 'C';
+        sim::NextRun().keys = {' '};   // for 'Press any key to continue.'
+        sim::NextRun().guest = Extractor();
         sim::Reset();
         straysBefore_ = sim::StrayWritesSoFar();
     }
@@ -331,10 +331,10 @@ TEST_F(SplitTest, APartJoinsOnlyTheBytesItWasCutFrom) {
 TEST_F(SplitTest, AFailedLaterPartLeavesTheEarlierPartsForTheDisksNextTry) {
     ASSERT_EQ(Extract(disks[0][0]), Done) << sim::Output();
     std::string held = c.Read("QXUNZIP.$$$");
-    sim::Config().fault = {0x40, 6, 0, 1, sim::ShortTransfer, 100};   // the disk fills in the part
+    sim::NextRun().fault = {0x40, 6, 0, 1, sim::ShortTransfer, 100};   // the disk fills in the part
     EXPECT_EQ(Extract(disks[0][1]), FullExit) << sim::Output();
     EXPECT_TRUE(c.Read("QXUNZIP.$$$") == held);
-    sim::Config().fault = {};
+    sim::NextRun().fault = {};
     ASSERT_EQ(Extract(disks[0][1]), Done) << sim::Output();
     ASSERT_EQ(Extract(disks[0][2]), Done) << sim::Output();
     EXPECT_TRUE(c.Read("GAME.EXE") == game[0]);
@@ -384,7 +384,7 @@ TEST_F(ExtractTest, AUsersFileIsReplacedOnlyByAWholeOne) {
             fs::create_directory(this->c.path());
             this->c.Write("USER.DAT", users);
             if (readOnly) chmod(this->c.At("USER.DAT").c_str(), 0444);
-            sim::Config().fault = c.fault;
+            sim::NextRun().fault = c.fault;
             EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
             EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GOOD.TXT", "USER.DAT"})) << "no temporary file left";
             EXPECT_TRUE(this->c.Read("USER.DAT") == (c.exit == Done ? big : users));
@@ -430,9 +430,9 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         SCOPED_TRACE(c.name);
         fs::remove_all(this->c.path());
         fs::create_directory(this->c.path());
-        sim::Config().fault = c.fault;
-        sim::Config().devices.push_back("EMMXXXX0");   // drivers the simulated PC has loaded
-        sim::Config().devices.push_back("MSCD001");
+        sim::NextRun().fault = c.fault;
+        sim::NextRun().devices.push_back("EMMXXXX0");   // drivers the simulated PC has loaded
+        sim::NextRun().devices.push_back("MSCD001");
         EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
         EXPECT_NE(sim::Output().find(c.message), std::string::npos) << sim::Output();
         EXPECT_NE(sim::Output().find("Press any key to continue."), std::string::npos);

@@ -101,14 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string archive = Archive(data, size);
     std::ofstream(a + "/QX.EXE", std::ios::binary | std::ios::trunc) << archive;
 
-    sim::Config() = sim::Setup{};
-    sim::Config().programPath = "A:\\QX.EXE";
-    sim::Config().drives['A'].folder = a;
-    sim::Config().drives['C'].folder = c;
-    sim::Config().currentDrive = 'C';
-    sim::Config().keys = {' '};
-    sim::Config().guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
-    sim::Config().guest.programEnd = 0xF000;
+    sim::NextRun() = sim::Setup{};
+    sim::NextRun().programPath = "A:\\QX.EXE";
+    sim::NextRun().drives['A'].folder = a;
+    sim::NextRun().drives['C'].folder = c;
+    sim::NextRun().currentDrive = 'C';
+    sim::NextRun().keys = {' '};
+    sim::NextRun().guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
+    sim::NextRun().guest.programEnd = 0xF000;
     sim::RunHere([] { ProgramEntry(sim::PspSegment); });
     const sim::State& s = sim::Machine();
     REQUIRE(s.ended);

@@ -39,9 +39,9 @@ bool AnyHandleOpen() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireEmptyTextSpace();
     FuzzedDataProvider in(data, size);
-    sim::Config() = fuzz::InstallerMachine();
-    sim::Config().drives['C'].folder = fuzz::Folder();
-    sim::Config().currentDrive = 'C';
+    sim::NextRun() = fuzz::InstallerMachine();
+    sim::NextRun().drives['C'].folder = fuzz::Folder();
+    sim::NextRun().currentDrive = 'C';
     sim::Reset();
 
     bool terminated = !in.ConsumeBool() || in.ConsumeBool();   // mostly a proper DOS name
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t from = file.size() >= window ? file.size() - window : std::string::npos;
     size_t first = from == std::string::npos ? std::string::npos : file.find(search, from);
     if (first != std::string::npos && search == Marker && window == MarkerWindow)
-        sim::Config().guest.mayWrite = sim::WritesWithin(uint32_t(first + Marker.size() + 6), ConfigAreaSize);
+        sim::NextRun().guest.mayWrite = sim::WritesWithin(uint32_t(first + Marker.size() + 6), ConfigAreaSize);
 
     std::string name = terminated ? std::string("INSTALL.COM\0", 12) : "INSTALL.COM";
     int16_t result = FindMarker(fuzz::Bytes(name), fuzz::Bytes(search), window);

@@ -22,8 +22,8 @@ struct Started {
 
 const Started& StartedProgram() {
     static const Started started = [] {
-        sim::Config() = fuzz::InstallerMachine();
-        sim::Config().keys = {0x1C0D, 'n'};   // the default path, then no at the confirmation
+        sim::NextRun() = fuzz::InstallerMachine();
+        sim::NextRun().keys = {0x1C0D, 'n'};   // the default path, then no at the confirmation
         sim::Reset();
         try {
             ProgramEntry(sim::PspSegment);
@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Started& started = StartedProgram();
 
     FuzzedDataProvider in(data, size);
-    sim::Config() = fuzz::InstallerMachine();
-    sim::Config().environment.clear();
-    for (int n = in.ConsumeIntegralInRange<int>(0, 5); n > 0; --n) sim::Config().environment.push_back(Variable(in));
-    sim::Config().programs[Interpreter] = [](const std::string&) {};
+    sim::NextRun() = fuzz::InstallerMachine();
+    sim::NextRun().environment.clear();
+    for (int n = in.ConsumeIntegralInRange<int>(0, 5); n > 0; --n) sim::NextRun().environment.push_back(Variable(in));
+    sim::NextRun().programs[Interpreter] = [](const std::string&) {};
     const std::string command = in.ConsumeRandomLengthString(200);
     sim::Reset();
     sim::Machine().memoryBlockParagraphs = started.paragraphs;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The environment ends at its first empty string; the first COMSPEC in it names the interpreter.
     bool hasComspec = false;
     std::string comspec;
-    for (const std::string& variable : sim::Config().environment) {
+    for (const std::string& variable : sim::NextRun().environment) {
         if (variable.empty()) break;
         if (variable.compare(0, 8, "COMSPEC=") == 0) {
             hasComspec = true;

@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = fuzz::Folder() + "/INSTALL.COM";
     WriteAll(file, program);
 
-    sim::Config() = fuzz::InstallerMachine();
-    sim::Config().drives['C'].folder = fuzz::Folder();
-    sim::Config().currentDrive = 'C';
-    sim::Config().programPath = "C:\\INSTALL.COM";
-    std::vector<uint16_t>& keys = sim::Config().keys;
+    sim::NextRun() = fuzz::InstallerMachine();
+    sim::NextRun().drives['C'].folder = fuzz::Folder();
+    sim::NextRun().currentDrive = 'C';
+    sim::NextRun().programPath = "C:\\INSTALL.COM";
+    std::vector<uint16_t>& keys = sim::NextRun().keys;
     keys.assign(20, '\b');   // the default path stands typed at the prompt
     for (char c : std::string("SETUP\r")) keys.push_back(uint8_t(c));
     for (size_t i = 0; i < size && i < 4000; ++i) keys.push_back(uint16_t(data[i] == '\r' ? 0x1C0D : data[i]));

@@ -23,7 +23,7 @@ std::vector<uint16_t> Keystrokes(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireEmptyTextSpace();
-    sim::Config() = fuzz::InstallerMachine();
+    sim::NextRun() = fuzz::InstallerMachine();
     sim::Reset();
     const std::string text(reinterpret_cast<const char*>(data), size > 1000 ? 1000 : size);
     {

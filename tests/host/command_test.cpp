@@ -25,8 +25,8 @@ protected:
     harness::Folder a, c;
     void SetUp() override {
         harness::SimTest::SetUp();
-        sim::Config().drives['A'] = {a.path()};
-        sim::Config().drives['C'] = {c.path()};
+        sim::NextRun().drives['A'] = {a.path()};
+        sim::NextRun().drives['C'] = {c.path()};
         c.Write("COMMAND.COM", "stand-in");
         c.Write("QX/KEEP", "");
         a.Write("ONE.TXT", "1");
@@ -93,7 +93,7 @@ TEST_F(CommandTest, OnlyAnUpperCaseComspecEqualsCounts) {
         {{"COMSPEC=C:\\NONE.COM"}, 2, 1},
     };
     for (const Case& k : cases) {
-        sim::Config().environment = k.environment;
+        sim::NextRun().environment = k.environment;
         EXPECT_EQ(Run({"C:"}, [] { RunError = 5; }), std::vector<int16_t>{k.error}) << k.environment.size();
         EXPECT_EQ(sim::Machine().commandCount, k.runs) << k.environment.size();
     }
@@ -104,7 +104,7 @@ TEST_F(CommandTest, ExecRefusalsLeaveDosCodes) {
     EXPECT_EQ(Run({"C:"}, wholeMemory), std::vector<int16_t>{8});
     EXPECT_EQ(sim::CurrentDirectory(), "A:\\");
 
-    sim::Config().fault = {0x4B, sim::AnyHandle, 0, 0, 11};
+    sim::NextRun().fault = {0x4B, sim::AnyHandle, 0, 0, 11};
     EXPECT_EQ(Run({"C:"}), std::vector<int16_t>{11});
 }
 
@@ -119,7 +119,7 @@ TEST_F(CommandTest, TooLongTextsRunNothing) {
 TEST_F(CommandTest, ComspecMustLeaveRoomForTheTail) {
     // With a 122-byte text the tail takes 128 of the 384 bytes: the path may have 255 and its 00h.
     for (size_t length : {255u, 256u}) {
-        sim::Config().environment = {"COMSPEC=C:\\" + std::string(length - 3, 'P')};
+        sim::NextRun().environment = {"COMSPEC=C:\\" + std::string(length - 3, 'P')};
         bool fits = length == 255;
         EXPECT_EQ(Run({std::string(122, 'X')}), std::vector<int16_t>{int16_t(fits ? 3 : ErrorCommandTooLong)}) << length;
         EXPECT_EQ(sim::Machine().commandCount, fits ? 1u : 0u) << length;   // DOS has no such path
@@ -127,7 +127,7 @@ TEST_F(CommandTest, ComspecMustLeaveRoomForTheTail) {
 }
 
 TEST_F(CommandTest, InterpreterRunsRegisteredProgramsInTheCurrentDirectory) {
-    sim::Config().programs["A:\\DATA2.EXE"] = [](const std::string& tail) {
+    sim::NextRun().programs["A:\\DATA2.EXE"] = [](const std::string& tail) {
         std::ofstream(sim::HostPath("RAN")) << tail << " in " << sim::CurrentDirectory();
     };
     EXPECT_EQ(Run({"C:", "A:\\DATA2 -y", "A:\\DATA3"}, [] { ChangeDir(Text("C:\\QX")); }),
@@ -140,7 +140,7 @@ TEST_F(CommandTest, InterpreterRunsRegisteredProgramsInTheCurrentDirectory) {
 TEST_F(CommandTest, ProgramRunsWithoutTheInterpreter) {
     static uint16_t* ends = static_cast<uint16_t*>(
         mmap(nullptr, 4 * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    sim::Config().programs["A:\\DATA.EXE"] = [](const std::string& tail) {
+    sim::NextRun().programs["A:\\DATA.EXE"] = [](const std::string& tail) {
         std::ofstream(sim::HostPath("RAN")) << "[" << tail << "]";
         sim::Machine().childEnd = 0x0104;
     };

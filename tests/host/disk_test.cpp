@@ -10,8 +10,8 @@ protected:
     harness::Folder c;
     void SetUp() override {
         harness::SimTest::SetUp();
-        sim::Config().drives['C'] = {c.path()};
-        sim::Config().currentDrive = 'C';
+        sim::NextRun().drives['C'] = {c.path()};
+        sim::NextRun().currentDrive = 'C';
         sim::Reset();
     }
     int32_t Free(const char* drive) {
@@ -34,7 +34,7 @@ TEST_F(DiskTest, FreeBytesIsClusterSizeTimesFreeClusters) {
         {"Q:", 4, 512, 1000, -1},                  // no such drive
     };
     for (const Case& k : cases) {
-        sim::Drive& drive = sim::Config().drives['C'];
+        sim::Drive& drive = sim::NextRun().drives['C'];
         drive.sectorsPerCluster = k.sectors;
         drive.bytesPerSector = k.bytes;
         drive.freeClusters = k.clusters;
@@ -46,7 +46,7 @@ TEST_F(DiskTest, FreeBytesIsClusterSizeTimesFreeClusters) {
 
 TEST_F(DiskTest, UnreadyFloppyGivesMinusOneWithoutAPromptAndRestoresTheVector) {
     harness::Folder a;
-    sim::Config().drives['A'] = {a.path(), false};
+    sim::NextRun().drives['A'] = {a.path(), false};
     const uint16_t offset = sim::Word(0, 0x90), segment = sim::Word(0, 0x92);
     EXPECT_EQ(Free("A:"), -1);
     EXPECT_EQ(sim::Machine().criticalErrors, 1u);   // through the program's handler, not DOS's prompt
@@ -83,7 +83,7 @@ TEST_F(DiskTest, DirectoryCallsLeaveDosCodesInRunError) {
 
 TEST_F(DiskTest, ChangeDirKeepsTheCurrentDriveAndNamesTheDriveOfItsPath) {
     harness::Folder d;
-    sim::Config().drives['D'] = {d.path()};
+    sim::NextRun().drives['D'] = {d.path()};
     d.Write("SUB/F", "");
     ChangeDir(Text("D:\\SUB"));
     EXPECT_EQ(RunError, 0);
@@ -108,8 +108,8 @@ TEST_F(DiskTest, PathsAreCutTo79BytesBeforeDos) {
 // One directory however it is spelled: a trailing dot, "." and "..", lower case, a SUBST drive.
 TEST_F(DiskTest, TrueNameIsThePathAsDosResolvesIt) {
     harness::Folder e;
-    sim::Config().drives['E'] = {e.path()};
-    sim::Config().subst['E'] = "C:\\QX";
+    sim::NextRun().drives['E'] = {e.path()};
+    sim::NextRun().subst['E'] = "C:\\QX";
     struct Case { const char* path; const char* resolved; } cases[] = {
         {"C:\\QX.", "C:\\QX"},
         {"c:\\qx\\..\\QX\\.", "C:\\QX"},
@@ -120,7 +120,7 @@ TEST_F(DiskTest, TrueNameIsThePathAsDosResolvesIt) {
         {"Q:\\X", ""},                  // no such drive
     };
     for (const Case& k : cases) EXPECT_EQ(Of(TrueName(Text(k.path))), k.resolved) << k.path;
-    sim::Config().dosMajor = 2;           // no 60h to ask
+    sim::NextRun().dosMajor = 2;           // no 60h to ask
     EXPECT_EQ(Of(TrueName(Text("C:\\QX"))), "");
 }
 

@@ -129,9 +129,9 @@ TEST_F(EntryTest, TheAnswerIsTheEditedLineUpperCasedAndTheDriveComesFromTheProgr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
-        sim::Config().programPath = c.programPath;
-        sim::Config().dosMajor = c.dosMajor;
-        sim::Config().currentDrive = 'B';
+        sim::NextRun().programPath = c.programPath;
+        sim::NextRun().dosMajor = c.dosMajor;
+        sim::NextRun().currentDrive = 'B';
         Type(c.keys + "N");   // an installation run asks for confirmation; this refuses it
         StartAndRecord();
         EXPECT_EQ(Shared().answer, c.answer);
@@ -164,7 +164,7 @@ TEST_F(EntryTest, ShowStatusPrintsTheStatusBetweenEmptyLines) {
 }
 
 TEST_F(EntryTest, WaitKeyReturnsTheFirstKeyUpperCasedWithoutEcho) {
-    sim::Config().keys = {harness::Key('y'), harness::Key('Y'), harness::Key(0, 0x3B)};
+    sim::NextRun().keys = {harness::Key('y'), harness::Key('Y'), harness::Key(0, 0x3B)};
     EXPECT_EQ(Str(WaitKey()), "Y");
     EXPECT_EQ(Str(WaitKey()), "Y");
     EXPECT_EQ(Str(WaitKey()), std::string("\0\x3B", 2));

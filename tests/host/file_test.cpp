@@ -101,7 +101,7 @@ TEST_F(FileTest, AttributesAndDeleteByName) {
 // DOS's own devices and an installed driver's, in any directory and with any extension; files,
 // directories and names that do not open are none.
 TEST_F(FileTest, DevicesAreWhatDosSaysTheyAre) {
-    sim::Config().devices.push_back("EMMXXXX0");
+    sim::NextRun().devices.push_back("EMMXXXX0");
     drive.Write("FILE.TXT", "f");
     drive.Write("DIR/F", "");
     struct Case { const char* name; bool device; } cases[] = {
@@ -118,7 +118,7 @@ TEST_F(FileTest, DevicesAreWhatDosSaysTheyAre) {
 TEST_F(FileTest, HiddenAndSystemFilesAreFoundWhenAskedFor) {
     drive.Write("PLAIN.TXT", "p");
     drive.Write("HIDDEN.TXT", "h");
-    sim::Config().attributes["C:\\HIDDEN.TXT"] = HiddenFile;
+    sim::NextRun().attributes["C:\\HIDDEN.TXT"] = HiddenFile;
     uint16_t handle;
     ASSERT_TRUE(CreateFile("SYSTEM.SYS", SystemFile, handle));
     EXPECT_TRUE(CloseFile(handle));

@@ -26,10 +26,10 @@ TEST_F(FrameTest, ProgramPathIsWhatDosRecordedBehindTheEnvironment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
-        sim::Config().dosMajor = c.dosMajor;
-        sim::Config().dosMinor = c.dosMinor;
-        sim::Config().environment = c.environment;
-        sim::Config().programPath = c.recorded;
+        sim::NextRun().dosMajor = c.dosMajor;
+        sim::NextRun().dosMinor = c.dosMinor;
+        sim::NextRun().environment = c.environment;
+        sim::NextRun().programPath = c.recorded;
         sim::Reset();
         RunError = 0;
         EXPECT_EQ(Str(ProgramPath()), c.path);
@@ -74,7 +74,7 @@ TEST_F(FrameTest, StartUpShrinksTheBlockAndEveryEndGivesExitCodeZero) {
     for (uint8_t major : {2, 3, 6}) {
         SCOPED_TRACE(int(major));
         harness::FreshSetup();
-        sim::Config().dosMajor = major;
+        sim::NextRun().dosMajor = major;
         harness::Type("\rN");   // accept the default path, then refuse the confirmation
         ASSERT_TRUE(sim::StartProgram());
         EXPECT_TRUE(sim::Machine().ended) << sim::Machine().abort;

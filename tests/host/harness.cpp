@@ -97,22 +97,22 @@ std::string ConfiguredImage(const std::vector<std::string>& fields) {
 }
 
 void FreshSetup() {
-    sim::Config() = sim::Setup{};
-    sim::Config().guest = installer_guest::Installer();
+    sim::NextRun() = sim::Setup{};
+    sim::NextRun().guest = installer_guest::Installer();
     LoadDeliveredImage();
 }
 
 uint16_t Key(uint8_t character, uint8_t scan) { return uint16_t(scan << 8 | character); }
 
 void WorkOnDriveC(const Folder& folder, sim::Guest::Rule mayWrite) {
-    sim::Config().drives['C'].folder = folder.path();
-    sim::Config().currentDrive = 'C';
-    sim::Config().guest.mayWrite = std::move(mayWrite);
+    sim::NextRun().drives['C'].folder = folder.path();
+    sim::NextRun().currentDrive = 'C';
+    sim::NextRun().guest.mayWrite = std::move(mayWrite);
     sim::Reset();
 }
 
 void Type(const std::string& keys) {
-    for (unsigned char c : keys) sim::Config().keys.push_back(Key(c, c == '\r' ? 0x1C : 0));
+    for (unsigned char c : keys) sim::NextRun().keys.push_back(Key(c, c == '\r' ? 0x1C : 0));
 }
 
 void SimTest::SetUp() {
@@ -120,7 +120,7 @@ void SimTest::SetUp() {
     sim::Reset();
     RunError = 0;
     // The program's own globals outlive a test in this process; a run starts without them.
-    if (sim::Config().guest.releaseState) sim::Config().guest.releaseState();
+    if (sim::NextRun().guest.releaseState) sim::NextRun().guest.releaseState();
     ASSERT_EQ(TextSpaceFree(), TextSpaceSize()) << "a text is still held from an earlier test";
     straysBefore_ = sim::StrayWritesSoFar();
 }

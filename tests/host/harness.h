@@ -29,7 +29,7 @@ private:
     std::string path_;
 };
 
-// Resets sim::Config() to a default machine with the installer on it and the delivered
+// Resets sim::NextRun() to a default machine with the installer on it and the delivered
 // configuration; the test gives the drives.
 void FreshSetup();
 

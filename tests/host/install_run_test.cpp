@@ -76,7 +76,7 @@ const std::vector<std::string> OneArchive = {"C:", "A:\\QXPACKS.EXE", "C:"};
 
 // The registered QXPACKS.EXE ends as DOS then tells it: the exit code, in the high byte how.
 void ArchiveEnds(uint16_t end) {
-    sim::Config().programs["A:\\QXPACKS.EXE"] = [end](const std::string&) {
+    sim::NextRun().programs["A:\\QXPACKS.EXE"] = [end](const std::string&) {
         std::ofstream(sim::HostPath("QXPACKS.DAT")) << "part";
         sim::Machine().childEnd = end;
     };
@@ -96,13 +96,13 @@ std::string ExeHeader(uint32_t size, uint32_t image) {
 
 // Drive C: with `clusters` of 2 KB free, for what the COPY writes.
 void CClusters(uint16_t clusters) {
-    sim::Drive& c = sim::Config().drives['C'];
+    sim::Drive& c = sim::NextRun().drives['C'];
     c.freeClusters = clusters;
 }
 
 // Replaces the files of drive A: by `names`: the user changed the disk.
 void PutDisk(const std::vector<std::string>& names) {
-    const std::string& folder = sim::Config().drives['A'].folder;
+    const std::string& folder = sim::NextRun().drives['A'].folder;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
     for (const std::string& name : names) std::ofstream(folder + "/" + name) << name;
 }
@@ -117,7 +117,7 @@ const Scenario Scenarios[] = {
      {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
      "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT", "QX/P2.TXT", "QX/P3.TXT"}, "", [] {
-         for (uint32_t disk : {2u, 3u}) sim::Config().beforeKey[disk] = [disk] { PutDisk({"P" + std::to_string(disk) + ".TXT"}); };
+         for (uint32_t disk : {2u, 3u}) sim::NextRun().beforeKey[disk] = [disk] { PutDisk({"P" + std::to_string(disk) + ".TXT"}); };
      }},
     {"disk count 0", {{DiskCount, "0"}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
     {"disk count empty", {{DiskCount, ""}}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, ""},
@@ -142,25 +142,25 @@ const Scenario Scenarios[] = {
      {"QX/QXPACKS.DAT"}, ""},
     // As under DOS 2: the drive current at start is the source drive.
     {"no program path", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
-     [] { sim::Config().programPath = ""; }},
-    {"DOS 2", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { sim::Config().dosMajor = 2; }},
+     [] { sim::NextRun().programPath = ""; }},
+    {"DOS 2", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { sim::NextRun().dosMajor = 2; }},
     // Under DOS 2 the copy takes the current directory, which is then the one a target must not be.
     {"DOS 2, copy", {{ArchiveName, ""}}, "\ry", {"COPY *.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
-     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().dosMajor = 2; }},
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::NextRun().dosMajor = 2; }},
     {"DOS 2, copy onto the source", {{ArchiveName, ""}, {DefaultPath, "A:\\"}}, "\ry", {},
-     {Canceled, {" ERROR!  The target lies where the files come from."}}, "A:\\", {}, "", [] { sim::Config().dosMajor = 2; }},
+     {Canceled, {" ERROR!  The target lies where the files come from."}}, "A:\\", {}, "", [] { sim::NextRun().dosMajor = 2; }},
 
     // Where going on would install nothing or the wrong thing, the run stops and says why.
     {"redirection in the path", {{DefaultPath, "C:\\QX>NUL"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
     {"input in the path", {{DefaultPath, "C:\\<QX"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
     {"pipe in the path", {{DefaultPath, "C:\\QX|X"}}, "\ry", {}, {{FormMessage}}, "A:\\", {}, ""},
     {"no COMSPEC", {}, "\ry", {}, {Canceled, {" ERROR!  COMSPEC is not set: no command interpreter to run."}}, "A:\\",
-     {"QX"}, "", [] { sim::Config().environment = {"PATH=C:\\"}; }},
+     {"QX"}, "", [] { sim::NextRun().environment = {"PATH=C:\\"}; }},
     {"no interpreter", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  Command interpreter not found."}}, "A:\\", {"QX"},
-     "", [] { sim::Config().environment = {"COMSPEC=C:\\DOS\\COMMAND.COM"}; }},
+     "", [] { sim::NextRun().environment = {"COMSPEC=C:\\DOS\\COMMAND.COM"}; }},
     {"no memory", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
      {Canceled, {" ERROR!  DOS error 11 starting the command interpreter."}}, "A:\\", {"QX"}, "",
-     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 0, 0, 11}; }},
+     [] { sim::NextRun().fault = {0x4B, sim::AnyHandle, 0, 0, 11}; }},
     {"levels made", {{DefaultPath, "C:\\NONE\\QX"}}, "\ry", {"C:", "A:\\QXPACKS.EXE", "C:"}, {Completion},
      "C:\\NONE\\QX", {"NONE/QX/QXPACKS.DAT"}, ""},
     {"levels made, copy", {{DefaultPath, "C:\\GAMES\\SF"}, {ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\GAMES\\SF", "C:"},
@@ -178,7 +178,7 @@ const Scenario Scenarios[] = {
        "Insert DISK 2 then press ENTER.", ""}, Completion},
      "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT"}, "", [] {
          std::filesystem::remove(sim::HostPath("A:\\DATA2.EXE"));
-         sim::Config().beforeKey[4] = [] { PutDisk({"DATA2.EXE"}); };
+         sim::NextRun().beforeKey[4] = [] { PutDisk({"DATA2.EXE"}); };
      }},
     {"wrong disk, Esc", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\r\x1b", {"C:", "A:\\DATA1.EXE"},
      {{" ERROR!  A:\\DATA2 is not on this disk.", "", "Insert DISK 2 then press ENTER.", ""}, Canceled}, "C:\\QX",
@@ -194,12 +194,12 @@ const Scenario Scenarios[] = {
     // none, is asked for again; one that shares a name with it is taken.
     {"same disk again", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {{" ERROR!  This is the disk you just installed.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
-     {"QX/README.TXT", "QX/P2.TXT"}, "", [] { sim::Config().beforeKey[3] = [] { PutDisk({"INSTALL.COM", "P2.TXT"}); }; }},
+     {"QX/README.TXT", "QX/P2.TXT"}, "", [] { sim::NextRun().beforeKey[3] = [] { PutDisk({"INSTALL.COM", "P2.TXT"}); }; }},
     {"empty disk", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {{" ERROR!  This disk holds no files.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
      {"QX/README.TXT", "QX/P2.TXT"}, "", [] {
-         sim::Config().beforeKey[2] = [] { PutDisk({}); };
-         sim::Config().beforeKey[3] = [] { PutDisk({"P2.TXT"}); };
+         sim::NextRun().beforeKey[2] = [] { PutDisk({}); };
+         sim::NextRun().beforeKey[3] = [] { PutDisk({"P2.TXT"}); };
      }},
     // A program archive is started by the installer itself: how it ended decides, and a cut file
     // is not started at all. A batch file still goes through the interpreter.
@@ -209,13 +209,13 @@ const Scenario Scenarios[] = {
      "C:\\QX", {"QX/QXPACKS.DAT"}, "", [] { ArchiveEnds(0x100); }},
     {"archive without memory", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
      {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: not enough memory."}}, "C:\\QX", {"QX"}, "",
-     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 8}; }},
+     [] { sim::NextRun().fault = {0x4B, sim::AnyHandle, 1, 1, 8}; }},
     {"archive DOS cannot load", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
      {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: DOS cannot load it."}}, "C:\\QX", {"QX"}, "",
-     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 11}; }},
+     [] { sim::NextRun().fault = {0x4B, sim::AnyHandle, 1, 1, 11}; }},
     {"archive not started, other", {}, "\ry", {"C:", "A:\\QXPACKS.EXE"},
      {Canceled, {" ERROR!  A:\\QXPACKS.EXE could not be started: DOS error 5."}}, "C:\\QX", {"QX"}, "",
-     [] { sim::Config().fault = {0x4B, sim::AnyHandle, 1, 1, 5}; }},
+     [] { sim::NextRun().fault = {0x4B, sim::AnyHandle, 1, 1, 5}; }},
     {"archive cut short", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is cut short."}}, "C:\\QX", {"QX"}, "",
      [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(3000, 11000); }},
     {"archive whole", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
@@ -223,14 +223,14 @@ const Scenario Scenarios[] = {
     {"batch archive", {{ArchiveName, "SETUP"}}, "\ry", {"C:", "A:\\SETUP", "C:"}, {Completion}, "C:\\QX",
      {"QX/SETUP.DAT"}, "", [] {
          std::ofstream(sim::HostPath("A:\\SETUP.BAT")) << "batch";
-         sim::Config().programs["A:\\SETUP.BAT"] = [](const std::string&) {
+         sim::NextRun().programs["A:\\SETUP.BAT"] = [](const std::string&) {
              std::ofstream(sim::HostPath("SETUP.DAT")) << "batch";
              sim::Machine().childEnd = 1;   // what no interpreter tells
          };
      }},
     // The archive search asks for hidden and system files too.
     {"hidden archive", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
-     [] { sim::Config().attributes["A:\\QXPACKS.EXE"] = HiddenFile | SystemFile; }},
+     [] { sim::NextRun().attributes["A:\\QXPACKS.EXE"] = HiddenFile | SystemFile; }},
     // A copy is looked at: every file of the disk in the target with its size, or the run is canceled
     // with the names that did not arrive.
     {"copy onto a full drive", {{ArchiveName, ""}, {SpaceNeeded, ""}}, "\ry", {"COPY A:\\*.* C:\\QX"},
@@ -244,20 +244,20 @@ const Scenario Scenarios[] = {
      "A:\\", {"QX"}, "", [] { CClusters(0); }},
     // A hidden file of the disk is no file COPY takes, and none the check waits for.
     {"copy passes hidden files", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
-     {"QX/INSTALL.COM"}, "", [] { sim::Config().attributes["A:\\README.TXT"] = HiddenFile; }},
+     {"QX/INSTALL.COM"}, "", [] { sim::NextRun().attributes["A:\\README.TXT"] = HiddenFile; }},
     // The disk listing tells disks apart by sizes as well as names, and by every name both ways.
     {"same names, other sizes", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] {
-         sim::Config().beforeKey[2] = [] {
+         sim::NextRun().beforeKey[2] = [] {
              std::ofstream(sim::HostPath("A:\\README.TXT")) << "read me, disk 2";
          };
      }},
     {"part of the last disk's files", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r",
      {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "",
-     [] { sim::Config().beforeKey[2] = [] { std::filesystem::remove(sim::HostPath("A:\\INSTALL.COM")); }; }},
+     [] { sim::NextRun().beforeKey[2] = [] { std::filesystem::remove(sim::HostPath("A:\\INSTALL.COM")); }; }},
     // Started as A:INSTALL from C:\, the copy takes the files of A:, none of C:.
     {"copy started from C:", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
-     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::Config().currentDrive = 'C'; }},
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] { sim::NextRun().currentDrive = 'C'; }},
     // 119 + 1 characters fill the area; with the source root the command is 123 bytes. A batch
     // file goes through the interpreter, which takes 122.
     {"archive command too long",
@@ -274,7 +274,7 @@ protected:
 
 TEST_P(InstallRunTest, Scenario) {
     const Scenario& s = GetParam();
-    sim::Setup& setup = sim::Config();
+    sim::Setup& setup = sim::NextRun();
     setup.drives['A'] = {a.path()};
     setup.drives['C'] = {c.path()};
     a.Write("INSTALL.COM", "program");
@@ -338,9 +338,9 @@ TEST_F(InstallRunTest, CopyPathsFitTheCommandLine) {
     const size_t room = CommandTextLimit - (5 + source.size() + 4);                                    // 56
     for (size_t length : {room, room + 1}) {
         harness::FreshSetup();
-        sim::Config().drives['A'] = {a.path()};
-        sim::Config().drives['C'] = {c.path()};
-        sim::Config().programPath = source + "INSTALL.COM";
+        sim::NextRun().drives['A'] = {a.path()};
+        sim::NextRun().drives['C'] = {c.path()};
+        sim::NextRun().programPath = source + "INSTALL.COM";
         a.Write("DIR00001/DIR00002/DIR00003/DIR00004/DIR00005/DIR00006/INSTALL.COM", "program");
         c.Write("COMMAND.COM", "interpreter");
         std::vector<std::string> fields = Delivered;

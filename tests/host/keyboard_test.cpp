@@ -44,7 +44,7 @@ TEST_F(KeyboardTest, StuffKeysReplacesTheRingWithInterruptsOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim::Reset();
-        sim::Config().keys.clear();
+        sim::NextRun().keys.clear();
         StuffKeys(Bytes("zz"));   // keys already waiting, at the ring's start
         sim::Machine().memory[0x41A] = 0x3A;   // and a head and tail the BIOS moved on
         sim::Machine().memory[0x41C] = 0x22;
@@ -82,7 +82,7 @@ TEST_F(KeyboardTest, StuffKeysOfNothingLeavesWaitingKeysAndTheInterruptFlag) {
 
 TEST_F(KeyboardTest, PollKeyReturnsAtOnceWithoutEcho) {
     EXPECT_EQ(Str(PollKey()), "");
-    sim::Config().keys = {Key('a'), Key(0, 0x3B), Key(3)};
+    sim::NextRun().keys = {Key('a'), Key(0, 0x3B), Key(3)};
     EXPECT_EQ(Str(PollKey()), "a");
     EXPECT_EQ(Str(PollKey()), std::string("\0\x3B", 2));
     EXPECT_EQ(Str(PollKey()), "\x03") << "Ctrl-C is an ordinary key here";

@@ -76,8 +76,8 @@ TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.label);
         sim::Reset();
-        sim::Config().fault = c.fault;
-        sim::Config().guest.mayWrite = c.position < 0 ? nullptr : sim::WritesWithin(uint32_t(c.position), ConfigAreaSize);
+        sim::NextRun().fault = c.fault;
+        sim::NextRun().guest.mayWrite = c.position < 0 ? nullptr : sim::WritesWithin(uint32_t(c.position), ConfigAreaSize);
         drive.Write("INSTALL.COM", c.file);
 
         int16_t result = FindMarker(Name(c.name), Name(c.search), MarkerWindow);
@@ -111,9 +111,9 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedForWritingAreLeftAsTheyWere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder folder;
-        sim::Config().drives['C'].folder = folder.path();
+        sim::NextRun().drives['C'].folder = folder.path();
         sim::Reset();
-        sim::Config().fault = c.fault;
+        sim::NextRun().fault = c.fault;
         if (c.present) folder.Write("INSTALL.COM", Marked(3000));
         if (c.readOnly) chmod((folder.path() + "/INSTALL.COM").c_str(), 0444);
 
@@ -153,7 +153,7 @@ TEST_F(PatchTest, TheOpenFileIsDeniedToOthersUntilClosed) {
 
 TEST_F(PatchTest, AShortWriteIsReported) {
     drive.Write("INSTALL.COM", Marked(3000));
-    sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
+    sim::NextRun().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
     EXPECT_FALSE(WritePatch(Text("ABC")));
     ClosePatch();

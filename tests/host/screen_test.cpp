@@ -33,7 +33,7 @@ TEST_F(ScreenTest, WriteCellsPicksSegmentAndRetraceWaitingByAdapter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.adapter));
-        sim::Config().adapter = c.adapter;
+        sim::NextRun().adapter = c.adapter;
         ASSERT_TRUE(sim::Run([] { WriteCells(Bytes("ABC"), 2, 3, 0x1E); }));
         EXPECT_EQ(sim::Word(c.segment, 160 + 4), 0x1E41);
         EXPECT_EQ(sim::Word(c.segment, 160 + 8), 0x1E43);
@@ -53,7 +53,7 @@ TEST_F(ScreenTest, WriteCellsPicksSegmentAndRetraceWaitingByAdapter) {
 }
 
 TEST_F(ScreenTest, WriteCellsKeepsItsFirstDecision) {
-    sim::Config().adapter = sim::Adapter::Ega25;
+    sim::NextRun().adapter = sim::Adapter::Ega25;
     ASSERT_TRUE(sim::Run([] {
         WriteCells(Bytes("A"), 1, 1, 7);
         sim::Machine().memory[0x463] = 0xB4;   // the BIOS now reports a monochrome adapter
@@ -97,7 +97,7 @@ TEST_F(ScreenTest, ClearScreenBlanksTheRowsTheAdapterShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.adapter));
-        sim::Config().adapter = c.adapter;
+        sim::NextRun().adapter = c.adapter;
         sim::Reset();
         uint8_t* video = VideoMemory(c.segment);
         for (int i = 0; i < 60 * 80; ++i) std::memcpy(video + 2 * i, "X\x1F", 2);
@@ -165,8 +165,8 @@ TEST_F(ScreenTest, AFailedOrShortWriteIsRecordedAndPrintingGoesOn) {
         SCOPED_TRACE(c.name);
         harness::FreshSetup();
         std::string file = folder.path() + "/" + c.name;
-        sim::Config().redirectOutput = file;
-        sim::Config().fault = c.fault;
+        sim::NextRun().redirectOutput = file;
+        sim::NextRun().fault = c.fault;
         sim::Reset();
         RunError = c.before;
         PrintLine(Bytes("ab"));

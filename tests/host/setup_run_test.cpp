@@ -56,15 +56,15 @@ class SetupTest : public harness::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        sim::Config().drives['A'].folder = source.path();
-        sim::Config().drives['C'].folder = target.path();
-        sim::Config().currentDrive = 'C';
+        sim::NextRun().drives['A'].folder = source.path();
+        sim::NextRun().drives['C'].folder = target.path();
+        sim::NextRun().currentDrive = 'C';
         source.Write("INSTALL.COM", program);
         target.Write("DIST/INSTALL.COM", older);
     }
 
     void StartSetup(const std::string& file, const std::string& answers) {
-        sim::Config().keys.clear();
+        sim::NextRun().keys.clear();
         harness::LoadProgramImage(file);
         Type(std::string(20, '\b') + "SETUP\r" + answers);
         // In this process: the fault sweep below runs the whole setup some 1,900 times.
@@ -119,7 +119,7 @@ TEST_F(SetupTest, TheAnswersGoIntoTheAreaAndTheNextStartOffersTheNewPath) {
     ASSERT_GE(printed.size(), dialogue.size());
     EXPECT_EQ(printed.substr(printed.size() - dialogue.size()), dialogue);
 
-    sim::Config().keys.clear();
+    sim::NextRun().keys.clear();
     harness::LoadProgramImage(Patched());
     Type("\x03");
     ASSERT_TRUE(sim::StartProgram());
@@ -144,8 +144,8 @@ TEST_F(SetupTest, TheProgramPatchesItsOwnFileWhereverItWasStartedFrom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        sim::Config().programPath = c.programPath;
-        sim::Config().dosMajor = c.dosMajor;
+        sim::NextRun().programPath = c.programPath;
+        sim::NextRun().dosMajor = c.dosMajor;
         source.Write("INSTALL.COM", program);
         target.Write("DIST/INSTALL.COM", older);
         const Folder& drive = c.onDriveC ? target : source;
@@ -179,7 +179,7 @@ TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        sim::Config().keys.clear();
+        sim::NextRun().keys.clear();
         RunSetup(c.file, c.answers);
         EXPECT_EQ(AreaOf(Patched()).substr(0, 120), Padded(c.text));
         EXPECT_EQ(sim::Output().find("Execute buffer? <Y/N> ") != std::string::npos, c.asked);
@@ -208,10 +208,10 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Folder drive;
-        sim::Config().drives['A'].folder = drive.path();
-        sim::Config().drives['A'].keepsWrites = !c.writeProtected;
-        sim::Config().keys.clear();
-        sim::Config().fault = c.fault;
+        sim::NextRun().drives['A'].folder = drive.path();
+        sim::NextRun().drives['A'].keepsWrites = !c.writeProtected;
+        sim::NextRun().keys.clear();
+        sim::NextRun().fault = c.fault;
         drive.Write("OTHER.TXT", "x");
         if (!c.file.empty()) drive.Write("INSTALL.COM", c.file);
         if (c.readOnly) chmod((drive.path() + "/INSTALL.COM").c_str(), 0444);
@@ -229,7 +229,7 @@ TEST_F(SetupTest, AFileThatCannotBePatchedIsLeftAsItWasAndTheRunSaysSo) {
 }
 
 TEST_F(SetupTest, AShortWriteIsNotReportedAsSuccess) {
-    sim::Config().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
+    sim::NextRun().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
     RunSetup(program, DoneAnswers);
     EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
     EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nThe new configuration did not arrive whole in A:\\INSTALL.COM."),
@@ -290,7 +290,7 @@ TEST_F(SetupTest, CtrlCAtAnyQuestionEndsSetupWithNothingWritten) {
         for (size_t question = 0; question < answers.size(); ++question) {
             SCOPED_TRACE((dosKeepsCtrlC ? "Ctrl-C kept in the line, question " : "Ctrl-C ends the program, question ") +
                          std::to_string(question + 1));
-            sim::Config().lineInputKeepsCtrlC = dosKeepsCtrlC;
+            sim::NextRun().lineInputKeepsCtrlC = dosKeepsCtrlC;
             std::string keys;
             for (size_t i = 0; i < question; ++i) keys += answers[i] + "\r";
             keys += answers[question].substr(0, 1) + "\x03" + answers[question].substr(1) + "\r" + "more\r";
@@ -366,14 +366,14 @@ TEST_F(SetupTest, EachFileCallFailedInTurnLeavesNoFalseSuccess) {
     for (const auto& kind : kinds) {
         sim::Fault fault = kind.fault;
         fault.countdown = UINT32_MAX;   // counts the calls without failing one
-        sim::Config().fault = fault;
+        sim::NextRun().fault = fault;
         source.Write("INSTALL.COM", program);
         StartSetup(program, DoneAnswers);
         const uint32_t calls = sim::Machine().faultCalls;
         EXPECT_GT(calls, 0u) << kind.label;
         for (fault.countdown = 0; fault.countdown < calls && !HasFailure(); ++fault.countdown) {
             SCOPED_TRACE(std::string(kind.label) + " call " + std::to_string(fault.countdown + 1));
-            sim::Config().fault = fault;
+            sim::NextRun().fault = fault;
             source.Write("INSTALL.COM", program);
             StartSetup(program, DoneAnswers);
             EXPECT_EQ(sim::Machine().faultsFired, 1u);

@@ -42,7 +42,7 @@ TEST_P(TargetApartTest, RefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(copies ? "copy mode" : "archive mode");
         harness::Folder a, c;
         harness::FreshSetup();
-        sim::Setup& setup = sim::Config();
+        sim::Setup& setup = sim::NextRun();
         setup.drives['A'] = {a.path()};
         setup.drives['C'] = {c.path()};
         setup.drives['E'] = {c.path() + "/QX"};
