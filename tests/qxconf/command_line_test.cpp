@@ -1,4 +1,6 @@
 // command_line_test.cpp: the help texts, the version and the forms of options on the command line.
+#include <regex>
+
 #include "qxconf_run.h"
 
 namespace {
@@ -29,9 +31,6 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
         EXPECT_NE(help.out.find(std::string("Usage: qxconf ") + c.command), std::string::npos) << help.out;
         for (const std::string& name : c.names) EXPECT_NE(help.out.find(name), std::string::npos) << name << "\n" << help.out;
     }
-    Result version = Qxconf(scratch, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("qxconf ", 0), 0u) << version.out;
     // show --help is the help, not a file of that name.
     EXPECT_EQ(Qxconf(scratch, {"show", "--help"}).err, "");
     Result unknown = Qxconf(scratch, {"shine", file});
@@ -46,6 +45,19 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
     Result folder = Qxconf(scratch, {"build", work.path()});
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.err, "qxconf: " + work.path() + ": a folder; give the release file itself (such as " + work.path() + "/qx.toml)\n");
+}
+
+// The version names a commit of the source tree, or "unknown" where the tree is no git checkout.
+TEST_F(QxconfTest, VersionNamesTheCommit) {
+    Result version = Qxconf(scratch, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_match(version.out, named, std::regex("qxconf [0-9.]+ \\(commit (.+)\\)\n"))) << version.out;
+    std::string commit = std::regex_replace(named[1].str(), std::regex("^.*-g|-dirty$"), "");
+    EXPECT_EQ(Shell("git -C " SOURCE_DIR " cat-file -t " + commit + "^{commit} 2>&1"), "commit\n") << named[1];
+    std::string commitSource = work.path() + "/commit.cpp";
+    Shell("cmake -DSOURCE=" + scratch.path() + " -DOUTPUT=" + commitSource + " -DNAME=Commit -P " SOURCE_DIR "/tools/commit.cmake");
+    EXPECT_NE(work.Read("commit.cpp").find("Commit[] = \"unknown\";"), std::string::npos) << work.Read("commit.cpp");
 }
 
 TEST_F(QxconfTest, OptionsTakeTheirValueWithOrWithoutEquals) {

@@ -10,6 +10,8 @@
 #include "tools/qxconf/progress.h"
 #include "tools/qxconf/qxconf.h"
 
+extern const char QxconfCommit[];   // the git commit the tool is built from, or "unknown"
+
 namespace {
 
 const Command* const Commands[] = {&ShowCommand, &CheckCommand, &SetCommand, &DisksCommand, &BuildCommand, &TryCommand, &WebCommand};
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     CLI::App app{"qxconf: the distributor's tool for INSTALL.COM: shows, checks and sets its ten values, "
                  "and builds the floppy images of a release",
                  "qxconf"};
-    app.set_version_flag("--version", "qxconf " QXCONF_VERSION);
+    app.set_version_flag("--version", std::string("qxconf " QXCONF_VERSION " (commit ") + QxconfCommit + ")");
     app.require_subcommand(1);
     app.footer(Footer);
     struct Bound {
