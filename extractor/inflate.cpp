@@ -22,6 +22,14 @@ const uint8_t DistanceExtra[DistanceCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4
 // The order in which a dynamic block lists the lengths of the code-length code.
 const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// The fixed codes: the literals' lengths in runs, each run ending before `end`; every distance's length.
+struct FixedRun {
+    uint16_t end;
+    uint8_t length;
+};
+const FixedRun FixedLiteralRuns[] = {{144, 8}, {256, 9}, {280, 7}, {FixedLiterals, 8}};
+constexpr uint8_t FixedDistanceLength = 5;
+
 // A table entry: the bits it takes (the code's length, less the root's bits in a subtable), then
 // the symbol; or, with SubtableEntry set, a subtable's bits and where it starts.
 constexpr uint8_t EntryShift = 4;
@@ -238,10 +246,13 @@ void Inflater::Symbols() {
 
 void Inflater::Fixed() {
     uint8_t lengths[FixedLiterals];
-    for (uint16_t symbol = 0; symbol < FixedLiterals; ++symbol)
-        lengths[symbol] = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
+    const FixedRun* run = FixedLiteralRuns;
+    for (uint16_t symbol = 0; symbol < FixedLiterals; ++symbol) {
+        if (symbol == run->end) ++run;
+        lengths[symbol] = run->length;
+    }
     Build(literals_, LiteralRootBits, LiteralTableSize, lengths, FixedLiterals);
-    for (uint8_t& length : lengths) length = 5;
+    for (uint8_t& length : lengths) length = FixedDistanceLength;
     Build(distances_, DistanceRootBits, DistanceTableSize, lengths, FixedDistances);   // with codes 30 and 31, which no stream may use
     Symbols();
 }
