@@ -49,7 +49,7 @@ try:
         out = os.path.join(work, mode.strip("-") + "-disks")
         subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", out, mode, folder],
                        check=True, capture_output=True)
-        disks[mode] = sorted(os.path.join(out, n) for n in os.listdir(out))
+        disks[mode] = sorted(os.path.join(out, n) for n in os.listdir(out) if n.endswith(".IMG"))
     archives = [harness.read_image(image, name) for image in disks["--pack"]
                 for name in harness.image_names(image) if name.startswith("QXPACKS")]
     packed = sum(len(a) - size for a in archives)

@@ -56,7 +56,7 @@ class PackedRelease(ReleaseScenario):
         images = os.path.join(folder, "images")
         subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images,
                         "--pack", source, "--archive", "QX"], check=True, capture_output=True)
-        cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images))]
+        cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images)) if n.endswith(".IMG")]
         cls.disks = [{name: harness.read_image(image, name) for name in harness.image_names(image)}
                      for image in cls.images]
         cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] * (len(cls.disks) - 1)
@@ -126,7 +126,7 @@ class MixedReleases(ReleaseScenario):
                             "--pack", source], check=True, capture_output=True)
             cls.releases.append([{name: harness.read_image(os.path.join(images, image), name)
                                   for name in harness.image_names(os.path.join(images, image))}
-                                 for image in sorted(os.listdir(images))])
+                                 for image in sorted(os.listdir(images)) if image.endswith(".IMG")])
         cls.disks = [cls.releases[0][0], cls.releases[1][1]]
         cls.typed = keys(ENTER, "y") + [PAUSE, ENTER] + keys(" ", ENTER)
 

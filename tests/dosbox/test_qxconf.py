@@ -75,7 +75,7 @@ class ThreeDisksBuiltByTool(ReleaseScenario):
                 f.write(data)
         images = os.path.join(folder, "images")
         qxconf("disks", harness.INSTALL_COM, "--size", "360K", "--out", images, "--product", source)
-        cls.images = sorted(os.listdir(images))
+        cls.images = sorted(n for n in os.listdir(images) if n.endswith(".IMG"))
         cls.disks = [disk_contents(os.path.join(images, name)) for name in cls.images]
 
     def test_three_images(self):

@@ -22,7 +22,7 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
     Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--product", product.path(), "DefaultPath=C:\\GAME"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(work.Read("INSTALL.COM") == program) << "the given file stays as it was";
-    EXPECT_EQ(work.List("release"), (std::vector<std::string>{"DISK1.IMG", "DISK2.IMG", "DISK3.IMG"}));
+    EXPECT_EQ(work.List("release"), (std::vector<std::string>{".qxconf", "DISK1.IMG", "DISK2.IMG", "DISK3.IMG"}));
     auto names = [&](int disk) { return Shell("mdir -b -i " + out + "/DISK" + std::to_string(disk) + ".IMG ::"); };
     auto type = [&](int disk, const std::string& name) {
         return Shell("mtype -i " + out + "/DISK" + std::to_string(disk) + ".IMG ::" + name);

@@ -76,8 +76,8 @@ TEST_F(ReleaseFileTest, WritesOnlyIntoANewOrEmptyFolderOrOneItWroteWithForce) {
         {"new, in a new parent", {{"-", ""}}, false, ""},
         {"empty", {}, false, ""},
         {"someone else's", {{"NOTES.TXT", "mine"}}, false, "out: not an empty folder; the release goes into a new or empty one\n"},
-        {"someone else's, forced", {{"NOTES.TXT", "mine"}}, true, "out: --force replaces only a folder that a build wrote (it holds .qxconf), and this one does not\n"},
-        {"an earlier build", Contents(release.path() + "/built"), false, "out: not an empty folder; the release goes into a new or empty one, or build --force replaces this one, which a build wrote\n"},
+        {"someone else's, forced", {{"NOTES.TXT", "mine"}}, true, "out: --force replaces only a folder that qxconf wrote (it holds .qxconf), and this one does not\n"},
+        {"an earlier build", Contents(release.path() + "/built"), false, "out: not an empty folder; the release goes into a new or empty one, or --force replaces this one, which qxconf wrote\n"},
         {"an earlier build, forced", Contents(release.path() + "/built"), true, ""},
     };
     for (const auto& c : cases) {
@@ -103,6 +103,27 @@ TEST_F(ReleaseFileTest, WritesOnlyIntoANewOrEmptyFolderOrOneItWroteWithForce) {
         }
         EXPECT_EQ(WorkFolders(fs::path(out).parent_path()), std::vector<std::string>{});
     }
+}
+
+TEST_F(QxconfTest, DisksKeepsTheOutputFolderRulesOfBuild) {
+    harness::Folder product;
+    product.Write("GAME.DAT", "game");
+    std::string out = work.path() + "/out";
+    std::vector<std::string> disks = {"disks", file, "--size", "360K", "--out", out, "--product", product.path()};
+    ASSERT_EQ(Qxconf(scratch, disks).status, 0);
+    std::map<std::string, std::string> written = Contents(out);
+    EXPECT_NE(written[".qxconf"].find("\"GAME.DAT\""), std::string::npos) << "what the release installs, for try";
+    Result again = Qxconf(scratch, disks);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "qxconf: " + out + ": not an empty folder; the release goes into a new or empty one, or --force replaces this one, which qxconf wrote\n");
+    disks.push_back("--force");
+    EXPECT_EQ(Qxconf(scratch, disks).status, 0);
+    EXPECT_EQ(Contents(out), written);
+    fs::remove(out + "/.qxconf");
+    Result theirs = Qxconf(scratch, disks);
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_EQ(theirs.err, "qxconf: " + out + ": --force replaces only a folder that qxconf wrote (it holds .qxconf), and this one does not\n");
+    EXPECT_EQ(WorkFolders(work.path()), std::vector<std::string>{});
 }
 
 TEST_F(ReleaseFileTest, ARefusalWhileWritingLeavesTheFolderAsItWas) {

@@ -33,8 +33,7 @@ Outcome Build(const BuildRequest& b) {
         struct timespec times[2] = {{made.date, 0}, {made.date, 0}};
         utimensat(AT_FDCWD, program.c_str(), times, 0);
         made.data["end_user"] = WriteTryOutFiles(folder, r.out, made.data);
-        Json marker = {{"written_by", "qxconf build, whose --force may replace this folder whole"}, {"installs", made.installs}};
-        return Dumped(marker) + "\n";
+        return MarkerOf(made, "build");
     });
     made.data["release"] = b.file;
     made.data["program"] = r.out + "/INSTALL.COM";

@@ -83,11 +83,13 @@ time_t DateOf(const std::string& path) {
 std::function<Outcome()> Define(CLI::App& command) {
     auto r = std::make_shared<DisksRequest>();
     auto settings = std::make_shared<std::vector<std::string>>();
+    auto force = std::make_shared<bool>(false);
     command.add_option("INSTALL.COM", r->program, "the built program; a configured copy of it goes on disk 1")->required();
     command.add_option("NAME=VALUE", *settings, "further values, as set takes them");
     command.add_option("--size", r->size, "360K, 720K, 1.2M or 1.44M")->required();
     command.add_option("--out", r->out, "a new or empty folder for DISK1.IMG, DISK2.IMG, ...")->required();
     command.add_option("--label", r->label, "the volume label, each disk's number behind it (default DISK)");
+    command.add_flag("--force", *force, "replaces the output folder when an earlier run wrote it (it holds .qxconf)");
     command.add_option("--cluster", r->clusterBytes, "the target drive's cluster in bytes, for SpaceNeeded (default 32768)");
     auto* product = command.add_option("--product", r->product, "copy mode: the folder whose files go onto the disks");
     auto* archive = command.add_option("--archive", r->archiveName, "archive and pack mode: the ArchiveName, NAME1, NAME2, ... on the disks");
@@ -98,14 +100,14 @@ std::function<Outcome()> Define(CLI::App& command) {
         ->allow_extra_args(false);
     product->excludes(archive);
     product->excludes(pack);
-    return [r, settings, product, archive, pack] {
+    return [r, settings, force, product, archive, pack] {
         r->mode = pack->count() ? DiskMode::Pack : product->count() ? DiskMode::Copy : archive->count() ? DiskMode::Archive : DiskMode::Unset;
         r->archiveName = Upper(r->archiveName);
         r->changes = ParseChanges(*settings);
         Release release;
-        WriteOutputFolder(r->out, false, [&](const std::string& folder) {
+        WriteOutputFolder(r->out, *force, [&](const std::string& folder) {
             release = MakeDisks(*r, folder);
-            return std::string();
+            return MarkerOf(release, "disks");
         });
         return Outcome{release.data};
     };
@@ -169,6 +171,10 @@ Release MakeDisks(const DisksRequest& r, const std::string& folder) {
     for (auto& install : plan.installs)
         if (install.second.empty()) install.second = configured;
     return {made, file.bytes, date, plan.installsKnown ? InstallsOf(plan.installs) : Json()};
+}
+
+std::string MarkerOf(const Release& made, const std::string& command) {
+    return Dumped({{"written_by", "qxconf " + command + ", whose --force may replace this folder whole"}, {"installs", made.installs}}) + "\n";
 }
 
 void PrintDisks(const Json& data) {

@@ -105,6 +105,9 @@ PlannedRelease PlanRelease(const DisksRequest& r);
 // Writes the images into `folder`, which becomes r.out: the data names them there.
 Release MakeDisks(const DisksRequest& r, const std::string& folder);
 void PrintDisks(const Json& data);
+// The output folder's marker: who wrote it, so that --force may replace it, and what the release
+// installs, for try to compare.
+std::string MarkerOf(const Release& made, const std::string& command);
 // The volume label of disk n: the release's label and the disk number, refused when no DOS label.
 std::string VolumeLabel(const std::string& label, size_t disk, const std::string& where);
 // The images' date: SOURCE_DATE_EPOCH when set, else the newest of the files they carry.

@@ -52,8 +52,8 @@ std::string OutputFolderProblem(const std::string& given, bool replace) {
         bool ours = fs::exists(out / OutputMarker);
         if (!replace)
             return given + ": not an empty folder; the release goes into a new or empty one" +
-                   (ours ? ", or build --force replaces this one, which a build wrote" : "");
-        if (!ours) return given + ": --force replaces only a folder that a build wrote (it holds " + OutputMarker + "), and this one does not";
+                   (ours ? ", or --force replaces this one, which qxconf wrote" : "");
+        if (!ours) return given + ": --force replaces only a folder that qxconf wrote (it holds " + OutputMarker + "), and this one does not";
     }
     fs::path parent = out.parent_path();
     while (!parent.empty() && !fs::exists(parent) && parent != parent.parent_path()) parent = parent.parent_path();
