@@ -2,6 +2,7 @@
 // values of INSTALL.COM (or of the INSTALL.COM on an image); exit 0 when nothing, 1 otherwise.
 #include <iostream>
 
+#include "tools/qxconf/exclude.h"
 #include "tools/qxconf/progress.h"
 #include "tools/qxconf/release.h"
 
@@ -21,6 +22,14 @@ Outcome CheckRelease(const std::string& file) {
     ReleaseRequest release = ReadRelease(file);
     std::vector<ReleaseProblem> problems = ReleaseProblems(release, false);
     Json data = {{"file", file}, {"release", true}};
+    const DisksRequest& r = release.disks;
+    if (r.mode == DiskMode::Copy || r.mode == DiskMode::Pack) {
+        bool pack = r.mode == DiskMode::Pack;
+        std::vector<std::string> left = LeftOutByDefault(pack ? r.pack : r.product, pack, r.exclude);
+        std::string listed;
+        for (const std::string& path : left) listed += (listed.empty() ? "" : ", ") + path;
+        if (!left.empty()) data["left_out_by_default"] = {{"paths", left}, {"text", r.Where(pack ? "pack" : "product") + "left out by default (" + DefaultExclude + "): " + listed}};
+    }
     if (problems.empty()) try {
             PlannedRelease planned = PlanRelease(release.disks);
             data["disks"] = planned.plan.disks.size();
@@ -54,6 +63,7 @@ void PrintCheck(const Json& data) {
     std::string file = data["file"];
     if (data.contains("release")) {
         for (const auto& problem : data["problems"]) std::cout << problem["text"].get<std::string>() << "\n";
+        if (data.contains("left_out_by_default")) std::cout << data["left_out_by_default"]["text"].get<std::string>() << "\n";
         if (data["problems"].empty())
             std::cout << file << ": the release builds: " << data["disks"] << " disk" << (data["disks"] == 1 ? "" : "s") << " of "
                       << data["size"].get<std::string>() << " in the " << data["mode"].get<std::string>() << " mode\n";

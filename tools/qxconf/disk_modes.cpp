@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tools/qxconf/disks.h"
+#include "tools/qxconf/exclude.h"
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/pack.h"
 #include "tools/qxconf/progress.h"
@@ -31,6 +32,7 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
     fs::directory_iterator entries(folder, error);
     if (error) throw Refusal(r.Where("product") + folder + ": " + error.message());
     for (const fs::directory_entry& entry : entries) {
+        if (Excluded(entry.path().filename().string(), r.exclude)) continue;
         std::string source = entry.path().string(), name = Upper(entry.path().filename().string());
         std::string nameProblem = DosNameProblem(entry.path().filename().string()), outside = LinkOutside(source, folder);
         if (!outside.empty()) problems.push_back(outside);
@@ -132,7 +134,8 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
                              [](const PackStep& step) {
                                  StopIfInterrupted();
                                  TellPacking(step);
-                             });
+                             },
+                             r.exclude);
     } catch (const Refusal& refusal) {
         throw Refusal(r.Where("pack") + refusal.what());   // the release file's line that named the folder
     }

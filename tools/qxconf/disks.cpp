@@ -94,9 +94,12 @@ std::function<Outcome()> Define(CLI::App& command) {
     auto* product = command.add_option("--product", r->product, "copy mode: the folder whose files go onto the disks");
     auto* archive = command.add_option("--archive", r->archiveName, "archive and pack mode: the ArchiveName, NAME1, NAME2, ... on the disks");
     auto* pack = command.add_option("--pack", r->pack, "pack mode: the folder packed, subfolders and all, into our own archives (NAME defaults to QXPACKS)");
-    command.add_option("--program", r->archives, "archive mode: the archive program of each disk, in order")
+    auto* programs = command.add_option("--program", r->archives, "archive mode: the archive program of each disk, in order")
         ->needs(archive)
         ->excludes(pack)
+        ->allow_extra_args(false);
+    command.add_option("--exclude", r->exclude, "copy and pack mode: a pattern of the paths below the folder to leave out (fnmatch(3); .git* always)")
+        ->excludes(programs)
         ->allow_extra_args(false);
     product->excludes(archive);
     product->excludes(pack);

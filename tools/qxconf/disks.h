@@ -36,6 +36,7 @@ struct DisksRequest {
     std::string archiveName;             // archive mode: ArchiveName and one program per disk
     std::vector<std::string> archives;
     std::string pack;                    // pack mode: the folder packed into our own archives
+    std::vector<std::string> exclude;    // copy and pack mode: what the walk leaves out (exclude.h)
     Changes changes;
     // Where a release file gave an input ("qx.toml:7: "), by the input's name; empty from a command line.
     std::map<std::string, std::string> origins;

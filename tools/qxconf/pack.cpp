@@ -15,6 +15,7 @@
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
 #include "tools/qxconf/dates.h"
+#include "tools/qxconf/exclude.h"
 #include "tools/qxconf/pack.h"
 #include "tools/qxconf/qxconf.h"
 
@@ -36,12 +37,13 @@ struct Item {
 };
 
 // Files first, then subfolders, each in name order; every name checked as the extractor will.
-void Walk(const fs::path& root, const fs::path& folder, const std::string& prefix, std::vector<Item>& items,
-          std::vector<TargetFolder>& folders, std::vector<std::string>& problems) {
+void Walk(const fs::path& root, const fs::path& folder, const std::string& prefix, const std::vector<std::string>& exclude,
+          std::vector<Item>& items, std::vector<TargetFolder>& folders, std::vector<std::string>& problems) {
     std::vector<std::pair<Item, uintmax_t>> found;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         std::string source = entry.path().string();
+        if (Excluded(entry.path().lexically_relative(root).generic_string(), exclude)) continue;
         if (std::string outside = LinkOutside(source, root.string()); !outside.empty()) {
             problems.push_back(outside);
             continue;
@@ -97,7 +99,7 @@ void Walk(const fs::path& root, const fs::path& folder, const std::string& prefi
             continue;
         }
         ++folders[index].subfolders;
-        Walk(root, item.source, item.name, items, folders, problems);
+        Walk(root, item.source, item.name, exclude, items, folders, problems);
     }
 }
 
@@ -269,10 +271,11 @@ private:
 namespace {
 
 // The walked folder, refused with every problem before anything is packed.
-void WalkPackable(const std::string& folder, std::vector<Item>& items, std::vector<TargetFolder>& folders) {
+void WalkPackable(const std::string& folder, const std::vector<std::string>& exclude, std::vector<Item>& items,
+                  std::vector<TargetFolder>& folders) {
     std::vector<std::string> problems;
     if (!fs::is_directory(folder)) throw Refusal(folder + ": not a folder");
-    Walk(folder, folder, "", items, folders, problems);
+    Walk(folder, folder, "", exclude, items, folders, problems);
     if (items.empty() && problems.empty()) problems.push_back(folder + " holds nothing to pack");
     std::sort(problems.begin(), problems.end());   // in name order, whatever order the folder lists
     if (!problems.empty()) {
@@ -292,16 +295,17 @@ std::string LinkOutside(const std::string& path, const std::string& root) {
     return path + " is a link to " + target.string() + ", outside the product folder, which the product does not take in";
 }
 
-void CheckPackable(const std::string& folder) {
+void CheckPackable(const std::string& folder, const std::vector<std::string>& exclude) {
     std::vector<Item> items;
     std::vector<TargetFolder> folders;
-    WalkPackable(folder, items, folders);
+    WalkPackable(folder, exclude, items, folders);
 }
 
-PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room, const PackProgress& progress) {
+PackedProduct PackProduct(const std::string& folder, const std::string& extractor, const DiskRoom& room, const PackProgress& progress,
+                          const std::vector<std::string>& exclude) {
     std::vector<Item> items;
     std::vector<TargetFolder> folders;
-    WalkPackable(folder, items, folders);
+    WalkPackable(folder, exclude, items, folders);
     uintmax_t bytes = 0;
     for (const TargetFolder& target : folders)
         for (uintmax_t size : target.fileSizes) bytes += size;

@@ -82,7 +82,7 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
     // walks its folder, and packs only once everything else holds.
     const char* input = r.mode == DiskMode::Pack ? "pack" : r.mode == DiskMode::Archive ? "programs" : "product";
     try {
-        if (r.mode == DiskMode::Pack) CheckPackable(r.pack);
+        if (r.mode == DiskMode::Pack) CheckPackable(r.pack, r.exclude);
         else if (format && programRead && r.mode != DiskMode::Unset) PlanDisks(r, *format, {"", "INSTALL.COM", program.bytes.size()});
     } catch (const Refusal& refusal) {
         g.Refused(input, refusal);

@@ -80,6 +80,12 @@ void ReadDisks(Reader& reader, const toml::table& disks, DisksRequest& r) {
         } else if (name == "pack") {
             reader.Path(node, name, r.pack);
             r.mode = DiskMode::Pack;
+        } else if (name == "exclude") {
+            const toml::array* patterns = node.as_array();
+            if (!patterns) reader.Problem(node, "exclude takes a list of patterns, such as [\"*.BAK\", \"DOCS/DRAFT*\"]");
+            for (size_t i = 0; patterns && i < patterns->size(); ++i)
+                if (reader.Text(*patterns->get(i), "each of exclude", r.exclude.emplace_back()) && r.exclude.back().empty())
+                    reader.Problem(*patterns->get(i), "an empty pattern in exclude leaves nothing out");
         } else if (name == "programs") {
             const toml::array* programs = node.as_array();
             if (!programs) reader.Problem(node, "programs takes a list of archive programs, one for each disk");
@@ -87,13 +93,14 @@ void ReadDisks(Reader& reader, const toml::table& disks, DisksRequest& r) {
                 r.archives.emplace_back();
                 reader.Path(*programs->get(i), "each of programs", r.archives.back());
             }
-        } else reader.Problem(node, "no key \"" + name + "\" in [disks]; size, label, cluster, product, archive, programs or pack");
+        } else reader.Problem(node, "no key \"" + name + "\" in [disks]; size, label, cluster, product, archive, programs, pack or exclude");
     }
     bool copy = disks.contains("product"), archive = disks.contains("archive"), pack = disks.contains("pack");
     if (copy && archive) reader.Problem(*disks.get("archive"), "product (copy mode) and archive (archive mode) exclude each other");
     if (copy && pack) reader.Problem(*disks.get("pack"), "product (copy mode) and pack (pack mode) exclude each other");
     if (!copy && !archive && !pack) reader.Problem(disks, "[disks] needs product (copy mode), archive with programs (archive mode) or pack (pack mode)");
     if (disks.contains("programs") && !archive) reader.Problem(*disks.get("programs"), "programs belongs to the archive mode: give archive too");
+    if (disks.contains("exclude") && !copy && !pack) reader.Problem(*disks.get("exclude"), "exclude leaves files out of product or pack; the archive mode takes its programs one by one");
     if (disks.contains("programs") && pack) reader.Problem(*disks.get("programs"), "programs belongs to the archive mode: the pack mode makes its own");
     if (!disks.contains("size")) reader.Problem(disks, "[disks] needs size: 360K, 720K, 1.2M or 1.44M");
 }
