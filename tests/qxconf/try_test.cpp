@@ -1,5 +1,5 @@
-// try_test.cpp: try as a release gate: the images checked against the disk count before the run,
-// and the installed files compared with what the release installs (in DOSBox 0.74, headless).
+// try_test.cpp: try as a release gate: the images checked against the disk count before the run
+// (and by check of disk 1), and the installed files compared with what the release installs (in DOSBox 0.74, headless).
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -11,21 +11,37 @@ namespace {
 using namespace qxconf_run;
 namespace fs = std::filesystem;
 
-TEST_F(ReleaseFileTest, TryRefusesAReleaseWithADiskMissingOrOneTooManyAtOnce) {
+TEST_F(ReleaseFileTest, TryAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) {
     ASSERT_EQ(Build(Every("out")).status, 0);
-    std::string out = release.path() + "/out";
-    fs::rename(out + "/DISK3.IMG", out + "/DISK4.IMG");
-    Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK3.IMG: missing\n  " + out +
-                         "/DISK4.IMG: one disk more than INSTALL.COM asks for\n");
-    fs::remove(out + "/DISK4.IMG");
-    r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
-    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK3.IMG: missing\n");
-    fs::copy_file(out + "/DISK2.IMG", out + "/DISK3.IMG");
-    fs::copy_file(out + "/DISK2.IMG", out + "/DISK4.IMG");
-    r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
-    EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n  " + out + "/DISK4.IMG: one disk more than INSTALL.COM asks for\n");
+    std::string out = release.path() + "/out", disk1 = out + "/DISK1.IMG";
+    Result whole = Qxconf(scratch, {"check", disk1});
+    EXPECT_EQ(whole.status, 0) << whole.out;
+    const struct {
+        const char* name;
+        std::vector<std::string> remove, add;   // images taken away, copies of DISK2.IMG put in
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the last disk renamed", {"DISK3.IMG"}, {"DISK4.IMG"}, {"/DISK3.IMG is missing", "/DISK4.IMG is one disk more than INSTALL.COM asks for"}},
+        {"the last disk gone", {"DISK4.IMG"}, {}, {"/DISK3.IMG is missing"}},
+        {"one disk more", {}, {"DISK3.IMG", "DISK4.IMG"}, {"/DISK4.IMG is one disk more than INSTALL.COM asks for"}},
+    };
+    fs::copy_file(out + "/DISK3.IMG", out + "/DISK4.IMG");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : c.remove) fs::remove(out + "/" + name);
+        for (const std::string& name : c.add) fs::copy_file(out + "/DISK2.IMG", out + "/" + name, fs::copy_options::overwrite_existing);
+        std::string refused = "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n", checked;
+        for (const std::string& line : c.lines) {
+            refused += "  " + out + line + "\n";
+            checked += disk1 + "::INSTALL.COM: DiskCount 3: " + out + line + "\n";
+        }
+        Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refused);
+        Result check = Qxconf(scratch, {"check", disk1});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, checked);
+    }
 }
 
 TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {

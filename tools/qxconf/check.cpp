@@ -1,10 +1,12 @@
 // check.cpp: the check command: only what the installation run would refuse or misread in the
 // values of INSTALL.COM (or of the INSTALL.COM on an image); exit 0 when nothing, 1 otherwise.
+#include <filesystem>
 #include <iostream>
 
 #include "tools/qxconf/exclude.h"
 #include "tools/qxconf/progress.h"
 #include "tools/qxconf/release.h"
+#include "tools/qxconf/release_images.h"
 
 namespace {
 
@@ -56,7 +58,15 @@ Outcome Check(const CheckRequest& r) {
     Json problems = Json::array();
     for (const auto& [name, field] : shown.data["fields"].items())
         for (const auto& problem : field["problems"]) problems.push_back(problem);
-    return {{{"file", shown.data["file"]}, {"problems", problems}}, shown.status};
+    // Disk 1 of a release: the images beside it against the disks its INSTALL.COM asks for.
+    std::filesystem::path given(r.program);
+    if (Upper(given.filename().string()) == "DISK1.IMG") {
+        int16_t disks = DisksOf(ReadConfiguration(LoadProgramOrImage(r.program)).values);
+        std::string folder = given.parent_path().empty() ? "." : given.parent_path().string();
+        for (const std::string& problem : ImageProblems(folder, size_t(std::max<int16_t>(disks, 0))))
+            problems.push_back("DiskCount " + std::to_string(disks) + ": " + problem);
+    }
+    return {{{"file", shown.data["file"]}, {"problems", problems}}, shown.status || !problems.empty()};
 }
 
 void PrintCheck(const Json& data) {

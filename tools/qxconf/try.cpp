@@ -15,6 +15,7 @@
 #include "tools/qxconf/installs.h"
 #include "tools/qxconf/output_folder.h"
 #include "tools/qxconf/release.h"
+#include "tools/qxconf/release_images.h"
 #include "tools/qxconf/try.h"
 
 namespace {
@@ -33,18 +34,13 @@ struct TryRequest {
 // The key feeder's words: a character in the low byte, the scan code in the high one.
 constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Pause = 0xFFFF;
 
-std::string ImageOf(const std::string& out, size_t disk) { return out + "/DISK" + std::to_string(disk) + ".IMG"; }
-
 // The images of the disks that INSTALL.COM on disk 1 asks for, refused before the run when one is
 // missing or there are more.
 std::vector<std::string> ImagesOf(const std::string& out, const Values& values) {
     size_t disks = size_t(DisksOf(values));
-    std::vector<std::string> images, problems;
-    for (size_t n = 1; n <= disks; ++n)
-        if (fs::exists(ImageOf(out, n))) images.push_back(ImageOf(out, n));
-        else problems.push_back(ImageOf(out, n) + ": missing");
-    for (size_t n = disks + 1; fs::exists(ImageOf(out, n)); ++n) problems.push_back(ImageOf(out, n) + ": one disk more than INSTALL.COM asks for");
-    RefuseAll(out + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":", problems);
+    RefuseAll(out + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":", ImageProblems(out, disks));
+    std::vector<std::string> images;
+    for (size_t n = 1; n <= disks; ++n) images.push_back(ImageOf(out, n));
     return images;
 }
 

@@ -1,0 +1,15 @@
+// release_images.cpp: which images of a release folder are missing, or one disk too many.
+#include "tools/qxconf/release_images.h"
+
+#include <filesystem>
+
+std::string ImageOf(const std::string& folder, size_t disk) { return folder + "/DISK" + std::to_string(disk) + ".IMG"; }
+
+std::vector<std::string> ImageProblems(const std::string& folder, size_t disks) {
+    std::vector<std::string> problems;
+    for (size_t n = 1; n <= disks; ++n)
+        if (!std::filesystem::exists(ImageOf(folder, n))) problems.push_back(ImageOf(folder, n) + " is missing");
+    for (size_t n = disks + 1; std::filesystem::exists(ImageOf(folder, n)); ++n)
+        problems.push_back(ImageOf(folder, n) + " is one disk more than INSTALL.COM asks for");
+    return problems;
+}

@@ -1,0 +1,9 @@
+// release_images.h: the images of a release folder, DISK1.IMG, DISK2.IMG, ..., against the disks
+// that INSTALL.COM on disk 1 asks for.
+#pragma once
+#include <string>
+#include <vector>
+
+std::string ImageOf(const std::string& folder, size_t disk);
+// Each image of the `disks` missing from `folder`, then each one beyond them, one line each.
+std::vector<std::string> ImageProblems(const std::string& folder, size_t disks);
