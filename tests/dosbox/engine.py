@@ -20,6 +20,35 @@ MOUNTS = {"image": "imgmount %s %s -t floppy", "read-only image": "imgmount %s %
           "floppy": "mount %s %s -t floppy", "folder": "mount %s %s"}
 
 
+# The engines' settings, shared with qxconf (its try-out and web page) in tools/dosbox/.
+SETTINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "dosbox")
+
+
+def settings(name, changes=()):
+    """The settings file tools/dosbox/`name` as dosbox.conf text, each (section, "key=value") of
+    `changes` in place of that key's line in that section, or added at the section's end."""
+    sections = {None: []}       # the lines before the first section under None
+    section = None
+    with open(os.path.join(SETTINGS, name)) as f:
+        for line in f.read().splitlines():
+            if line.startswith("["):
+                section = line.strip("[]")
+                sections[section] = []
+            else:
+                sections[section].append(line)
+    for section, change in changes:
+        lines = sections.setdefault(section, [])
+        same = [at for at, line in enumerate(lines) if line.split("=")[0] == change.split("=")[0]]
+        if same:
+            lines[same[0]] = change
+        else:
+            lines.append(change)
+    text = sections.pop(None)
+    for section, lines in sections.items():
+        text += ["[%s]" % section] + lines
+    return "\n".join(text) + "\n"
+
+
 def fill_folder(folder, files, keep=()):
     """Makes `folder` hold exactly `files` ({name: bytes}) besides the names in `keep`."""
     for name in os.listdir(folder):

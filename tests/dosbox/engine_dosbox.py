@@ -5,29 +5,7 @@ import shutil
 import subprocess
 import time
 
-from engine import FLAG, MOUNTS, Engine, fill_folder
-
-CONF = """[sdl]
-output=surface
-[dosbox]
-memsize=16
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[midi]
-mpu401=none
-[autoexec]
-"""
+from engine import FLAG, MOUNTS, Engine, fill_folder, settings
 
 
 class Dosbox(Engine):
@@ -50,8 +28,8 @@ class Dosbox(Engine):
     def run(self, drives, batch, limit, on_pause):
         conf = os.path.join(self.root, "dosbox.conf")
         with open(conf, "w") as f:
-            f.write(CONF.replace("cycles=max", "cycles=fixed %d" % self.machine["cycles"])
-                    if "cycles" in self.machine else CONF)
+            f.write(settings("dosbox-0.74.conf", [("cpu", "cycles=fixed %d" % self.machine["cycles"])]
+                             if "cycles" in self.machine else []))
         command = ["timeout", "-k", "2", str(limit), "dosbox", "-conf", conf]
         if "dos" in self.machine:
             command += ["-c", "ver set " + self.machine["dos"].replace(".", " ")]

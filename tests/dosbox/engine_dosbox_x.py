@@ -10,13 +10,12 @@ import subprocess
 import threading
 import uuid
 
-from engine import FLAG, IMAGE_KINDS, MOUNTS, Engine
+from engine import FLAG, IMAGE_KINDS, MOUNTS, Engine, settings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosbox_x.js")
 
-# dosbox.conf by section; each machine option adds its line to one of them.
-SECTIONS = {"dosbox": ["memsize=16"], "cpu": ["core=normal", "cycles=max"], "dos": []}
+# The line each machine option adds to the settings, and its section.
 OPTION_LINES = {"memory_kb": ("dosbox", "dos mem limit=%s"), "cpu": ("cpu", "cputype=%s"),
                 "dos": ("dos", "ver=%s")}
 PLACEHOLDER = "EMPTY.DEL"       # the runner cannot pass an empty folder
@@ -51,12 +50,9 @@ class DosboxX(Engine):
 
     def job(self, drives, batch, limit, marker):
         """What the runner needs: the configuration, the files in and out, the marker."""
-        sections = {name: list(lines) for name, lines in SECTIONS.items()}
-        for option, value in self.machine.items():
-            section, line = OPTION_LINES[option]
-            sections[section].append(line % value)
-        conf = ["[%s]\n%s" % (name, "\n".join(lines)) for name, lines in sections.items()]
-        conf.append("[autoexec]")
+        changes = [(OPTION_LINES[option][0], OPTION_LINES[option][1] % value)
+                   for option, value in self.machine.items()]
+        conf = [settings("dosbox-x.conf", changes) + "[autoexec]"]
         load, save = [], []
         for drive in drives:
             memory = memory_path(drive)

@@ -22,23 +22,22 @@
 
 extern char** environ;
 
+// tools/dosbox/dosbox-0.74.conf, the machine the try-out runs on.
+extern const unsigned char Dosbox074Settings[];
+extern const size_t Dosbox074SettingsSize;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const char Flag[] = "WAIT.FLG";   // the key feeder's "I wait for the disk" in the floppy folder
 
-const char Configuration[] =
-    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=auto\ncycles=max\n[mixer]\nnosound=true\n"
-    "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
-    "[midi]\nmpu401=none\n[autoexec]\n";
-
 pid_t Start(const TryMachine& m, const std::vector<std::string>& batch) {
     std::ofstream run(m.d + "/RUN.BAT", std::ios::binary);
     run << "@echo off\r\n";
     for (const std::string& line : batch) run << line << "\r\n";
     std::string conf = m.work + "/dosbox.conf";
-    std::ofstream(conf) << Configuration;
+    std::ofstream(conf) << std::string(reinterpret_cast<const char*>(Dosbox074Settings), Dosbox074SettingsSize);
     std::vector<std::string> command = {m.dosbox, "-conf", conf, "-c", "mount a " + m.a + " -t floppy", "-c", "mount c " + m.c,
                                         "-c", "mount d " + m.d, "-c", "d:", "-c", "call RUN"};
     if (m.headless) command.insert(command.end(), {"-c", "exit"});

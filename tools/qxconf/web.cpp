@@ -13,6 +13,10 @@
 #include "tools/qxconf/release.h"
 #include "tools/qxconf/web.h"
 
+// tools/dosbox/dosbox-x.conf, the machine the page's player runs.
+extern const unsigned char DosboxXSettings[];
+extern const size_t DosboxXSettingsSize;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +53,7 @@ ZipEntry Stored(const std::string& name, const std::string& data) {
 std::string DosboxConf(size_t disks) {
     std::string mount = "imgmount a";
     for (size_t n = 1; n <= disks; ++n) mount += " DISK" + std::to_string(n) + ".IMG";
-    return "[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n[autoexec]\n" + mount + " -t floppy\nmount c c\na:\ninstall\n";
+    return std::string(reinterpret_cast<const char*>(DosboxXSettings), DosboxXSettingsSize) + "[autoexec]\n" + mount + " -t floppy\nmount c c\na:\ninstall\n";
 }
 
 // The images of the build the release file names, as many as disk 1's INSTALL.COM counts.
