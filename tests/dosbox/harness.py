@@ -14,6 +14,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import types
 
 from engine import Drive, fill_folder
 from engine_dosbox import Dosbox
@@ -146,23 +147,35 @@ SCREEN_CHARS = "".join(_LOW[b] if b < 32 else "⌂" if b == 127 else " " if b ==
                        else bytes([b]).decode("cp437") for b in range(256))
 
 
+def _dump_layout():
+    """The offsets and sizes of helpers/dump_layout.inc, which DUMP is assembled with."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers", "dump_layout.inc")) as f:
+        lines = [line.split() for line in f]
+    return types.SimpleNamespace(**{words[0]: int(words[2], 0) for words in lines
+                                    if len(words) >= 3 and words[1] == "equ"})
+
+
+DUMP = _dump_layout()
+
+
 class Dump:
     """What the dumper wrote: the machine's state at one point of a run."""
 
     def __init__(self, data, machine_state=None):
-        self.exit_code, self.exit_type = data[0], data[1]
-        drive = chr(ord("A") + data[2])
-        self.video_segment = struct.unpack_from("<H", data, 4)[0]
-        directory = data[6:70].split(b"\0")[0].decode("cp437")
-        self.directory = drive + ":\\" + directory
-        bda, self.video = machine_state or (data[70:326], data[326:8326])
-        self.font = data[8326:12422]
-        snapshot = data[12422:12422 + 256 + 8000]
+        self.exit_code, self.exit_type = data[DUMP.DumpExitCode], data[DUMP.DumpExitType]
+        drive = chr(ord("A") + data[DUMP.DumpDrive])
+        self.video_segment = struct.unpack_from("<H", data, DUMP.DumpVideoSegment)[0]
+        directory = data[DUMP.DumpDirectory:DUMP.DumpDirectory + DUMP.DirectoryBytes].split(b"\0")[0]
+        self.directory = drive + ":\\" + directory.decode("cp437")
+        bda, self.video = machine_state or (data[DUMP.DumpBios:DUMP.DumpBios + DUMP.BiosBytes],
+                                            data[DUMP.DumpVideo:DUMP.DumpVideo + DUMP.VideoBytes])
+        self.font = data[DUMP.DumpFont:DUMP.DumpFont + DUMP.FontBytes]
+        snapshot = data[DUMP.DumpSnapshot:DUMP.DumpSnapshot + DUMP.BiosBytes + DUMP.VideoBytes]
         self.snapshot = None        # the feeder's copy, a Dump of its own
         if snapshot and not machine_state:
-            self.snapshot = Dump(data, (snapshot[:256], snapshot[256:]))
-        self.columns = struct.unpack_from("<H", bda, 0x4A)[0]
-        self.rows = (bda[0x84] or 24) + 1
+            self.snapshot = Dump(data, (snapshot[:DUMP.BiosBytes], snapshot[DUMP.BiosBytes:]))
+        self.columns = struct.unpack_from("<H", bda, DUMP.BiosColumns)[0]
+        self.rows = (bda[DUMP.BiosLastRow] or DUMP.UnkeptLastRow) + 1
         self.cursor = (bda[0x51] + 1, bda[0x50] + 1)     # row, column from 1
         self.head, self.tail = struct.unpack_from("<HH", bda, 0x1A)
         self.ring_start, self.ring_end = struct.unpack_from("<HH", bda, 0x80)

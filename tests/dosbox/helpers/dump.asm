@@ -3,18 +3,12 @@
 ; video mode, rows, the keyboard ring with its head and tail), 8000 bytes of text video memory (50
 ; rows of character and attribute) and the adapter's 8x16 font. It reads everything directly, so
 ; it consumes no key and moves no cursor. When the key feeder is resident and has taken a snapshot,
-; the snapshot follows: its BIOS data area and video memory, in the same layout.
-;
-; File layout: 0 exit word from INT 21h 4Dh (code, type); 2 current drive (0 = A); 3 zero;
-; 4 video segment; 6 current directory (64 bytes, ASCIIZ, no drive, no leading backslash);
-; 70 BIOS data area (256 bytes); 326 video memory (8000 bytes); 8326 font (4096 bytes);
-; 12422 the snapshot's BIOS data area (256 bytes) and video memory (8000 bytes), if any.
+; the snapshot follows: its BIOS data area and video memory, in the same layout. The file's layout
+; is dump_layout.inc; the checks at the end fail the assembly where this program departs from it.
         cpu     8086
         org     100h
 %include "tail_name.inc"
-
-VideoBytes      equ     8000
-FontBytes       equ     4096
+%include "dump_layout.inc"
 
         mov     ah, 4Dh                 ; first, before anything else can change it
         int     21h
@@ -54,7 +48,7 @@ FontBytes       equ     4096
         mov     ax, 40h
         mov     ds, ax
         xor     dx, dx
-        mov     cx, 256
+        mov     cx, BiosBytes
         call    write
         pop     ds
         push    ds
@@ -84,7 +78,7 @@ FontBytes       equ     4096
         push    es
         pop     ds
         mov     dx, 108h
-        mov     cx, 256 + VideoBytes
+        mov     cx, BiosBytes + VideoBytes
         call    write
         pop     ds
 
@@ -116,5 +110,18 @@ exitWord        dw      0
 drive           db      0
                 db      0
 videoSegment    dw      0B800h
-directory       times 64 db 0
+directory       times DirectoryBytes db 0
 headerEnd:
+
+; SAME a, b: fails the assembly unless a equals b (a TIMES count below zero is an error).
+%macro SAME 2
+        times   (%1) - (%2) db 0
+        times   (%2) - (%1) db 0
+%endmacro
+        SAME    drive - exitWord, DumpDrive
+        SAME    videoSegment - exitWord, DumpVideoSegment
+        SAME    directory - exitWord, DumpDirectory
+        SAME    headerEnd - exitWord, DumpBios
+        SAME    DumpBios + BiosBytes, DumpVideo     ; the parts follow one another, as written
+        SAME    DumpVideo + VideoBytes, DumpFont
+        SAME    DumpFont + FontBytes, DumpSnapshot

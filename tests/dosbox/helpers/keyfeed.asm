@@ -24,11 +24,11 @@
         org     100h
 %include "tail_name.inc"
 %include "resident.inc"
+%include "dump_layout.inc"
 
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
 SnapshotWord    equ     0FFFEh
-VideoBytes      equ     8000
 BiosSegment     equ     40h
 RingHead        equ     1Ah
 RingTail        equ     1Ch
@@ -44,7 +44,7 @@ start:  jmp     near install            ; three bytes: the signature stands at 1
 ; At offset 103h, for DUMP: the signature, whether a snapshot was taken, and the snapshot itself.
 signature       db      'QXKF'
 snapshotTaken   db      0
-snapshotBios    times 256 db 0
+snapshotBios    times BiosBytes db 0
 snapshotVideo   times VideoBytes db 0
 
 old16           dd      0
@@ -210,7 +210,7 @@ snapshot:
         pop     es
         xor     si, si
         mov     di, snapshotBios
-        mov     cx, 128
+        mov     cx, BiosBytes / 2
         cld
         rep movsw
         mov     cx, 0B800h
