@@ -49,7 +49,7 @@ Text RecordOf(const DirectoryEntry& entry) {
 }
 
 // No text is made while the records are compared, so their bytes stay put. A loop of its own:
-// memcmp would join the program for this one use (52 bytes more).
+// memcmp would join the program for this one use, and cost more than the loop.
 bool SameRecord(const uint8_t* a, const uint8_t* b) {
     for (uint16_t i = 0; i < RecordSize; ++i)
         if (a[i] != b[i]) return false;

@@ -3,10 +3,11 @@
    searches begins. */
 ENTRY(_start)
 
-/* The stack: the deepest runs seen go 430 bytes deep in DOSBox and 446 in DOSBox-X (an
-   installation: ProgramEntry, FindFirst, SearchCall, the interrupt entry, and what the BIOS and
-   DOS push); the other half is kept for what DOS, the BIOS and hardware interrupts push on the
-   caller's stack elsewhere. tests/dosbox/test_stack.py fails a run that reaches into that half. */
+/* The stack: the deepest runs (an installation: ProgramEntry, FindFirst, SearchCall, the
+   interrupt entry, and what the BIOS and DOS push) use less than half of it; the other half is
+   kept for what DOS, the BIOS and hardware interrupts push on the caller's stack elsewhere.
+   tests/dosbox/test_stack.py fails a run that reaches into that half, and tools/figures.sh prints
+   how deep each run goes under each engine. */
 StackSize = 1024;
 
 SECTIONS

@@ -1,7 +1,7 @@
 // text_space.cpp: the installer's text space: 32 KB, room for the entry screen's fill (10,240
-// bytes) while it doubles, in 32 slots. A run holds at most 18 texts at once (the configuration,
+// bytes) while it doubles, in 32 slots. A run holds far fewer texts at once (the configuration,
 // the answer and source drive, the installation run's three, the temporaries of its deepest
-// expression; 17 seen in the host tests): the rest is margin for a change that holds more.
+// expression): the rest is margin for a change that holds more.
 #include "runtime/runtime.h"
 
 namespace {

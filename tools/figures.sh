@@ -6,7 +6,8 @@
 # their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program and
 # against the linked file unpacked (what the stub costs at start-up), each the median and range of
 # ratios of interleaved pairs, the installation's wall time under each engine of the DOSBox tests,
-# how deep the stack went in the installation, the extractor's figures (tools/pack_figures.py), the
+# how deep the stacks of INSTALL.COM and QXUNZIP.EXE go in their deepest runs under each engine
+# (tests/dosbox/test_stack.py), the extractor's figures (tools/pack_figures.py), the
 # emulated figures at a fixed speed, which repeat on every run (tools/emulated_figures.py), and the
 # executions a second of each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
 set -euo pipefail
@@ -32,7 +33,7 @@ echo "memory kept after start-up: $kept paragraphs ($((kept * 16)) bytes; stack 
 
 "$build/tools/dos_calls" "$program"
 
-QX_LINKED=$linked QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf \
+QX_LINKED=$linked QX_INSTALL_COM=$program QX_HELPERS=$build/tests/dosbox/helpers QX_QXCONF=$build/tools/qxconf QX_QXUNZIP_EXE=$build/QXUNZIP.EXE \
     python3 - "$top/tests/dosbox" <<'PY'
 import os, sys, time
 sys.path.insert(0, sys.argv[1])
@@ -67,12 +68,13 @@ print("Wall time of the installation scenario, median of %d, by engine: " % PAIR
       + ", ".join("%s %.2f s" % (name, sorted(took(*runs["installation"], engine=engine) for _ in range(PAIRS))[PAIRS // 2])
                   for name, engine in harness.ENGINES.items()))
 
-files, steps, typed = runs["installation"]
-with harness.Machine(engine=harness.Dosbox) as machine:
-    machine.a_image(files)
-    machine.run(steps + [harness.Machine.stack_depth("END")], typed)
-    size, deepest = machine.read_stack_depth("END")
-print("stack of the installation in DOSBox: %d of %d bytes used, %d never reached" % (deepest, size, size - deepest))
+import test_stack
+for name, engine in harness.ENGINES.items():
+    for program, stack_runs in (("INSTALL.COM", test_stack.installer_runs), ("QXUNZIP.EXE", test_stack.extractor_runs)):
+        found = [(run, depth) for run, _, depth in stack_runs(engine)]
+        size = next((depth[0] for _, depth in found if depth), 0)
+        print("stack of %s under %s, bytes used of its %d by the runs of test_stack.py: %s" % (program, name, size,
+              ", ".join("%s %s" % (run, depth[1] if depth else "(no floor found)") for run, depth in found)))
 
 import test_memory
 for name in harness.ENGINES:

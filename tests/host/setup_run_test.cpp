@@ -67,7 +67,7 @@ protected:
         sim::NextRun().keys.clear();
         harness::LoadProgramImage(file);
         Type(std::string(20, '\b') + "SETUP\r" + answers);
-        // In this process: the fault sweep below runs the whole setup some 1,900 times.
+        // In this process, not a child: the fault sweep below runs the whole setup once for each file call it makes.
         sim::RunHere([] {
             std::strcpy(sim::Machine().currentDirectory['C' - 'A'], "DIST");
             ProgramEntry(sim::PspSegment);

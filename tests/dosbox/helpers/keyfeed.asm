@@ -18,8 +18,9 @@
 ; byte). The word FFFFh is a pause, for a disk swap done by the test: at the first INT 21h poll that
 ; meets it the feeder creates A:\WAIT.FLG and hands out nothing more until the test has deleted that
 ; file. Pauses are honoured on INT 21h polls only, so DOS is never re-entered from INT 16h. The word
-; FFFEh takes a snapshot: the BIOS data area and 8000 bytes of video memory are copied into the
-; feeder's memory at that moment (no DOS call), where DUMP finds them through the INT 16h vector.
+; FFFEh takes a snapshot: the BIOS data area and the text video memory, as much of each as DUMP
+; writes (dump_layout.inc), are copied into the feeder's memory at that moment (no DOS call), where
+; DUMP finds them through the INT 16h vector.
         cpu     8086
         org     100h
 %include "tail_name.inc"
