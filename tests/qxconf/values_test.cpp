@@ -1,10 +1,11 @@
 // values_test.cpp: show, check and set on copies of the built INSTALL.COM: each value, each
-// refusal, colours by name and the file's replacement.
+// refusal, colours as show gives them and the file's replacement.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -216,21 +217,38 @@ TEST_F(QxconfTest, ReplacesTheFileInOneRenameKeepingModeAndLink) {
     EXPECT_TRUE(work.Read("INSTALL.COM") == configured);
 }
 
-TEST_F(QxconfTest, TakesColoursByTheNamesShowGivesThem) {
-    // Each attribute, set by number, shown by name; that name set again gives the same number.
+TEST_F(QxconfTest, TakesColoursAsShowGivesThem) {
+    // Each attribute, set by number, shown by name and byte; either set again gives the same number.
     for (int attribute : {1, 7, 0x4E, 0x70, 0x8F, 0xFF}) {
         SCOPED_TRACE(attribute);
         ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=" + std::to_string(attribute)}).status, 0);
-        std::string name = nlohmann::json::parse(Qxconf(scratch, {"show", file, "--json"}).out)["fields"]["ScreenColor"]["colours"];
-        ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=0", "HiliteColor=" + name}).status, 0) << name;
-        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], std::to_string(attribute)) << name;
+        nlohmann::json shown = nlohmann::json::parse(Qxconf(scratch, {"show", file, "--json"}).out)["fields"]["ScreenColor"];
+        std::smatch byte;
+        std::string meaning = shown["meaning"];
+        ASSERT_TRUE(std::regex_search(meaning, byte, std::regex("byte ([0-9A-F]{2}h)"))) << meaning;
+        for (const std::string& form : {shown["colours"].get<std::string>(), byte[1].str()}) {
+            ASSERT_EQ(Qxconf(scratch, {"set", file, "ScreenColor=0", "HiliteColor=" + form}).status, 0) << form;
+            EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], std::to_string(attribute)) << form;
+        }
     }
-    ASSERT_EQ(Qxconf(scratch, {"set", file, "HiliteColor=LIGHT BLUE on Cyan"}).status, 0);
-    EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], "57");
-    for (const char* refused : {"white on yellow", "blue", "light on blue", "white on blue and more"}) {
+    struct Spelling {
+        const char* given;
+        const char* number;
+    } spellings[] = {{"LIGHT BLUE on Cyan", "57"}, {"light gray on blue", "23"}, {"gray on red", "71"},
+                     {"blinking dark gray on grey", "248"}, {"1fh", "31"}, {"Eh", "14"}};
+    for (const Spelling& s : spellings) {
+        ASSERT_EQ(Qxconf(scratch, {"set", file, std::string("HiliteColor=") + s.given}).status, 0) << s.given;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[HiliteColor], s.number) << s.given;
+    }
+    for (const char* refused : {"white on yellow", "blue", "light on blue", "white on blue and more", "1Gh", "100h", "h"}) {
         Result r = Qxconf(scratch, {"set", file, std::string("ScreenColor=") + refused});
         EXPECT_EQ(r.status, 1) << refused;
-        EXPECT_NE(r.err.find("Or colours as show names them"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": A colour is a number up to 255, the text unlike the background. Or as show prints it, the byte (1Eh) "
+                             "or the colours, text on background (yellow on blue, blinking white on red): the text one of black, blue, "
+                             "green, cyan, red, magenta, brown, light grey, dark grey, light blue, light green, light cyan, light red, "
+                             "light magenta, yellow, white; the background one of the first eight.\n"),
+                  std::string::npos)
+            << r.err;
     }
 }
 

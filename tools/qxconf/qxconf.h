@@ -80,8 +80,11 @@ void ApplyChanges(ProgramFile& file, const Changes& changes);
 
 // ---- Colours ---------------------------------------------------------------------------------
 std::string ColourName(uint8_t attribute);             // "yellow on blue", "blinking white on red"
-// The attribute number of colours named as ColourName writes them, in any case; false if none.
+// The attribute of colours named as ColourName writes them (or in another common spelling: gray),
+// in any case, or given as the byte show prints ("1Fh"); false if none.
 bool ColourNumber(const std::string& name, uint8_t& attribute);
+// The sentence that tells the forms ColourNumber takes, every colour's name in it.
+std::string ColourForms();
 
 // ---- Output and other programs ---------------------------------------------------------------
 // A field's bytes as the characters DOS shows for them (code page 437), in UTF-8. Host paths go

@@ -72,7 +72,7 @@ std::string ExecuteStuffProblem(const Values& v) { return YesNo(v[ExecuteStuff])
 
 std::string ColourProblem(const std::string& value) {
     std::string reason = AnswerFault(ColourFault, value);
-    return reason.empty() ? reason : reason + " Or colours as show names them (yellow on blue).";
+    return reason.empty() ? reason : reason + " " + ColourForms();
 }
 std::string ScreenColorProblem(const Values& v) { return ColourProblem(v[ScreenColor]); }
 std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteColor]); }
@@ -127,7 +127,7 @@ std::string Joined(const FieldProblems& problems) {
     return all;
 }
 
-// Colours may be given by name, as show prints them; the field holds the attribute number.
+// Colours may be given as show prints them; the field holds the attribute number.
 std::string ColourValue(Field field, const std::string& value) {
     uint8_t attribute;
     if ((field == ScreenColor || field == HiliteColor) && ColourNumber(value, attribute)) return std::to_string(attribute);
