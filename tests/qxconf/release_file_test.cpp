@@ -97,6 +97,8 @@ TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
         {"missing", "out = \"out\"\n[disks]\nlabel = \"QX\"\n",
          {"qx.toml:2: [disks] needs product", "qx.toml:2: [disks] needs size"}},
         {"syntax", "program = \"INSTALL.COM\"\nout = \"out\n", {"qx.toml:2:"}},
+        {"backslash", "program = \"INSTALL.COM\"\nout = \"out\"\n[values]\nDefaultPath = \"C:\\STARFALL\"\n",
+         {"qx.toml:4: ", "; a DOS path takes single quotes, which read backslashes as they are: 'C:\\STARFALL'\n"}},
         {"twice", Every("out") + "ExitInTarget = \"yes\"\n", {"qx.toml:20:", "ExitInTarget"}},
         {"value rules", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n[values]\n"
                         "ExitInTarget = \"yes\"\nDefaultPath = \"D:APPS\"\n",

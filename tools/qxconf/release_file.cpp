@@ -2,6 +2,7 @@
 // input remembering its line, so that every refusal can name the file and the line.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <toml++/toml.h>
 
@@ -115,6 +116,17 @@ void ReadWeb(Reader& reader, const toml::table& web, ReleaseRequest& release) {
     }
 }
 
+// A DOS path in double quotes reads its backslashes as escapes: the hint at the end of the
+// refusal of such a line shows the string in single quotes, where TOML takes them as they are.
+std::string BackslashHint(const std::string& file, uint32_t line) {
+    std::ifstream in(file);
+    std::string text;
+    for (uint32_t n = 0; n < line && std::getline(in, text); ++n) {}
+    size_t open = text.find('"'), close = text.rfind('"');
+    if (open == close || text.find('\\', open) > close) return "";
+    return "; a DOS path takes single quotes, which read backslashes as they are: '" + text.substr(open + 1, close - open - 1) + "'";
+}
+
 }  // namespace
 
 ReleaseRequest ReadRelease(const std::string& file) {
@@ -125,7 +137,7 @@ ReleaseRequest ReadRelease(const std::string& file) {
         top = toml::parse_file(file);
     } catch (const toml::parse_error& e) {
         if (e.source().begin.line == 0) throw Refusal(file + ": " + std::string(e.description()));
-        throw Refusal(reader.At(e.source()) + std::string(e.description()));
+        throw Refusal(reader.At(e.source()) + std::string(e.description()) + BackslashHint(file, e.source().begin.line));
     }
     ReleaseRequest release;
     release.file = file;
