@@ -83,6 +83,8 @@ def main():
     parser.add_argument("--png", help="render the entry screen at its prompt into this file")
     parser.add_argument("--web", action="store_true", help="build the release's web page instead of running it")
     options = parser.parse_args()
+    # The harness runs DOSBox from folders of its own: every path it is given must hold from there.
+    options.build = os.path.abspath(options.build)
     os.environ["QX_INSTALL_COM"] = os.path.join(options.build, "INSTALL.COM")
     os.environ["QX_HELPERS"] = os.path.join(options.build, "tests", "dosbox", "helpers")
     import harness
