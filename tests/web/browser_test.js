@@ -1,8 +1,9 @@
 // browser_test.js: the web page of a two-disk pack-mode release in headless Chromium: the entry
 // screen, Enter and y, the disk button at the second disk's prompt, and the installed files read
-// back from the emulator and compared byte for byte with the product. Every request must stay on
-// 127.0.0.1. Usage: node browser_test.js QXCONF INSTALL.COM WORK-FOLDER; CHROMIUM names the browser
-// when it is not `chromium` on PATH. The screenshots go into WORK-FOLDER.
+// back from the emulator and compared byte for byte with the product; the screen's text is read
+// back at every step. Every request must stay on 127.0.0.1. Usage: node browser_test.js QXCONF
+// INSTALL.COM WORK-FOLDER; CHROMIUM names the browser when it is not `chromium` on PATH. The
+// screenshots go into WORK-FOLDER.
 "use strict";
 const assert = require("assert");
 const crypto = require("crypto");
@@ -11,9 +12,11 @@ const http = require("http");
 const path = require("path");
 const { execFileSync } = require("child_process");
 const puppeteer = require(path.join(__dirname, "..", "..", "tools", "web", "node_modules", "puppeteer-core"));
+const { fontsOf, screenText } = require("./screen_text");
 
 const [qxconf, program, work] = process.argv.slice(2);
 const LIMIT_MS = 240000;
+const ENTRY = " PRESS ENTER to ACCEPT: C:\\QX", DISK_2 = "Insert DISK 2 then press ENTER.", COMPLETED = "Installation Completed!";
 
 // Random bytes do not pack: 400,000 of them fill more than one 360 KB disk.
 function makeProduct(folder) {
@@ -99,15 +102,15 @@ async function installed(page) {
     });
 }
 
-// The share of the screen in the blue of the installer's default ScreenColor.
-async function blueShare(page) {
-    return page.evaluate(() => {
-        const canvas = document.getElementById("screen");
-        const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-        let blue = 0;
-        for (let i = 0; i < pixels.length; i += 4) if (pixels[i + 2] > 150 && pixels[i] < 60 && pixels[i + 1] < 60) blue++;
-        return blue / (pixels.length / 4);
-    });
+// Waits until the screen shows `wanted`; the screen's text goes into the error when it does not.
+async function untilScreen(page, fonts, wanted, deadline) {
+    let lines = [];
+    try {
+        await until(`'${wanted}' on the screen`, async () => (lines = await screenText(page, fonts)).some((line) => line.includes(wanted)), deadline);
+    } catch (error) {
+        error.message += ", the screen reads:\n" + lines.join("\n");
+        throw error;
+    }
 }
 
 async function main() {
@@ -130,39 +133,32 @@ async function main() {
             } else request.continue();
         });
         page.on("console", (message) => fs.appendFileSync(path.join(work, "console.log"), message.text() + "\n"));
+        const fonts = fontsOf(path.join(folder, "player", "wdosbox-x.wasm"));
         const deadline = Date.now() + LIMIT_MS;
         const loaded = Date.now();
         await page.goto(address);
         assert.strictEqual(await page.title(), "QX Web Test");
-        await until("the entry screen", async () => (await blueShare(page)) > 0.5, deadline);
+        await untilScreen(page, fonts, ENTRY, deadline);
         const entry = Date.now() - loaded;
-        await sleep(500);
         await page.screenshot({ path: path.join(work, "entry.png") });
         await page.focus("#screen");
         await page.keyboard.press("Enter");
         await sleep(500);
         await page.keyboard.press("KeyY");
-        // The second disk's prompt: disk 1 is unpacked as far as it goes and C: stays unchanged.
-        let last = "", steady = 0;
-        await until("the prompt for disk 2", async () => {
-            const now = JSON.stringify(Object.keys(await installed(page)).sort()) + (await page.evaluate(async () => JSON.stringify(await window.qx.ci.fsTree())));
-            steady = now === last ? steady + 1 : 0;
-            last = now;
-            return steady >= 8 && now.includes("QX");
-        }, deadline);
+        await untilScreen(page, fonts, DISK_2, deadline);
         await page.screenshot({ path: path.join(work, "disk2.png") });
         await page.click("#insert");
         assert.match(await page.$eval("#drive", (e) => e.textContent), /^Disk 2 of 2/);
         await page.focus("#screen");
         await page.keyboard.press("Enter");
+        await untilScreen(page, fonts, COMPLETED, deadline);
         const expected = Object.fromEntries(Object.entries(product).map(([name, bytes]) => ["QX/" + name, bytes.toString("base64")]));
-        const files = await until("the installed files", async () => {
-            const now = await installed(page);
-            return Object.keys(expected).every((name) => now[name] === expected[name]) ? now : null;
-        }, deadline);
-        await sleep(2000);
+        const files = await installed(page);
+        assert.deepStrictEqual(Object.keys(files).sort(), Object.keys(expected).sort());
+        for (const name of Object.keys(expected)) assert.ok(files[name] === expected[name], name + " differs from the product");
+        await sleep(1000);
         await page.screenshot({ path: path.join(work, "end.png") });
-        assert.deepStrictEqual(Object.keys(files).filter((n) => n.startsWith("QX/")).sort(), Object.keys(expected).sort());
+
         assert.deepStrictEqual(outside, [], "requests that left 127.0.0.1");
         console.log(`entry screen ${entry} ms after the page load; ${Object.keys(expected).length} files equal to the product; screenshots in ${work}`);
     } finally {
