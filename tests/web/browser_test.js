@@ -1,7 +1,8 @@
 // browser_test.js: the web page of a two-disk pack-mode release in headless Chromium: the entry
 // screen, Enter and y, the disk button at the second disk's prompt, and the installed files read
 // back from the emulator and compared byte for byte with the product; the screen's text is read
-// back at every step. Every request must stay on 127.0.0.1. Usage: node browser_test.js QXCONF
+// back at every step. A reload finds the same files on C:, and 'Start again' leaves C: empty at
+// the entry screen. Every request must stay on 127.0.0.1. Usage: node browser_test.js QXCONF
 // INSTALL.COM WORK-FOLDER; CHROMIUM names the browser when it is not `chromium` on PATH. The
 // screenshots go into WORK-FOLDER.
 "use strict";
@@ -79,9 +80,11 @@ async function until(what, test, deadline) {
     }
 }
 
-// The files under C: as the emulator holds them, by DOS path, base64-coded.
+// The files under C: as the emulator holds them, by DOS path, base64-coded; null before the player
+// has started.
 async function installed(page) {
     return page.evaluate(async () => {
+        if (!window.qx.ci) return null;
         const files = {};
         async function walk(node, at) {
             for (const child of node.nodes || []) {
@@ -159,8 +162,20 @@ async function main() {
         await sleep(1000);
         await page.screenshot({ path: path.join(work, "end.png") });
 
+        // The browser keeps C:: a reload starts at its prompt with the same files.
+        await until("C: kept in the browser", () => page.evaluate(() => window.qx.isKept()), deadline);
+        await page.reload();
+        await untilScreen(page, fonts, "C:\\>", deadline);
+        assert.deepStrictEqual(await installed(page), files, "C: after a reload");
+        await page.screenshot({ path: path.join(work, "kept.png") });
+
+        // 'Start again' empties C: and runs the installer anew.
+        await Promise.all([page.waitForNavigation(), page.click("#again")]);
+        await untilScreen(page, fonts, ENTRY, deadline);
+        const c = await page.evaluate(async () => ((await window.qx.ci.fsTree()).nodes || []).find((node) => node.name === "c"));
+        assert.deepStrictEqual(c.nodes || [], [], "C: after 'Start again'");
         assert.deepStrictEqual(outside, [], "requests that left 127.0.0.1");
-        console.log(`entry screen ${entry} ms after the page load; ${Object.keys(expected).length} files equal to the product; screenshots in ${work}`);
+        console.log(`entry screen ${entry} ms after the page load; ${Object.keys(expected).length} files equal to the product, again after a reload; screenshots in ${work}`);
     } finally {
         await browser.close();
         server.close();

@@ -28,8 +28,10 @@ struct WebCommandRequest {
     bool force = false;
 };
 
-// What the page loads from the package: the emulator interface and DOSBox-X in WebAssembly.
-const char* const PlayerFiles[] = {"dist/emulators/emulators.js", "dist/emulators/wdosbox-x.js", "dist/emulators/wdosbox-x.wasm"};
+// What the page loads from the package: the emulator interface, DOSBox-X in WebAssembly, and the
+// zip module with which the player rewrites a bundle's configuration (for a kept C:).
+const char* const PlayerFiles[] = {"dist/emulators/emulators.js", "dist/emulators/wdosbox-x.js", "dist/emulators/wdosbox-x.wasm",
+                                   "dist/emulators/wlibzip.js", "dist/emulators/wlibzip.wasm"};
 const char License[] = "/usr/share/common-licenses/GPL-2";
 
 std::string Bytes(const std::string& path) {
@@ -50,11 +52,18 @@ ZipEntry Stored(const std::string& name, const std::string& data) {
     return entry;
 }
 
-std::string DosboxConf(size_t disks) {
+// The floppies are mounted read-only: the emulator then leaves them out of the changes the page
+// keeps, so every visit runs the release's own images.
+std::string DosboxConf(size_t disks, const std::string& start) {
     std::string mount = "imgmount a";
     for (size_t n = 1; n <= disks; ++n) mount += " DISK" + std::to_string(n) + ".IMG";
-    return std::string(reinterpret_cast<const char*>(DosboxXSettings), DosboxXSettingsSize) + "[autoexec]\n" + mount + " -t floppy\nmount c c\na:\ninstall\n";
+    return std::string(reinterpret_cast<const char*>(DosboxXSettings), DosboxXSettingsSize) + "[autoexec]\n" + mount + " -t floppy -ro\nmount c c\n" + start;
 }
+
+// The installer from A: on a first visit; the prompt on C:, with what it holds, when the browser
+// kept the C: of an earlier one.
+const char InstallerStart[] = "a:\ninstall\n";
+const char KeptStart[] = "c:\ncls\ndir\n";
 
 // The images of the build the release file names, as many as disk 1's INSTALL.COM counts.
 std::vector<std::string> ReleaseImages(const ReleaseRequest& release) {
@@ -90,11 +99,11 @@ Outcome Web(const WebCommandRequest& w) {
     std::string version = PlayerVersion(w.player);
     if (!fs::exists(License)) throw Refusal(std::string(License) + ": the GPL-2.0 text the folder carries is missing (Debian's base-files)");
 
-    std::vector<ZipEntry> bundle = {Stored(".jsdos/dosbox.conf", DosboxConf(images.size())), Stored("c/", "")};
+    std::vector<ZipEntry> bundle = {Stored(".jsdos/dosbox.conf", DosboxConf(images.size(), InstallerStart)), Stored("c/", "")};
     for (const std::string& image : images) bundle.push_back(Stored(fs::path(image).filename().string(), Bytes(image)));
     uintmax_t bytes = 0;
     WriteOutputFolder(out, w.force, [&](const std::string& folder) {
-        std::ofstream(folder + "/index.html", std::ios::binary) << WebPage(release.web.name, images.size());
+        std::ofstream(folder + "/index.html", std::ios::binary) << WebPage(release.web.name, images.size(), DosboxConf(images.size(), KeptStart));
         std::ofstream(folder + "/release.jsdos", std::ios::binary) << ZipArchive("", bundle);
         fs::create_directory(folder + "/player");
         for (const char* file : PlayerFiles) fs::copy_file(w.player + "/" + file, folder + "/player/" + fs::path(file).filename().string());

@@ -1,5 +1,7 @@
 // web_page.cpp: index.html of the web folder: the player's screen, keys to the emulator, the disk
-// swap, all from the folder itself.
+// swap, the C: kept between visits, all from the folder itself.
+#include <nlohmann/json.hpp>
+
 #include "tools/qxconf/web.h"
 
 namespace {
@@ -41,6 +43,7 @@ p { margin: 0.5em 0; }
 <canvas id="screen" width="720" height="400" tabindex="0"></canvas>
 <p><span id="drive"></span></p>
 <p><button id="insert"></button><button id="again">Start again</button></p>
+<p id="kept"></p>
 <script src="player/emulators.js"></script>
 <script>
 "use strict";
@@ -57,10 +60,12 @@ function keyCode(code) {
     if (/^F([1-9]|1[01])$/.test(code)) return 289 + Number(code.slice(1));
     return KEYS[code];
 }
+const KEPT_CONF = @KEPT_CONF@;
 const qx = window.qx = { disk: 1, ci: null, started: Date.now() };
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d");
 const insert = document.getElementById("insert");
+const hint = document.getElementById("hint");
 function showDisk() {
     document.getElementById("drive").textContent = "Disk " + qx.disk + " of " + DISKS + " is in drive A:";
     insert.textContent = qx.disk < DISKS ? "Insert disk " + (qx.disk + 1) + " (F12)" : "All disks inserted";
@@ -74,7 +79,6 @@ qx.insertNext = function () {
     canvas.focus();
 };
 insert.addEventListener("click", qx.insertNext);
-document.getElementById("again").addEventListener("click", () => location.reload());
 function send(event, pressed) {
     if (event.code === "F12") {
         if (pressed) qx.insertNext();
@@ -87,11 +91,72 @@ function send(event, pressed) {
 }
 canvas.addEventListener("keydown", (event) => send(event, true));
 canvas.addEventListener("keyup", (event) => send(event, false));
+
+// The C: the emulator wrote, kept between visits in the browser's IndexedDB, one record for each
+// page address: the player's bundle of the files changed since the start (the floppies are
+// read-only, so only C:), passed to it again as a second bundle on the next visit.
+const store = {
+    run(mode, act) {
+        return new Promise((resolve, reject) => {
+            const opening = indexedDB.open("qx-web", 1);
+            opening.onupgradeneeded = () => opening.result.createObjectStore("c");
+            opening.onerror = () => reject(opening.error);
+            opening.onsuccess = () => {
+                const db = opening.result, transaction = db.transaction("c", mode), request = act(transaction.objectStore("c"));
+                transaction.oncomplete = () => { db.close(); resolve(request.result); };
+                transaction.onerror = transaction.onabort = () => { db.close(); reject(transaction.error); };
+            };
+        });
+    },
+    get() { return this.run("readonly", (records) => records.get(location.pathname)); },
+    put(bytes) { return this.run("readwrite", (records) => records.put(bytes, location.pathname)); },
+    clear() { return this.run("readwrite", (records) => records.delete(location.pathname)); },
+};
+let keeping = true, saving = Promise.resolve(), shape = null;
+function stopKeeping(error) {
+    keeping = false;
+    document.getElementById("kept").textContent = "This browser cannot keep C: between visits (" + error + ")";
+}
+// C:'s folders, names and sizes: a save is made when they change, and whenever the page is hidden.
+async function shapeOfC() {
+    const c = ((await qx.ci.fsTree()).nodes || []).find((node) => node.name === "c");
+    return c && c.nodes && c.nodes.length ? JSON.stringify(c.nodes) : null;
+}
+async function saveC(always) {
+    if (!qx.ci || !keeping) return;
+    const now = await shapeOfC();
+    if (!always && now === shape) return;
+    if (now === null) await store.clear();
+    else {
+        const changes = await qx.ci.persist(true);
+        if (!keeping || !changes) return;
+        await store.put(changes);
+    }
+    shape = now;
+}
+qx.save = (always) => (saving = saving.then(() => saveC(always)).catch(stopKeeping));
+// Whether the browser holds C: as the emulator has it now.
+qx.isKept = async () => keeping && shape !== null && shape === (await shapeOfC());
+document.addEventListener("visibilitychange", () => { if (document.visibilityState === "hidden") qx.save(true); });
+window.addEventListener("pagehide", () => qx.save(true));
+document.getElementById("again").addEventListener("click", async () => {
+    keeping = false;
+    await saving;
+    await store.clear().catch(() => {});
+    location.reload();
+});
+
 async function start() {
     showDisk();
     emulators.pathPrefix = "player/";
     const bundle = new Uint8Array(await (await fetch("release.jsdos")).arrayBuffer());
-    const ci = await emulators.dosboxXDirect(bundle);
+    const kept = await store.get().catch((error) => stopKeeping(error));
+    let init = bundle;
+    if (kept) {
+        init = [await emulators.bundleUpdateConfig(bundle, { dosboxConf: KEPT_CONF, jsdosConf: { version: emulators.version } }), kept];
+        hint.textContent = "C: holds what was installed on an earlier visit; 'Start again' empties it and installs anew";
+    }
+    const ci = await emulators.dosboxXDirect(init);
     let image = null;
     ci.events().onFrameSize((width, height) => { canvas.width = width; canvas.height = height; image = null; });
     ci.events().onFrame((rgb, rgba) => {
@@ -104,9 +169,11 @@ async function start() {
         context.putImageData(image, 0, 0);
     });
     qx.ci = ci;
+    if (kept) shape = await shapeOfC();
+    setInterval(() => qx.save(false), 2000);
     canvas.focus();
 }
-start().catch((error) => { document.getElementById("hint").textContent = "The player did not start: " + error; });
+start().catch((error) => { hint.textContent = "The player did not start: " + error; });
 </script>
 </body>
 </html>
@@ -114,8 +181,9 @@ start().catch((error) => { document.getElementById("hint").textContent = "The pl
 
 }  // namespace
 
-std::string WebPage(const std::string& name, size_t disks) {
+std::string WebPage(const std::string& name, size_t disks, const std::string& kept_conf) {
     std::string page = Page;
+    Replace(page, "@KEPT_CONF@", nlohmann::json(kept_conf).dump());
     Replace(page, "@NAME@", Escaped(name));
     Replace(page, "@DISKS@", std::to_string(disks));
     return page;
