@@ -24,6 +24,16 @@ bool ReadAt(uint32_t position, void* to, uint16_t count) {
     return SeekFile(archive, position, at) && ReadFile(archive, to, count, read) && read == count;
 }
 
+// By RecordCheck.
+const Failure RecordFailures[] = {Extracted, Damaged, TooLarge};
+
+// The central directory entry at `position`, its extra fields read and its local header placed.
+Failure ReadEntry(uint32_t position, EntryRecord& entry) {
+    uint8_t header[zip::CentralHeaderSize];
+    if (!ReadAt(position, header, sizeof header) || !ReadEntryRecord(header, entry)) return Damaged;
+    return RecordFailures[ReadExtraFields(ReadAt, position + zip::CentralHeaderSize + entry.nameLength, entry.extraLength, directory.base, entry)];
+}
+
 // One entry's trip from the archive to its file.
 struct Transfer {
     uint32_t left;   // packed bytes still to read
@@ -180,15 +190,15 @@ void Show(const uint8_t* name, uint16_t length, char (&shown)[LongestShownName +
 
 // The central directory entry at `position`, which moves on to the next one.
 Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
-    uint8_t header[zip::CentralHeaderSize], name[LongestName + 1];
+    uint8_t name[LongestName + 1];
     EntryRecord entry;
     shown[0] = 0;
-    if (!ReadAt(position, header, sizeof header) || !ReadEntryRecord(header, directory.base, entry)) return Damaged;
+    Failure failure = ReadEntry(position, entry);
+    if (failure != Extracted) return failure;
     uint16_t nameLength = entry.nameLength <= LongestName ? entry.nameLength : LongestName + 1;   // too long either way
     uint32_t at = position + zip::CentralHeaderSize;
     if (!ReadAt(at, name, nameLength)) return Damaged;
     Show(name, nameLength, shown);
-    if (!ReadPartMark(ReadAt, at + entry.nameLength, entry.extraLength, entry)) return Damaged;
     position = at + entry.nameLength + entry.extraLength + entry.commentLength;
     char path[LongestPath + 1];
     bool isDirectory;
@@ -207,20 +217,20 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
 }
 
 // The central directory holds exactly the entries its end record counts, in exactly the bytes it
-// gives, and each entry's local header lies before it: records that disagree are damage, found
-// before anything is written.
-bool DirectoryAgrees() {
-    uint8_t header[zip::CentralHeaderSize];
+// gives, and each entry's local header lies before it: records that disagree are damage, and
+// values too wide to hold are refused, found before anything is written.
+Failure DirectoryAgrees() {
     uint32_t at = directory.directoryStart, end = at + directory.directorySize;
     for (uint16_t i = 0; i < directory.entries; ++i) {
         EntryRecord entry;
-        if (end - at < zip::CentralHeaderSize || !ReadAt(at, header, sizeof header) ||
-            !ReadEntryRecord(header, directory.base, entry) || entry.localHeader >= directory.directoryStart)
-            return false;
+        if (end - at < zip::CentralHeaderSize) return Damaged;
+        Failure failure = ReadEntry(at, entry);
+        if (failure != Extracted) return failure;
+        if (entry.localHeader >= directory.directoryStart) return Damaged;
         at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
-        if (at > end) return false;
+        if (at > end) return Damaged;
     }
-    return at == end;
+    return at == end ? Extracted : Damaged;
 }
 
 // Shows `path` as the name a failure struck.
@@ -261,15 +271,22 @@ bool LeaveRelease(const ReleaseMark& release) {
 
 // The end record lies within the last 22 + 65,535 bytes (its comment may be that long): they are
 // read from the back a buffer at a time, each step overlapping the one before by a record's size
-// less a byte so that a record across their border is seen whole.
-bool FindEnd(uint32_t size) {
+// less a byte so that a record across their border is seen whole. Once found, it is read again
+// with the Zip64 records that may lie in front of it.
+Failure FindEnd(uint32_t size) {
     constexpr uint32_t Span = zip::EndRecordSize + 0xFFFFu;
     uint32_t lowest = size > Span ? size - Span : 0, end = size;
     for (;;) {
         uint32_t start = end - lowest > BufferSize ? end - BufferSize : lowest;
-        if (!ReadAt(start, buffer, uint16_t(end - start))) return false;
-        if (FindEndRecord(buffer, uint16_t(end - start), start, size, directory)) return true;
-        if (start == lowest || end - start < zip::EndRecordSize) return false;
+        if (!ReadAt(start, buffer, uint16_t(end - start))) return Damaged;
+        int32_t found = FindEndRecord(buffer, uint16_t(end - start), start, size);
+        if (found >= 0) {
+            uint32_t record = start + uint32_t(found);
+            uint16_t before = record < Zip64EndRecords ? uint16_t(record) : Zip64EndRecords;
+            if (!ReadAt(record - before, buffer, uint16_t(before + zip::EndRecordSize))) return Damaged;
+            return RecordFailures[ReadEndRecords(buffer, before, record, directory)];
+        }
+        if (start == lowest || end - start < zip::EndRecordSize) return Damaged;
         end = start + zip::EndRecordSize - 1;
     }
 }
@@ -277,11 +294,13 @@ bool FindEnd(uint32_t size) {
 Failure ExtractAll(const char* path, char (&shown)[LongestShownName + 1]) {
     uint32_t size, at;
     if (!FileSize(archive, size)) return Damaged;
-    if (!FindEnd(size) || !DirectoryAgrees()) return Damaged;
+    Failure failure = FindEnd(size);
+    if (failure == Extracted) failure = DirectoryAgrees();
+    if (failure != Extracted) return failure;
     ReleaseMark release;
     bool ofRelease = directory.commentLength <= BufferSize && ReadAt(directory.commentStart, buffer, directory.commentLength) &&
                      ReadReleaseMark(buffer, directory.commentLength, release);
-    Failure failure = ofRelease ? JoinRelease(release) : Extracted;
+    failure = ofRelease ? JoinRelease(release) : Extracted;
     if (failure != Extracted) {
         ShowPath(path, shown);
         return failure;

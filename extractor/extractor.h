@@ -77,6 +77,9 @@ private:
 };
 
 // ---- ZIP records -------------------------------------------------------------------------------
+// What a record's reader makes of it: its values, damage, or values wider than DOS holds (Zip64).
+enum RecordCheck : uint8_t { RecordRead, RecordDamaged, RecordTooLarge };
+
 // The end record, found in the last bytes of the file. The archive may sit behind other bytes (the
 // extractor itself): `base` is where it starts in the file, whatever its offsets count from.
 struct EndRecord {
@@ -87,9 +90,13 @@ struct EndRecord {
     uint32_t commentStart;   // in the file
     uint16_t commentLength;
 };
-// `window` holds `length` bytes of a file of `fileSize` bytes, from `windowStart` on; the end
-// record sought is one whose comment reaches exactly to the end of the file.
-bool FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize, EndRecord& end);
+// `window` holds `length` bytes of a file of `fileSize` bytes, from `windowStart` on: where in it
+// the end record starts whose comment reaches exactly to the end of the file, -1 when none does.
+int32_t FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize);
+// Reads the end record at `records + before` (at `recordStart` in the file), and where its fields
+// stand for Zip64 values, the Zip64 end record and its locator among the `before` bytes in front.
+RecordCheck ReadEndRecords(const uint8_t* records, uint16_t before, uint32_t recordStart, EndRecord& end);
+constexpr uint16_t Zip64EndRecords = zip::Zip64EndSize + zip::Zip64LocatorSize;   // what `before` needs for them
 
 // One central directory entry.
 struct EntryRecord {
@@ -98,7 +105,7 @@ struct EntryRecord {
     // before it) and the one they must end with (the entry's own, or the part's up to its end).
     uint32_t startCrc, crc;
     uint32_t packedSize, size;
-    uint32_t localHeader;   // in the file
+    uint32_t localHeader;   // as the header gives it, then in the file
     uint16_t nameLength, extraLength, commentLength;
     uint8_t attributes;     // DOS attributes
     bool isPart;            // one part of a file split across disks
@@ -106,12 +113,12 @@ struct EntryRecord {
     uint32_t wholeSize;     // the whole file's size
 };
 // Reads the fixed part of a central entry; false when it is no central header.
-bool ReadEntryRecord(const uint8_t* header, uint32_t base, EntryRecord& entry);
+bool ReadEntryRecord(const uint8_t* header, EntryRecord& entry);
 // Reads `count` bytes at `at` in the archive's file; false when they are not all there.
 using ReadBytes = bool (*)(uint32_t at, void* to, uint16_t count);
-// Walks an entry's whole extra field, `length` bytes at `at`, for the part mark; false when the
-// mark is damaged or the field cannot be read.
-bool ReadPartMark(ReadBytes read, uint32_t at, uint16_t length, EntryRecord& entry);
+// Walks an entry's whole extra field, `length` bytes at `at`, for the part mark and the Zip64
+// values of the header's fields that stand for them, then places its local header behind `base`.
+RecordCheck ReadExtraFields(ReadBytes read, uint32_t at, uint16_t length, uint32_t base, EntryRecord& entry);
 // The release a disk belongs to, from its archive's comment; false for a comment that names none
 // (any other ZIP).
 struct ReleaseMark {
@@ -166,6 +173,7 @@ enum Failure : uint8_t {
     Unsupported,    // packed by a method other than store and deflate
     OtherRelease,   // a disk of another release than the first disk extracted here
     Encrypted,
+    TooLarge,       // a Zip64 size, offset or count beyond what DOS and the extractor hold
 };
 constexpr uint16_t LongestShownName = 64;
 // Unpacks the archive behind the file `path` into the current directory, one printed line per

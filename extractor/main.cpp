@@ -24,7 +24,9 @@ const char* const Reasons[] = {
     "packed in a way this extractor does not know",
     "is a disk of another release.",
     "is encrypted; this extractor cannot decrypt",
+    "too large for DOS: a Zip64 size, offset or entry count beyond what it holds",
 };
+static_assert(sizeof Reasons / sizeof Reasons[0] == TooLarge + 1, "a reason for each failure");
 
 void WaitForKey() {
     PrintText(Text("Press any key to continue."));

@@ -9,12 +9,17 @@ namespace zip {
 constexpr uint32_t LocalSignature = 0x04034B50;
 constexpr uint32_t CentralSignature = 0x02014B50;
 constexpr uint32_t EndSignature = 0x06054B50;
+// Zip64: the end record's values as 64-bit ones, and the locator of that record in front of the end record.
+constexpr uint32_t Zip64EndSignature = 0x06064B50;
+constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 
 // Fixed sizes; each header is followed by its name, then its extra field (and, in the central
 // directory, its comment).
 constexpr uint16_t LocalHeaderSize = 30;
 constexpr uint16_t CentralHeaderSize = 46;
 constexpr uint16_t EndRecordSize = 22;
+constexpr uint16_t Zip64EndSize = 56;       // without extensible data, which only a feature we do not read adds
+constexpr uint16_t Zip64LocatorSize = 20;
 
 // Offsets of the fields the two sides agree on.
 namespace local {
@@ -29,6 +34,21 @@ namespace end {
 constexpr uint16_t ThisDisk = 4, DirectoryDisk = 6, DiskEntries = 8, Entries = 10, DirectorySize = 12,
                    DirectoryOffset = 16, CommentLength = 20;
 }
+namespace zip64end {   // each count, size and offset 8 bytes wide, each disk number 4
+constexpr uint16_t RecordSize = 4, ThisDisk = 16, DirectoryDisk = 20, DiskEntries = 24, Entries = 32,
+                   DirectorySize = 40, DirectoryOffset = 48;
+}
+namespace locator {
+constexpr uint16_t EndDisk = 4, EndOffset = 8, Disks = 16;
+}
+
+// A field that holds its largest value (FFFFh, FFFFFFFFh) in a Zip64 archive stands for the wider
+// one its Zip64 record gives: the end record's in the Zip64 end record; a central entry's sizes and
+// local header offset in its Zip64 extra field, in that order, each only when its field in the
+// header holds that value (a first disk's number may follow, which a one-disk archive need not read).
+constexpr uint16_t Zip64Word = 0xFFFF;
+constexpr uint32_t Zip64Long = 0xFFFFFFFF;
+constexpr uint16_t Zip64FieldId = 0x0001;
 
 constexpr uint16_t MadeByDos = 20;       // version 2.0 on host 0 (FAT): the attributes are DOS attributes
 constexpr uint16_t NeededVersion = 20;   // deflate

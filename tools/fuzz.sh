@@ -47,7 +47,8 @@ with open(sys.argv[1], "wb") as f:
             + entry(0, 0, b"SAVE/", b""))
 PY
 # And archives of a small tree as other ZIP writers make them, taken as they are (first byte odd):
-# Info-ZIP's zip at -9 and -0, Python's zipfile, and bsdtar and 7zz where they are installed.
+# Info-ZIP's zip at -9, -0 and -fz (Zip64, also with its records made wider than DOS holds and
+# its extra field too short), Python's zipfile, and bsdtar and 7zz where they are installed.
 python3 - "$dir/corpus/extract" <<'PY'
 import io, os, shutil, subprocess, sys, tempfile, zipfile
 out = sys.argv[1]
@@ -67,9 +68,16 @@ try:
         path = os.path.join(work, name + ".zip")
         subprocess.run([path if a == "{}" else a for a in command], cwd=root, check=True, capture_output=True)
         with open(path, "rb") as f:
-            seed(name, f.read())
+            archive = f.read()
+        seed(name, archive)
+        return archive
     made_by("zip-9", "zip", "-9", "-r", "-q", "-X", "{}", ".")
     made_by("zip-0", "zip", "-0", "-r", "-q", "-X", "{}", ".")
+    zip64 = made_by("zip-fz", "zip", "-fz", "-r", "-q", "-X", "{}", ".")
+    end = zip64.rfind(b"PK\6\6")
+    seed("zip-fz-offset-beyond-4g", zip64[:end + 52] + b"\1" + zip64[end + 53:])
+    central = zip64.rfind(b"PK\1\2")
+    seed("zip-fz-field-short", zip64[:central + 20] + b"\xff" * 4 + zip64[central + 24:])
     if shutil.which("bsdtar"):
         made_by("bsdtar", "bsdtar", "--format", "zip", "-cf", "{}", ".")
     if shutil.which("7zz"):

@@ -3,79 +3,18 @@
 // attributes; each failure (DOS faults injected, damaged data, disks out of order, hostile names)
 // ends with its message, its exit code and a key awaited; and no write ever leaves C:.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <time.h>
 
-#include <filesystem>
 #include <functional>
-#include <map>
 
 #include "deflate_streams.h"
-#include "extractor/extractor.h"
+#include "extract_run.h"
 #include "extractor/zip_format.h"
-#include "folders.h"
-#include "platform/sim/sim.h"
-#include "runtime/internal.h"
 #include "tools/qxconf/pack.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string Prefix = "MZ" + std::string(500, '\0');   // where the extractor's code would be
-
-// The extractor as the simulated PC takes it: no memory outside its segment, file writes on C: only,
-// its work area (under DOS over its entry and what lies behind its image) uncleared.
-sim::Guest Extractor() {
-    sim::Guest guest;
-    guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
-    guest.programEnd = 0xF000;
-    guest.uncleared = {{serviceArea, ServiceAreaSize}};
-    return guest;
-}
-
-enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9, OtherReleaseExit = 11 };
-
-class ExtractTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);   // the packer's local time and the simulated DOS clock agree
-        tzset();
-        sim::NextRun() = sim::Setup{};
-        sim::NextRun().programPath = "A:\\QX.EXE";
-        sim::NextRun().drives['A'].folder = a.path();
-        sim::NextRun().drives['C'].folder = c.path();
-        sim::NextRun().currentDrive = 'C';
-        sim::NextRun().keys = {' '};   // for 'Press any key to continue.'
-        sim::NextRun().guest = Extractor();
-        sim::Reset();
-        straysBefore_ = sim::StrayWritesSoFar();
-    }
-    void TearDown() override {
-        EXPECT_EQ(sim::StrayWritesSoFar() - straysBefore_, 0u) << "a write outside the extractor's segment or off drive C:";
-    }
-
-    // Runs QXUNZIP with `archive` as its own file: its exit code, -1 when it did not end through DOS.
-    int Extract(const std::string& archive) {
-        a.Write("QX.EXE", archive);
-        EXPECT_TRUE(sim::StartProgram()) << sim::Machine().abort;
-        return sim::Machine().ended ? sim::Machine().exitCode : -1;
-    }
-
-    std::map<std::string, std::string> Arrived() const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(c.path()))
-            files[fs::relative(entry.path(), c.path()).string() + (entry.is_directory() ? "/" : "")] =
-                entry.is_directory() ? "" : folders::ReadFile(entry.path().string());
-        return files;
-    }
-
-    folders::Folder a, c;
-
-private:
-    uint64_t straysBefore_ = 0;
-};
+using namespace extract_run;
 
 time_t ModifiedAt(const std::string& path) {
     struct stat status {};
@@ -372,7 +311,7 @@ TEST_F(ExtractTest, AUsersFileIsReplacedOnlyByAWholeOne) {
     } cases[] = {
         {"disk full", {Good, Stored("USER.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit},
         {"CRC error", {Good, corrupted}, {}, CrcExit},
-        {"read error", {Good, Stored("USER.DAT", big)}, {0x3F, 5, 10, 1, 30}, DamagedExit},
+        {"read error", {Good, Stored("USER.DAT", big)}, {0x3F, 5, 11, 1, 30}, DamagedExit},
         {"the earlier file cannot move aside", {Good, Stored("USER.DAT", big)}, {0x56, sim::AnyHandle, 1, 1, 5}, CreateExit},
         {"the new file cannot move into place", {Good, Stored("USER.DAT", big)}, {0x56, sim::AnyHandle, 2, 1, 5}, CreateExit},
         {"whole", {Good, Stored("USER.DAT", big)}, {}, Done},
@@ -408,7 +347,7 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
     } cases[] = {
         {"disk full", {Good, Stored("BIG.DAT", big)}, {0x40, 6, 1, 0, sim::ShortTransfer, 100}, FullExit,
          "QXUNZIP: BIG.DAT: the disk is full; the partial file was removed", {"GOOD.TXT"}},
-        {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 10, 1, 30}, DamagedExit,
+        {"read error", {Good, Stored("BIG.DAT", big)}, {0x3F, 5, 11, 1, 30}, DamagedExit,
          "QXUNZIP: BIG.DAT: the archive is damaged or cut short", {"GOOD.TXT"}},
         {"cannot create", {Good, Stored("BIG.DAT", big)}, {0x3C, sim::AnyHandle, 1, 0, 5}, CreateExit,
          "QXUNZIP: BIG.DAT: cannot create the file or its folder", {"GOOD.TXT"}},

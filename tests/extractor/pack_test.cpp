@@ -28,7 +28,7 @@ const uint8_t* At(const std::string& s, size_t offset) { return reinterpret_cast
 
 uint32_t Crc(const std::string& bytes);
 
-// The archive ReadPartMark reads from.
+// The archive ReadExtraFields reads from.
 const std::string* reading;
 bool ReadArchive(uint32_t at, void* to, uint16_t count) {
     if (at > reading->size() || count > reading->size() - at) return false;
@@ -44,15 +44,19 @@ Unpacked Unpack(const std::vector<std::string>& archives) {
         reading = &archive;
         size_t tail = std::min<size_t>(archive.size(), 4096);
         EndRecord end;
-        EXPECT_TRUE(FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), uint32_t(archive.size()), end));
+        int32_t found = FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), uint32_t(archive.size()));
+        EXPECT_GE(found, 0);
+        if (found < 0) return out;
+        uint32_t record = uint32_t(archive.size() - tail + size_t(found));
+        EXPECT_EQ(ReadEndRecords(At(archive, record), 0, record, end), RecordRead);
         EXPECT_EQ(end.base, 0u) << "offsets count from the start of the extractor's file";
         size_t at = end.directoryStart;
         for (uint16_t i = 0; i < end.entries; ++i) {
             EntryRecord entry;
-            EXPECT_TRUE(ReadEntryRecord(At(archive, at), end.base, entry));
-            EXPECT_EQ(ProblemOf(entry), EntrySupported);
+            EXPECT_TRUE(ReadEntryRecord(At(archive, at), entry));
             std::string name = archive.substr(at + zip::CentralHeaderSize, entry.nameLength);
-            EXPECT_TRUE(ReadPartMark(ReadArchive, uint32_t(at + zip::CentralHeaderSize + entry.nameLength), entry.extraLength, entry));
+            EXPECT_EQ(ReadExtraFields(ReadArchive, uint32_t(at + zip::CentralHeaderSize + entry.nameLength), entry.extraLength, end.base, entry), RecordRead);
+            EXPECT_EQ(ProblemOf(entry), EntrySupported);
             at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
             char path[LongestPath + 1];
             bool directory;
