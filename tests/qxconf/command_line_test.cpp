@@ -15,7 +15,7 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
         {"show", {"INSTALL.COM", "--json"}},
         {"check", {"INSTALL.COM", "--json"}},
         {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
-        {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--cluster", "--product", "--archive", "--program", "--json"}},
+        {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--force", "--cluster", "--product", "--archive", "--program", "--exclude", "--json"}},
         {"build", {"RELEASE-FILE", "--program", "--out", "--force", "--json"}},
         {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
     };

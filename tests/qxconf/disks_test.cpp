@@ -1,5 +1,5 @@
 // disks_test.cpp: the floppy images of a release in the copy, archive and pack modes, what fits,
-// and SpaceNeeded.
+// and SpaceNeeded, the archive mode's read from its ZIPs.
 #include <algorithm>
 #include <filesystem>
 
@@ -61,8 +61,8 @@ TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {
     parts.Write("first.exe", "MZ one");
     parts.Write("second.exe", "MZ two");
     std::string out = work.path() + "/release";
-    Result r = Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx",
-                                "--program", parts.path() + "/first.exe", "--program", parts.path() + "/second.exe"});
+    Result r = Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx", "--program", parts.path() + "/first.exe",
+                                "--program", parts.path() + "/second.exe", "SpaceNeeded=500000"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX1.EXE\n");
     EXPECT_EQ(Shell("mtype -i " + out + "/DISK2.IMG ::QX2.EXE"), "MZ two");
@@ -70,6 +70,52 @@ TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {
     EXPECT_EQ(fields[DiskCount], "2");
     EXPECT_EQ(fields[ArchiveName], "QX");
     EXPECT_EQ(fields[SpaceNeeded], "500000");
+}
+
+TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
+    // Two self-extracting archives: a stub with a ZIP behind it, its offsets counted from the ZIP.
+    harness::Folder parts, one, two;
+    one.Write("README.TXT", "read me\r\n");
+    one.Write("DOCS/MANUAL.TXT", Part('m', 100000));
+    two.Write("DATA/LEVEL.DAT", Part('l', 40000));
+    ASSERT_EQ(Shell("cd " + one.path() + " && zip -qr " + parts.path() + "/one.zip . && cd " + two.path() + " && zip -qr " + parts.path() +
+                    "/two.zip . && cd " + parts.path() + " && for n in one two; do printf 'MZ stub' | cat - $n.zip > $n.exe; done && echo ok"),
+              "ok\n");
+    parts.Write("plain.exe", "MZ no ZIP behind it");
+    // In 32 KB clusters: the target directory, DOCS and DATA one each, README.TXT one, MANUAL.TXT
+    // four, LEVEL.DAT two.
+    const std::string zips = "programs = [\"" + parts.path() + "/one.exe\", \"" + parts.path() + "/two.exe\"]\n";
+    const std::string plain = "programs = [\"" + parts.path() + "/plain.exe\", \"" + parts.path() + "/two.exe\"]\n";
+    const struct {
+        const char* name;
+        std::string programs, values;
+        const char* space;     // what disk 1's INSTALL.COM carries, empty when refused
+        std::string refusal;   // the line of the release file and the reason
+    } cases[] = {
+        {"ZIPs", zips, "", "327680", ""},
+        {"ZIPs, too little given", zips, "SpaceNeeded = 1000\n", "",
+         ":8: SpaceNeeded \"1000\": less than the 327680 bytes the installation takes on the target drive (in clusters of 32768 bytes)"},
+        {"not all ZIPs", plain, "", "",
+         ":6: the archives hold no ZIP that qxconf can read, so the space they unpack to is unknown: give it as SpaceNeeded in [values] of the release file (SpaceNeeded=BYTES for disks)"},
+        {"not all ZIPs, given", plain, "SpaceNeeded = 500000\n", "500000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string release = work.path() + "/qx.toml", out = work.path() + "/out";
+        work.Write("qx.toml", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"1.44M\"\narchive = \"QX\"\n" + c.programs + "[values]\n" + c.values);
+        Result check = Qxconf(scratch, {"check", release});
+        Result build = Qxconf(scratch, {"build", release});
+        if (*c.space) {
+            EXPECT_EQ(check.status, 0) << check.out;
+            ASSERT_EQ(build.status, 0) << build.err;
+            EXPECT_EQ(FieldsAsLoaded(work.Read("out/INSTALL.COM"))[SpaceNeeded], c.space);
+            std::filesystem::remove_all(out);
+        } else {
+            EXPECT_EQ(check.out, release + c.refusal + "\n");
+            EXPECT_EQ(build.err, "qxconf: " + release + c.refusal + "\n");
+            EXPECT_FALSE(work.Exists("out"));
+        }
+    }
 }
 
 TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {

@@ -54,7 +54,7 @@ TEST_F(ReleaseFileTest, ExcludeTakesAListOfPatternsInTheCopyOrThePackMode) {
     } cases[] = {
         {"product = \"product\"\nexclude = \"*.BAK\"\n", f + ":6: exclude takes a list of patterns, such as [\"*.BAK\", \"DOCS/DRAFT*\"]"},
         {"product = \"product\"\nexclude = [\"*.BAK\", 3, \"\"]\n", f + ":6: each of exclude takes a string in quotes\n" + f + ":6: an empty pattern in exclude leaves nothing out"},
-        {"archive = \"QX\"\nprograms = [\"INSTALL.COM\"]\nexclude = [\"*.BAK\"]\n", f + ":7: exclude leaves files out of product or pack; the archive mode takes its programs one by one"},
+        {"archive = \"QX\"\nprograms = [\"INSTALL.COM\"]\nexclude = [\"*.BAK\"]\n[values]\nSpaceNeeded = 100000\n", f + ":7: exclude leaves files out of product or pack; the archive mode takes its programs one by one"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disks);

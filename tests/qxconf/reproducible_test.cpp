@@ -28,7 +28,8 @@ void MakeRepository(const harness::Folder& repository, const std::string& progra
     repository.Write("parts/two.exe", "MZ two");
     const std::string head = "program = \"INSTALL.COM\"\n[disks]\nsize = \"360K\"\n";
     repository.Write("copy.toml", "out = \"out-copy\"\n" + head + "product = \"product\"\n");
-    repository.Write("archive.toml", "out = \"out-archive\"\n" + head + "archive = \"QX\"\nprograms = [\"parts/one.exe\", \"parts/two.exe\"]\n");
+    repository.Write("archive.toml", "out = \"out-archive\"\n" + head + "archive = \"QX\"\nprograms = [\"parts/one.exe\", \"parts/two.exe\"]\n"
+                     "[values]\nSpaceNeeded = 500000\n");
     repository.Write("pack.toml", "out = \"out-pack\"\n" + head + "pack = \"tree\"\n");
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tools/qxconf/archive_space.h"
 #include "tools/qxconf/disks.h"
 #include "tools/qxconf/exclude.h"
 #include "tools/qxconf/interrupt.h"
@@ -99,8 +100,8 @@ std::vector<DiskFile> ArchiveFiles(const DisksRequest& r) {
     return files;
 }
 
-// Archive n goes on disk n, the first beside the installer. What the archives unpack is theirs
-// to know, so SpaceNeeded stays as configured.
+// Archive n goes on disk n, the first beside the installer. The space the installation takes is
+// known when every archive is a ZIP behind its program, as the extractor reads them.
 DiskPlan OnePerDisk(const DisksRequest& r, const Format& format, const DiskFile& program) {
     if (r.archives.empty()) throw UsageError(r.Where("archive") + "the archive mode needs one program for each disk");
     std::vector<DiskFile> archives = ArchiveFiles(r);
@@ -114,6 +115,9 @@ DiskPlan OnePerDisk(const DisksRequest& r, const Format& format, const DiskFile&
             problems.push_back(archives[i].source + " (" + std::to_string(archives[i].size) + " bytes) does not fit disk " + std::to_string(i + 1) +
                                (i == 0 ? " beside " + ProgramName : "") + ": " + Capacity(format));
     RefuseAll(r.Where("programs") + "the archives do not fit " + std::string(format.name) + " disks:", problems);
+    std::vector<TargetFolder> folders;
+    plan.spaceKnown = ArchiveFolders(r.archives, folders);
+    plan.space = plan.spaceKnown ? ClusteredBytes(folders, r.clusterBytes) : 0;
     return plan;
 }
 

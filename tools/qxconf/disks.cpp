@@ -37,9 +37,14 @@ void CheckRequest(const DisksRequest& r) {
             throw UsageError(r.Where(FieldNames[change.first]) + FieldNames[change.first] + " follows from the disks and cannot be given");
 }
 
+const std::string* GivenSpace(const DisksRequest& r) {
+    auto given = std::find_if(r.changes.begin(), r.changes.end(), [](const auto& c) { return c.first == SpaceNeeded; });
+    return given == r.changes.end() ? nullptr : &given->second;
+}
+
 // The values the plan sets; SpaceNeeded only where the mode knows it and the request leaves it.
 Changes PlannedChanges(const DisksRequest& r, const DiskPlan& plan) {
-    bool spaceGiven = std::any_of(r.changes.begin(), r.changes.end(), [](const auto& c) { return c.first == SpaceNeeded; });
+    bool spaceGiven = GivenSpace(r) != nullptr;
     Changes changes = r.changes;
     changes.emplace_back(DiskCount, std::to_string(plan.disks.size()));
     changes.emplace_back(ArchiveName, plan.archiveName);
@@ -141,13 +146,8 @@ PlannedRelease PlanRelease(const DisksRequest& r) {
     DiskPlan plan = PlanDisks(r, format, {"", ProgramName, file.bytes.size()});
     VolumeLabel(r.label, plan.disks.size(), r.Where("label"));
     Configure(r, file, PlannedChanges(r, plan));
-    Values values = ReadConfiguration(file).values;
-    if (plan.spaceKnown && std::stoll(values[SpaceNeeded]) < (long long)plan.space)
-        throw Refusal(r.Where(FieldNames[SpaceNeeded]) + "SpaceNeeded \"" + values[SpaceNeeded] + "\": less than the " +
-                      std::to_string(plan.space) + " bytes the installation takes on the target drive (" +
-                      (std::string(plan.mode) == "copy" ? ProgramName + " included, " : "") + "in clusters of " +
-                      std::to_string(r.clusterBytes) + " bytes)");
-    return {&format, file, plan, values};
+    if (InputProblem problem = SpaceProblem(r, plan); !problem.reason.empty()) throw Refusal(r.Where(problem.input) + problem.reason);
+    return {&format, file, plan, ReadConfiguration(file).values};
 }
 
 Release MakeDisks(const DisksRequest& r, const std::string& folder) {
@@ -174,6 +174,19 @@ Release MakeDisks(const DisksRequest& r, const std::string& folder) {
     for (auto& install : plan.installs)
         if (install.second.empty()) install.second = configured;
     return {made, file.bytes, date, plan.installsKnown ? InstallsOf(plan.installs) : Json()};
+}
+
+InputProblem SpaceProblem(const DisksRequest& r, const DiskPlan& plan) {
+    const std::string* given = GivenSpace(r);
+    if (!given && !plan.spaceKnown)
+        return {"programs", "the archives hold no ZIP that qxconf can read, so the space they unpack to is unknown: "
+                            "give it as SpaceNeeded in [values] of the release file (SpaceNeeded=BYTES for disks)"};
+    if (!given || !plan.spaceKnown || given->empty() || given->find_first_not_of("0123456789") != std::string::npos || given->size() > 12)
+        return {};   // a number set refuses is refused as set refuses it
+    if (std::stoull(*given) >= plan.space) return {};
+    return {FieldNames[SpaceNeeded], "SpaceNeeded \"" + *given + "\": less than the " + std::to_string(plan.space) +
+           " bytes the installation takes on the target drive (" + (std::string(plan.mode) == "copy" ? ProgramName + " included, " : "") +
+           "in clusters of " + std::to_string(r.clusterBytes) + " bytes)"};
 }
 
 std::string MarkerOf(const Release& made, const std::string& command) {

@@ -73,6 +73,12 @@ struct DiskPlan {
 };
 
 DiskPlan PlanDisks(const DisksRequest& r, const Format& format, const DiskFile& program);
+// What is wrong with the SpaceNeeded the request gives for the plan: less than the plan takes, or
+// none given where the plan cannot know the space; with the input it is about. Empty when nothing.
+struct InputProblem {
+    std::string input, reason;
+};
+InputProblem SpaceProblem(const DisksRequest& r, const DiskPlan& plan);
 bool Add(Disk& disk, const DiskFile& file, const Format& format);
 void RefuseAll(const std::string& what, const std::vector<std::string>& problems);
 std::string Upper(std::string s);

@@ -83,7 +83,10 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
     const char* input = r.mode == DiskMode::Pack ? "pack" : r.mode == DiskMode::Archive ? "programs" : "product";
     try {
         if (r.mode == DiskMode::Pack) CheckPackable(r.pack, r.exclude);
-        else if (format && programRead && r.mode != DiskMode::Unset) PlanDisks(r, *format, {"", "INSTALL.COM", program.bytes.size()});
+        else if (format && programRead && r.mode != DiskMode::Unset) {
+            InputProblem space = SpaceProblem(r, PlanDisks(r, *format, {"", "INSTALL.COM", program.bytes.size()}));
+            if (!space.reason.empty()) g.At(space.input, space.reason);
+        }
     } catch (const Refusal& refusal) {
         g.Refused(input, refusal);
     }
