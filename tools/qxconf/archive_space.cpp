@@ -43,14 +43,18 @@ bool ReadArchive(const std::string& path, Folders& folders) {
     if (!in || bytes.size() > UINT32_MAX) return false;
     const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
     uint32_t size = uint32_t(bytes.size()), window = std::min<uint32_t>(size, 0xFFFF);
+    int32_t found = FindEndRecord(data + size - window, uint16_t(window), size - window, size);
+    if (found < 0) return false;
+    uint32_t record = size - window + uint32_t(found);
+    uint16_t before = uint16_t(std::min<uint32_t>(record, Zip64EndRecords));
     EndRecord end;
-    if (!FindEndRecord(data + size - window, uint16_t(window), size - window, size, end)) return false;
+    if (ReadEndRecords(data + record - before, before, record, end) != RecordRead) return false;
     uint32_t at = end.directoryStart;
     for (uint16_t i = 0; i < end.entries; ++i) {
         EntryRecord entry;
-        if (size - at < zip::CentralHeaderSize || !ReadEntryRecord(data + at, end.base, entry)) return false;
+        if (size - at < zip::CentralHeaderSize || !ReadEntryRecord(data + at, entry)) return false;
         uint32_t next = at + zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
-        if (next > size || entry.size == UINT32_MAX) return false;   // cut short, or ZIP64
+        if (next > size || entry.size == UINT32_MAX) return false;   // cut short, or a size in Zip64's field
         AddEntry(folders, bytes.substr(at + zip::CentralHeaderSize, entry.nameLength), entry.size);
         at = next;
     }
