@@ -39,6 +39,21 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
     // target directory one each.
     EXPECT_EQ(fields[SpaceNeeded], std::to_string((3 * 10 + 3) * 32768));
     EXPECT_EQ(fields[DefaultPath], "C:\\GAME");
+    // A later disk, and an image mtools cannot read, are refused in a line of the tool's own.
+    std::string junk(368640, '\0');
+    junk[510] = '\x55', junk[511] = '\xAA';
+    work.Write("JUNK.IMG", junk);
+    struct Case {
+        std::string image, reason;
+    } cases[] = {{out + "/DISK2.IMG", ": a floppy image without INSTALL.COM in its root; the first disk of a release carries it"},
+                 {work.path() + "/JUNK.IMG", ": no FAT floppy image that mtools can read"}};
+    for (const Case& c : cases)
+        for (const char* command : {"check", "show"}) {
+            Result refused = Qxconf(scratch, {command, c.image});
+            EXPECT_EQ(refused.status, 1) << command;
+            EXPECT_EQ(refused.err, "qxconf: " + c.image + c.reason + "\n") << command;
+            EXPECT_EQ(refused.out, "") << command;
+        }
 }
 
 TEST_F(QxconfTest, DisksLeaveTheVolumeLabelItsRootEntry) {

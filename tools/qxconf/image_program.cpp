@@ -13,6 +13,18 @@ bool IsImage(const std::string& path) {
            in.tellg() >= 65536;
 }
 
+const char Mtools[] = "mtools reads the image; is it installed?";
+
+// Why mtools gives no INSTALL.COM from the image, in one line: it lists the root of any FAT image.
+std::string NoProgram(const std::string& path) {
+    try {
+        Output({"mdir", "-b", "-i", path, "::"}, Mtools);
+    } catch (const ToolFailed&) {
+        return path + ": no FAT floppy image that mtools can read";
+    }
+    return path + ": a floppy image without INSTALL.COM in its root; the first disk of a release carries it";
+}
+
 }  // namespace
 
 ProgramFile LoadProgramOrImage(const std::string& path) {
@@ -21,9 +33,9 @@ ProgramFile LoadProgramOrImage(const std::string& path) {
     std::string inside = path + "::INSTALL.COM";
     std::string bytes;
     try {
-        bytes = Output({"mtype", "-i", path, "::INSTALL.COM"}, "mtools reads the image; is it installed?");
-    } catch (const Refusal&) {
-        throw Refusal(path + ": a floppy image without a readable INSTALL.COM in its root");
+        bytes = Output({"mtype", "-i", path, "::INSTALL.COM"}, Mtools);
+    } catch (const ToolFailed&) {
+        throw Refusal(NoProgram(path));
     }
     return ProgramOf(inside, bytes);
 }

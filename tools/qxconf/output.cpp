@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/qxconf.h"
@@ -29,15 +30,33 @@ std::string JsonText(const std::string& cp437) {
 
 std::string Dumped(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace); }
 
+namespace {
+
+// The last line a program wrote into `file`, as ": line"; empty when it wrote none.
+std::string LastLine(FILE* file) {
+    rewind(file);
+    std::string last;
+    char line[512];
+    while (fgets(line, sizeof line, file))
+        if (std::string text = Printable(std::string(line, strcspn(line, "\r\n"))); !text.empty()) last = text;
+    return last.empty() ? "" : ": " + last;
+}
+
+}  // namespace
+
 std::string Output(const std::vector<std::string>& command, const std::string& missing) {
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw Refusal("no pipe for " + command[0]);
+    // What it says on its standard error is kept for the one line of a failure, not shown as it stands.
+    std::unique_ptr<FILE, int (*)(FILE*)> errors(tmpfile(), fclose);
+    if (!errors) throw Refusal("no scratch file for what " + command[0] + " says");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), 2);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     pid_t child;
     int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -55,7 +74,7 @@ std::string Output(const std::vector<std::string>& command, const std::string& m
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string line;
         for (const std::string& a : command) line += (line.empty() ? "" : " ") + a;
-        throw Refusal("failed: " + line);
+        throw ToolFailed("failed: " + line + LastLine(errors.get()));
     }
     return printed;
 }

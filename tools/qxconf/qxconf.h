@@ -92,8 +92,12 @@ std::string ColourForms();
 std::string JsonText(const std::string& cp437);
 std::string Dumped(const Json& data);                  // JSON text, two spaces an indent
 // Runs a program (searched in PATH) and returns what it printed; a failure is refused, naming
-// `missing` when the program cannot be started at all.
+// `missing` when the program cannot be started at all, else as ToolFailed with the last line of
+// what it said on its standard error, which is not shown otherwise.
 std::string Output(const std::vector<std::string>& command, const std::string& missing);
+struct ToolFailed : Refusal {
+    using Refusal::Refusal;
+};
 
 
 // A folder made inside `inside` for a run's own files, removed with them however the run ends;
