@@ -1,5 +1,6 @@
 // try_test.cpp: try as a release gate: the images checked against the disk count before the run
 // (and by check of disk 1), and the installed files compared with what the release installs (in DOSBox 0.74, headless).
+#include <algorithm>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,22 @@ TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {
     nlohmann::json data = nlohmann::json::parse(differs.out);
     EXPECT_EQ(data["completed"], true);
     EXPECT_EQ(data["differences"], nlohmann::json::array({"README.TXT: 9 bytes, CRC-32 26F0F0FC; the release installs 9 bytes, CRC-32 0D19C57D"}));
+}
+
+TEST_F(QxconfTest, TryEndsWithTheExtractorsReasonWhereItWaitsForAKey) {
+    // An archive of our extractor whose second name DOS cannot create: it says so, and waits for a key.
+    harness::Folder parts;
+    parts.Write("zip/OK.TXT", "ok");
+    parts.Write("zip/caf\xC3\xA9.txt", "UTF-8");
+    ASSERT_EQ(Shell("cd " + parts.path() + "/zip && zip -q ../c.zip OK.TXT caf\xC3\xA9.txt && cat " QXUNZIP_PATH " ../c.zip > ../QX.EXE && echo ok"), "ok\n");
+    std::string out = work.path() + "/out";
+    ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "QX", "--program", parts.path() + "/QX.EXE", "SpaceNeeded=100000"}).status, 0);
+    Result r = Qxconf(scratch, {"try", out, "--headless", "--json", "--limit", "60"});
+    EXPECT_EQ(r.status, 1);
+    nlohmann::json data = nlohmann::json::parse(r.out);
+    std::vector<std::string> screen = data["screen"];
+    EXPECT_NE(std::find(screen.begin(), screen.end(), "QXUNZIP: caf\u251C\u2310.txt: cannot create the file or its folder"), screen.end()) << r.out;
+    EXPECT_NE(std::find(screen.begin(), screen.end(), " ERROR!  A:\\QX.EXE ended with code 5."), screen.end()) << r.out;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct TryRequest {
 };
 
 // The key feeder's words: a character in the low byte, the scan code in the high one.
-constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Pause = 0xFFFF;
+constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Escape = 0x011B, Pause = 0xFFFF;
 
 // The images of the disks that INSTALL.COM on disk 1 asks for, refused before the run when one is
 // missing or there are more.
@@ -62,6 +62,9 @@ Json RecordedInstalls(const std::string& out) {
 void WriteKeys(const std::string& path, size_t disks) {
     std::vector<uint16_t> words = {Enter, Yes};
     for (size_t disk = 2; disk <= disks; ++disk) words.insert(words.end(), {Pause, Enter});
+    // For a key asked for beyond these, as a failure's "Press any key" or a disk asked for again:
+    // Esc ends the wait, and the run ends with the reason on the screen.
+    words.push_back(Escape);
     std::string bytes;
     for (uint16_t w : words) bytes += {char(w & 0xFF), char(w >> 8)};
     std::ofstream(path, std::ios::binary) << bytes;
