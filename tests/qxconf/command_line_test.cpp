@@ -17,7 +17,7 @@ TEST_F(QxconfTest, EveryCommandHasHelpNamingItsOptions) {
         {"set", {"INSTALL.COM", "NAME=VALUE", "--json"}},
         {"disks", {"INSTALL.COM", "NAME=VALUE", "--size", "--out", "--label", "--force", "--cluster", "--product", "--archive", "--program", "--exclude", "--json"}},
         {"build", {"RELEASE-FILE", "--program", "--out", "--force", "--json"}},
-        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--dosbox", "--json"}},
+        {"try", {"OUTPUT", "--headless", "--drive-c", "--helpers", "--limit", "--png", "--png-entry", "--dosbox", "--json"}},
     };
     Result tool = Qxconf(scratch, {"--help"});
     EXPECT_EQ(tool.status, 0);

@@ -79,7 +79,7 @@ struct Running {
         StopIfInterrupted();
         if (!ended && headless && std::chrono::steady_clock::now() > deadline) {
             Stop();
-            throw Refusal("DOSBox did not finish within " + std::to_string(limit) + " s");
+            throw TimedOut("DOSBox did not finish within " + std::to_string(limit) + " s");
         }
         return ended;
     }

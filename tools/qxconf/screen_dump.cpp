@@ -1,5 +1,6 @@
-// screen_dump.cpp: reads the file that the DOSBox helper DUMP.COM writes: the exit word, the
-// current drive and directory, the BIOS data area and the text video memory.
+// screen_dump.cpp: reads the files that the DOSBox helpers write: DUMP.COM's (the exit word, the
+// current drive and directory, the BIOS data area, the text video memory, the font and the key
+// feeder's snapshot) and the key feeder's screen of a run that waits.
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,32 +25,67 @@ std::map<std::string, size_t> Layout() {
     return layout;
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
 // A cell's character as it shows: the control range and FFh show as blanks in a text screen's rows.
 std::string Shown(unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xFF ? " " : JsonText(std::string(1, char(c))); }
 
-}  // namespace
-
-Screen ReadScreen(const std::string& dump) {
-    std::ifstream in(dump, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    std::string bytes = read.str();
-    const std::map<std::string, size_t> at = Layout();
-    const size_t bios = at.at("DumpBios"), video = at.at("DumpVideo"), videoBytes = at.at("VideoBytes");
-    if (bytes.size() < video + videoBytes) throw Refusal("the run left no screen dump: did the installer end?");
-    auto byte = [&](size_t offset) { return unsigned(uint8_t(bytes[offset])); };
-    Screen screen;
-    screen.exitCode = int(byte(at.at("DumpExitCode")));
-    std::string directory = bytes.substr(at.at("DumpDirectory"), at.at("DirectoryBytes"));
-    screen.directory = std::string(1, char('A' + byte(at.at("DumpDrive")))) + ":\\" + directory.substr(0, directory.find('\0'));
-    const size_t columnsAt = bios + at.at("BiosColumns"), lastRow = byte(bios + at.at("BiosLastRow"));
-    size_t columns = byte(columnsAt) | byte(columnsAt + 1) << 8;
-    size_t rows = (lastRow ? lastRow : at.at("UnkeptLastRow")) + 1;
-    if (columns == 0 || columns * rows * 2 > videoBytes) throw Refusal("the screen dump holds no text screen");
+// The rows of the text screen that a BIOS data area and video memory hold.
+std::vector<std::string> Rows(const std::string& bios, const std::string& video) {
+    auto [columns, rows] = SizeOf(bios);
+    if (columns * rows * 2 > video.size()) throw Refusal("the screen dump holds no text screen");
+    std::vector<std::string> shown;
     for (size_t row = 0; row < rows; ++row) {
         std::string text;
-        for (size_t column = 0; column < columns; ++column) text += Shown(uint8_t(bytes[video + (row * columns + column) * 2]));
-        screen.rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+        for (size_t column = 0; column < columns; ++column) text += Shown(uint8_t(video[(row * columns + column) * 2]));
+        shown.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
     }
+    return shown;
+}
+
+}  // namespace
+
+ScreenSize SizeOf(const std::string& bios) {
+    const std::map<std::string, size_t> at = Layout();
+    auto byte = [&](size_t offset) { return size_t(uint8_t(bios.at(offset))); };
+    size_t columns = byte(at.at("BiosColumns")) | byte(at.at("BiosColumns") + 1) << 8, lastRow = byte(at.at("BiosLastRow"));
+    if (columns == 0) throw Refusal("the screen dump holds no text screen");
+    return {columns, (lastRow ? lastRow : at.at("UnkeptLastRow")) + 1};
+}
+
+Screen ReadScreen(const std::string& dump) {
+    std::string bytes = ReadWhole(dump);
+    const std::map<std::string, size_t> at = Layout();
+    const size_t biosBytes = at.at("BiosBytes"), videoBytes = at.at("VideoBytes"), snapshot = at.at("DumpSnapshot");
+    if (bytes.size() < at.at("DumpFont") + at.at("FontBytes")) throw Refusal("the run left no screen dump: did the installer end?");
+    Screen screen;
+    screen.exitCode = int(uint8_t(bytes[at.at("DumpExitCode")]));
+    std::string directory = bytes.substr(at.at("DumpDirectory"), at.at("DirectoryBytes"));
+    screen.directory = std::string(1, char('A' + uint8_t(bytes[at.at("DumpDrive")]))) + ":\\" + directory.substr(0, directory.find('\0'));
+    screen.bios = bytes.substr(at.at("DumpBios"), biosBytes);
+    screen.video = bytes.substr(at.at("DumpVideo"), videoBytes);
+    screen.font = bytes.substr(at.at("DumpFont"), at.at("FontBytes"));
+    if (bytes.size() >= snapshot + biosBytes + videoBytes) {
+        screen.entryBios = bytes.substr(snapshot, biosBytes);
+        screen.entryVideo = bytes.substr(snapshot + biosBytes, videoBytes);
+    }
+    screen.rows = Rows(screen.bios, screen.video);
     return screen;
+}
+
+std::vector<std::string> WatchedScreen(const std::string& file) {
+    std::string bytes = ReadWhole(file);
+    const std::map<std::string, size_t> at = Layout();
+    const size_t biosBytes = at.at("BiosBytes"), videoBytes = at.at("VideoBytes");
+    if (bytes.size() != biosBytes + videoBytes) return {};   // none, or cut short as the run was stopped
+    try {
+        return Rows(bytes.substr(0, biosBytes), bytes.substr(biosBytes));
+    } catch (const Refusal&) {
+        return {};
+    }
 }

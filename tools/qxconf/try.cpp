@@ -29,10 +29,12 @@ struct TryRequest {
     std::string helpers = QXCONF_HELPERS;
     bool headless = false;
     int limit = 120;
+    std::string png, pngEntry;   // where the final and the entry screen are drawn
 };
 
 // The key feeder's words: a character in the low byte, the scan code in the high one.
-constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Escape = 0x011B, Pause = 0xFFFF;
+constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Escape = 0x011B, Pause = 0xFFFF, Snapshot = 0xFFFE, Watch = 0xFFFD;
+const char WatchedFile[] = "SCREEN.DAT";   // where the feeder writes the screen of a run that waits, on D:
 
 // The images of the disks that INSTALL.COM on disk 1 asks for, refused before the run when one is
 // missing or there are more.
@@ -59,8 +61,11 @@ Json RecordedInstalls(const std::string& out) {
     return marker.is_object() && marker.contains("installs") ? marker["installs"] : Json();
 }
 
-void WriteKeys(const std::string& path, size_t disks) {
-    std::vector<uint16_t> words = {Enter, Yes};
+// At the first key asked: the screen watched from then on, and the entry screen's snapshot if asked.
+void WriteKeys(const std::string& path, size_t disks, bool entryScreen) {
+    std::vector<uint16_t> words = {Watch};
+    if (entryScreen) words.push_back(Snapshot);
+    words.insert(words.end(), {Enter, Yes});
     for (size_t disk = 2; disk <= disks; ++disk) words.insert(words.end(), {Pause, Enter});
     // For a key asked for beyond these, as a failure's "Press any key" or a disk asked for again:
     // Esc ends the wait, and the run ends with the reason on the screen.
@@ -105,6 +110,7 @@ Outcome Try(const TryRequest& r) {
     TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
                  images, r.headless || !getenv("DISPLAY"), r.limit};
     for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
+    if (!m.headless && !(r.png + r.pngEntry).empty()) throw UsageError("--png and --png-entry draw the headless run's screens: give --headless");
     if (MountsSeveralImages(m.dosbox)) return TryWithImages(m);
     PutDisk(m, 1);
     std::vector<std::string> batch = {"A:", "INSTALL"};
@@ -114,14 +120,28 @@ Outcome Try(const TryRequest& r) {
             fs::copy_file(r.helpers + "/" + helper, m.d + "/" + helper, error);
             if (error) throw Refusal(r.helpers + "/" + helper + ": " + error.message() + "; the headless try-out types with the DOSBox test helpers");
         }
-        WriteKeys(m.d + "/KEYS.BIN", m.images.size());
+        WriteKeys(m.d + "/KEYS.BIN", m.images.size(), !r.pngEntry.empty());
         batch = {"D:\\KEYFEED D:\\KEYS.BIN", "A:", "INSTALL", "D:\\DUMP D:\\END.DAT"};
     }
     // What happens while DOSBox runs goes to the terminal at once; JSON waits for the end.
-    RunDosBox(m, batch, std::cerr);
+    try {
+        RunDosBox(m, batch, std::cerr);
+    } catch (const TimedOut& timedOut) {
+        std::vector<std::string> rows = WatchedScreen(m.d + "/" + WatchedFile);
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        std::string screen;
+        for (const std::string& row : rows) screen += "\n" + row;
+        throw Refusal(std::string(timedOut.what()) + (rows.empty() ? "; the run never asked DOS for a key, so no screen of it was read"
+                                                                    : ". The screen as it stood then (when the run last asked for a key):" + screen));
+    }
     Json data = {{"images", m.images}, {"headless", m.headless}, {"installed", Installed(m.c)}};
     if (!m.headless) return {data};
     Screen screen = ReadScreen(m.d + "/END.DAT");
+    if (!r.png.empty()) WriteScreenPng(r.png, screen.bios, screen.video, screen.font);
+    if (!r.pngEntry.empty()) {
+        if (screen.entryBios.empty()) throw Refusal("the run asked for no key, so the entry screen was never drawn");
+        WriteScreenPng(r.pngEntry, screen.entryBios, screen.entryVideo, screen.font);
+    }
     bool completed = std::find(screen.rows.begin(), screen.rows.end(), "Installation Completed!") != screen.rows.end();
     data["screen"] = screen.rows;
     data["directory"] = screen.directory;
@@ -155,7 +175,9 @@ std::function<Outcome()> Define(CLI::App& command) {
     command.add_flag("--headless", r->headless, "no window even where there is a display: keys typed for the user, the final screen printed");
     command.add_option("--drive-c", r->driveC, "a folder to be drive C:, kept after the run (default a temporary one)");
     command.add_option("--helpers", r->helpers, "the folder with KEYFEED.COM and DUMP.COM for the headless run");
-    command.add_option("--limit", r->limit, "seconds the headless run may take (default 120)");
+    command.add_option("--limit", r->limit, "seconds the headless run may take (default 120); past it, the screen of its last wait is printed");
+    command.add_option("--png", r->png, "headless: draws the final screen into this PNG file");
+    command.add_option("--png-entry", r->pngEntry, "headless: draws the entry screen, at its prompt, into this PNG file");
     command.add_option("--dosbox", r->dosbox, "the DOSBox to run (default dosbox); DOSBox-X and Staging get all the images at once");
     return [r] { return Try(*r); };
 }

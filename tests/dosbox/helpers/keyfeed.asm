@@ -20,7 +20,9 @@
 ; file. Pauses are honoured on INT 21h polls only, so DOS is never re-entered from INT 16h. The word
 ; FFFEh takes a snapshot: the BIOS data area and the text video memory, as much of each as DUMP
 ; writes (dump_layout.inc), are copied into the feeder's memory at that moment (no DOS call), where
-; DUMP finds them through the INT 16h vector.
+; DUMP finds them through the INT 16h vector. From the word FFFDh on, each INT 21h poll writes the
+; BIOS data area and the text video memory, as the snapshot holds them, to D:\SCREEN.DAT, at most
+; once a second: a run that never ends still leaves the screen of its last wait for a key.
         cpu     8086
         org     100h
 %include "tail_name.inc"
@@ -30,6 +32,8 @@
 MaxKeys         equ     1024
 PauseWord       equ     0FFFFh
 SnapshotWord    equ     0FFFEh
+WatchWord       equ     0FFFDh
+WatchTicks      equ     18              ; about a second between two screens written
 BiosSegment     equ     40h
 RingHead        equ     1Ah
 RingTail        equ     1Ch
@@ -60,6 +64,9 @@ waitStart       dw      0               ; the tick of the first of those polls
 lastPoll        dw      0               ; the tick of the latest
 waitTicks       dw      DefaultWaitTicks ; how long polls wait before a key is handed out
 flagName        db      'A:\WAIT.FLG', 0
+watching        db      0               ; the script's watch word has been met
+watchedAt       dw      0               ; the tick of the screen last written
+watchName       db      'D:\SCREEN.DAT', 0
 
 ; INT 16h: read and peek functions get a key first when the ring is empty; no pauses here.
 int16:  push    ax
@@ -100,7 +107,8 @@ int21:  cmp     ah, 0Bh
         cmp     dl, 0FFh
         jne     .output
 .poll:  push    ax
-        mov     al, MayPause | IsPoll   ; DOS has not been entered yet
+        call    watch                   ; DOS has not been entered yet
+        mov     al, MayPause | IsPoll
         call    feed
         pop     ax
 .chain: jmp     far [cs:old21]
@@ -173,8 +181,13 @@ feed:   push    bx
         jae     .done                   ; the script is used up
         mov     dx, [si]
         cmp     dx, SnapshotWord
-        jne     .pause
+        jne     .watch
         call    snapshot
+        add     word [nextKey], 2
+        jmp     .next
+.watch: cmp     dx, WatchWord
+        jne     .pause
+        mov     byte [watching], 1
         add     word [nextKey], 2
         jmp     .next
 .pause: cmp     dx, PauseWord
@@ -227,6 +240,59 @@ snapshot:
         pop     es
         mov     byte [snapshotTaken], 1
         ret
+
+; Once watching, writes the BIOS data area and the text screen to D:\SCREEN.DAT when WatchTicks
+; have passed since the last time. Called at an INT 21h poll, before DOS is entered; DS is the
+; caller's. Keeps every register but AX.
+watch:  cmp     byte [cs:watching], 0
+        je      .done
+        push    bx
+        push    cx
+        push    dx
+        push    ds
+        mov     ax, BiosSegment
+        mov     ds, ax
+        mov     bx, [TickCount]
+        mov     ax, bx
+        sub     ax, [cs:watchedAt]
+        cmp     ax, WatchTicks
+        jb      .back
+        mov     [cs:watchedAt], bx
+        push    cs
+        pop     ds
+        mov     dx, watchName
+        mov     ah, 3Ch
+        xor     cx, cx
+        pushf
+        call    far [cs:old21]
+        jc      .back
+        mov     bx, ax
+        mov     ax, BiosSegment
+        mov     ds, ax
+        xor     dx, dx
+        mov     cx, BiosBytes
+        mov     ah, 40h
+        pushf
+        call    far [cs:old21]
+        mov     ax, 0B800h
+        cmp     byte [49h], 7           ; monochrome text mode lives at B000h
+        jne     .colour
+        mov     ax, 0B000h
+.colour:
+        mov     ds, ax
+        xor     dx, dx
+        mov     cx, VideoBytes
+        mov     ah, 40h
+        pushf
+        call    far [cs:old21]
+        mov     ah, 3Eh
+        pushf
+        call    far [cs:old21]
+.back:  pop     ds
+        pop     dx
+        pop     cx
+        pop     bx
+.done:  ret
 
 ; The pause handshake. DS = CS. Carry set while the test has not yet answered.
 pause:  push    ax
