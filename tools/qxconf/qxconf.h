@@ -99,6 +99,9 @@ struct ToolFailed : Refusal {
     using Refusal::Refusal;
 };
 
+// The file or folder `name` that an installed tool carries in share/qxconf (cmake --install), or
+// `built`, where the build keeps it, for a tool run from the build.
+std::string Shipped(const std::string& name, const std::string& built);
 
 // A folder made inside `inside` for a run's own files, removed with them however the run ends;
 // its name is `name` and six random characters.

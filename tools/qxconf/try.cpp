@@ -26,7 +26,7 @@ struct TryRequest {
     std::string out;
     std::string dosbox = "dosbox";
     std::string driveC;
-    std::string helpers = QXCONF_HELPERS;
+    std::string helpers = Shipped("helpers", QXCONF_HELPERS);
     bool headless = false;
     int limit = 120;
     std::string png, pngEntry;   // where the final and the entry screen are drawn

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 struct WebCommandRequest {
     std::string file;
     std::string out;   // given on the command line, in place of the file's
-    std::string player = QXCONF_PLAYER;
+    std::string player = Shipped("js-dos", QXCONF_PLAYER);
     bool force = false;
 };
 
