@@ -262,10 +262,10 @@ class TryThreeDisks(unittest.TestCase):
         self.assertEqual((status, data["file"], data["changed"]),
                          (0, configured, {"CompletionMessage": "Done.", "ScreenColor": "116"}))
         data, status = parsed(run_qxconf("set", configured, "DefaultPath=D:APPS", "--json"))
-        self.assertEqual(status, 1)
-        self.assertIn('DefaultPath "D:APPS": The path begins with a drive letter', data["error"])
+        self.assertEqual((status, data["status"], data["problems"][0]["file"]), (1, "refused", configured))
+        self.assertIn('DefaultPath "D:APPS": The path begins with a drive letter', data["problems"][0]["message"])
         data, status = parsed(run_qxconf("set", "--json"))
-        self.assertEqual((status, data["status"]), (2, 2))
+        self.assertEqual((status, data["status"]), (2, "usage"))
 
 
 def copy_build(build, clone):

@@ -1,6 +1,8 @@
 // command_line_test.cpp: the help texts, the version and the forms of options on the command line.
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "qxconf_run.h"
 
 namespace {
@@ -58,6 +60,53 @@ TEST_F(QxconfTest, VersionNamesTheCommit) {
     std::string commitSource = work.path() + "/commit.cpp";
     Shell("cmake -DSOURCE=" + scratch.path() + " -DOUTPUT=" + commitSource + " -DNAME=Commit -P " SOURCE_DIR "/tools/commit.cmake");
     EXPECT_NE(work.Read("commit.cpp").find("Commit[] = \"unknown\";"), std::string::npos) << work.Read("commit.cpp");
+}
+
+// Under --json a success says ok; a refusal, a report of problems and a usage error list each
+// problem with its file and line (null where it has none).
+TEST_F(ReleaseFileTest, JsonGivesTheStatusAndEachProblemWithItsFileAndLine) {
+    std::string broken = release.path() + "/broken.toml", unreadable = release.path() + "/unreadable.toml";
+    release.Write("broken.toml", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"720\"\nproduct = \"product\"\n[values]\nExitInTarget = \"yes\"\n");
+    release.Write("unreadable.toml", "program = \"INSTALL.COM\"\nout = \"out\n");
+    struct Expected {
+        nlohmann::ordered_json file, line;
+        std::string message;   // how it begins
+    };
+    std::vector<Expected> releaseProblems = {{broken, 4, "no disk size 720; "}, {broken, 7, "ExitInTarget \"YES\": is neither Y nor N"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* word;
+        std::vector<Expected> problems;
+    } cases[] = {
+        {{"show", file}, 0, "ok", {}},
+        {{"set", file, "ExitInTarget=yes", "ScreenColor=blue"}, 1, "refused",
+         {{file, nullptr, "ExitInTarget \"YES\": is neither Y nor N"}, {file, nullptr, "ScreenColor \"BLUE\": A colour is a number"}}},
+        {{"check", broken}, 1, "problems", releaseProblems},
+        {{"build", broken}, 1, "refused", releaseProblems},
+        {{"build", unreadable}, 1, "refused", {{unreadable, 2, ""}}},
+        {{"set", file}, 2, "usage", {{nullptr, nullptr, "NAME=VALUE is required"}}},
+        {{"shine", file}, 2, "usage", {{nullptr, nullptr, "no command \"shine\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--json");
+        Result r = Qxconf(scratch, arguments);
+        EXPECT_EQ(r.status, c.status);
+        nlohmann::ordered_json data = nlohmann::ordered_json::parse(r.out, nullptr, false);
+        ASSERT_TRUE(data.is_object()) << r.out;
+        EXPECT_EQ(data.begin().key(), "status");
+        EXPECT_EQ(data["status"], c.word);
+        ASSERT_EQ(data["problems"].size(), c.problems.size()) << r.out;
+        for (size_t i = 0; i < c.problems.size(); ++i) {
+            const nlohmann::ordered_json& problem = data["problems"][i];
+            EXPECT_EQ(problem.size(), 3u) << problem;
+            EXPECT_EQ(problem["file"], c.problems[i].file);
+            EXPECT_EQ(problem["line"], c.problems[i].line);
+            EXPECT_EQ(problem["message"].get<std::string>().rfind(c.problems[i].message, 0), 0u) << problem;
+        }
+    }
 }
 
 TEST_F(QxconfTest, OptionsTakeTheirValueWithOrWithoutEquals) {

@@ -24,7 +24,7 @@ Outcome Build(const BuildRequest& b) {
     if (!b.program.empty()) r.program = b.program, r.origins.erase("program"), r.lines.erase("program");
     if (!b.out.empty()) r.out = b.out, r.origins.erase("out"), r.lines.erase("out");
     // Everything that shows before packing is refused at once, before anything is packed or written.
-    RefuseProblems(ReleaseProblems(release, b.force));
+    RefuseProblems(b.file, ReleaseProblems(release, b.force));
     Release made;
     WriteOutputFolder(r.out, b.force, [&](const std::string& folder) {
         made = MakeDisks(r, folder);

@@ -41,45 +41,44 @@ Outcome CheckRelease(const std::string& file) {
             problems.push_back({0, refusal.what()});
         }
     ClearProgress();
-    Json listed = Json::array();
-    for (const ReleaseProblem& problem : problems) {
-        std::string where = file + ":" + std::to_string(problem.line) + ": ";
-        std::string message = problem.text.rfind(where, 0) == 0 ? problem.text.substr(where.size())
-                              : problem.text.rfind(file + ": ", 0) == 0 ? problem.text.substr(file.size() + 2) : problem.text;
-        listed.push_back({{"file", file}, {"line", problem.line}, {"message", message}, {"text", problem.text}});
-    }
-    data["problems"] = listed;
+    std::vector<Problem> located;
+    for (const ReleaseProblem& problem : problems) located.push_back(Located(file, problem));
+    data["problems"] = Listed(located);
     return {data, problems.empty() ? 0 : 1};
 }
 
 Outcome Check(const CheckRequest& r) {
     if (IsReleaseFile(r.program)) return CheckRelease(r.program);
     Outcome shown = Shown(r.program);
-    Json problems = Json::array();
-    for (const auto& [name, field] : shown.data["fields"].items())
-        for (const auto& problem : field["problems"]) problems.push_back(problem);
+    Json problems = shown.data["problems"];
     // Disk 1 of a release: the images beside it against the disks its INSTALL.COM asks for.
     std::filesystem::path given(r.program);
     if (Upper(given.filename().string()) == "DISK1.IMG") {
         int16_t disks = DisksOf(ReadConfiguration(LoadProgramOrImage(r.program)).values);
         std::string folder = given.parent_path().empty() ? "." : given.parent_path().string();
         for (const std::string& problem : ImageProblems(folder, size_t(std::max<int16_t>(disks, 0))))
-            problems.push_back("DiskCount " + std::to_string(disks) + ": " + problem);
+            problems.push_back(Listed({{shown.data["file"], 0, "DiskCount " + std::to_string(disks) + ": " + problem}})[0]);
     }
     return {{{"file", shown.data["file"]}, {"problems", problems}}, shown.status || !problems.empty()};
 }
 
+// A problem as printed: FILE:LINE: message.
+std::string Printed(const Json& problem) {
+    std::string where = problem["file"].is_null() ? "" : problem["file"].get<std::string>();
+    if (!problem["line"].is_null()) where += ":" + std::to_string(problem["line"].get<uint32_t>());
+    return (where.empty() ? "" : where + ": ") + problem["message"].get<std::string>();
+}
+
 void PrintCheck(const Json& data) {
     std::string file = data["file"];
+    for (const auto& problem : data["problems"]) std::cout << Printed(problem) << "\n";
     if (data.contains("release")) {
-        for (const auto& problem : data["problems"]) std::cout << problem["text"].get<std::string>() << "\n";
         if (data.contains("left_out_by_default")) std::cout << data["left_out_by_default"]["text"].get<std::string>() << "\n";
         if (data["problems"].empty())
             std::cout << file << ": the release builds: " << data["disks"] << " disk" << (data["disks"] == 1 ? "" : "s") << " of "
                       << data["size"].get<std::string>() << " in the " << data["mode"].get<std::string>() << " mode\n";
         return;
     }
-    for (const auto& problem : data["problems"]) std::cout << file << ": " << problem.get<std::string>() << "\n";
     if (data["problems"].empty()) std::cout << file << ": every value is one the installation run takes as meant\n";
 }
 

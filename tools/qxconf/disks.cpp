@@ -61,9 +61,12 @@ void Configure(const DisksRequest& r, ProgramFile& file, const Changes& changes)
         ApplyChanges(file, changes);
     } catch (const ValuesRefusal& refusal) {
         std::string all;
-        for (const auto& [field, problem] : refusal.problems)
-            all += (all.empty() ? "" : "\n") + r.Where(field == ArchiveName ? "archive" : FieldNames[field]) + problem;
-        throw Refusal(all);
+        std::vector<Problem> problems;
+        for (const auto& [field, problem] : refusal.byField) {
+            problems.push_back({"", 0, r.Where(field == ArchiveName ? "archive" : FieldNames[field]) + problem});
+            all += (all.empty() ? "" : "\n") + problems.back().message;
+        }
+        throw Refusal(all, problems);
     }
 }
 

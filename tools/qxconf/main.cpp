@@ -59,15 +59,20 @@ std::string UnknownCommand(const std::vector<std::string>& arguments) {
     return "no command \"" + arguments[0] + "\"" + (nearest ? std::string("; did you mean ") + nearest->name + "?" : "");
 }
 
-int Report(bool json, int status, const std::string& message) {
+// A refusal, a usage error or an interrupt: `status` the exit status, `word` its status in JSON,
+// with the problems (the message alone, in no file, when none are given).
+int Report(bool json, int status, const char* word, const std::string& message, std::vector<Problem> problems = {}) {
     ClearProgress();
-    if (json) std::cout << Dumped({{"status", status}, {"error", message}}) << "\n";
+    if (problems.empty()) problems.push_back({"", 0, message});
+    if (json) std::cout << Dumped({{"status", word}, {"problems", Listed(problems)}}) << "\n";
     else std::cerr << "qxconf: " << message << (status == 2 ? "\nSee 'qxconf help'.\n" : "\n");
     return status;
 }
 
+int Usage(bool json, const std::string& message) { return Report(json, 2, "usage", message); }
+
 [[noreturn]] void EndInterrupted(bool json, const Interrupted& e) {
-    Report(json, 1, std::string(e.what()) + "; nothing it was writing is left behind");
+    Report(json, 1, "interrupted", std::string(e.what()) + "; nothing it was writing is left behind");
     EndByInterrupt(e);
 }
 
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
     // Known before parsing, so that a command line refused by the parser is answered in JSON too.
     bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     EnableProgress(!json && isatty(2));
-    if (std::string unknown = UnknownCommand(arguments); !unknown.empty()) return Report(json, 2, unknown);
+    if (std::string unknown = UnknownCommand(arguments); !unknown.empty()) return Usage(json, unknown);
     std::reverse(arguments.begin(), arguments.end());   // CLI11 takes them last first
     try {
         app.parse(arguments);
@@ -106,24 +111,28 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return Report(json, 2, e.what());
+        return Usage(json, e.what());
     }
     for (const Bound& b : bound) {
         if (!b.cli->parsed()) continue;
         try {
             Outcome outcome = b.run();
-            if (json) std::cout << Dumped(outcome.data) << "\n";
+            // A success says ok; a report of what would be refused (show, check, try) lists the problems.
+            Json data = {{"status", outcome.status ? "problems" : "ok"}};
+            data.update(outcome.data);
+            if (json) std::cout << Dumped(data) << "\n";
             else b.command->print(outcome.data);
             return outcome.status;
         } catch (const Interrupted& e) {
             EndInterrupted(json, e);
         } catch (const UsageError& e) {
-            return Report(json, 2, e.what());
+            return Usage(json, e.what());
         } catch (const std::exception& e) {
             // A failure of a call the signal cut short is the interrupt's, not a fault to report.
             if (int signal = InterruptCaught()) EndInterrupted(json, Interrupted(signal));
-            return Report(json, 1, e.what());
+            const Refusal* refusal = dynamic_cast<const Refusal*>(&e);
+            return Report(json, 1, "refused", e.what(), refusal ? refusal->problems : std::vector<Problem>());
         }
     }
-    return Report(json, 2, "no command");
+    return Usage(json, "no command");
 }

@@ -30,6 +30,13 @@ std::string JsonText(const std::string& cp437) {
 
 std::string Dumped(const Json& data) { return data.dump(2, ' ', false, Json::error_handler_t::replace); }
 
+Json Listed(const std::vector<Problem>& problems) {
+    Json listed = Json::array();
+    for (const Problem& p : problems)
+        listed.push_back({{"file", p.file.empty() ? Json() : Json(p.file)}, {"line", p.line ? Json(p.line) : Json()}, {"message", p.message}});
+    return listed;
+}
+
 namespace {
 
 // The last line a program wrote into `file`, as ": line"; empty when it wrote none.

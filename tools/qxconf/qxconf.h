@@ -16,9 +16,19 @@
 
 using Json = nlohmann::ordered_json;
 
-// Input the tool refuses (exit 1), and a command line it cannot make sense of (exit 2).
+// One problem of the input: the file it is in and the line there, when it has them, and why.
+struct Problem {
+    std::string file;
+    uint32_t line = 0;
+    std::string message;
+};
+
+// Input the tool refuses (exit 1): its text, as printed, and its problems, for JSON (the text
+// alone, in no file, unless they are given); and a command line it cannot make sense of (exit 2).
 struct Refusal : std::runtime_error {
-    using runtime_error::runtime_error;
+    std::vector<Problem> problems;
+    explicit Refusal(const std::string& text) : runtime_error(text), problems{{"", 0, text}} {}
+    Refusal(const std::string& text, std::vector<Problem> all) : runtime_error(text), problems(std::move(all)) {}
 };
 struct UsageError : std::runtime_error {
     using runtime_error::runtime_error;
@@ -30,7 +40,7 @@ using FieldProblems = std::vector<std::pair<Field, std::string>>;
 
 // Refused values, each problem with the field it is about, so that a release file can name the line.
 struct ValuesRefusal : Refusal {
-    FieldProblems problems;
+    FieldProblems byField;
     explicit ValuesRefusal(const FieldProblems& all);
 };
 
@@ -91,6 +101,8 @@ std::string ColourForms();
 // into JSON as they are: the printer replaces what is not UTF-8.
 std::string JsonText(const std::string& cp437);
 std::string Dumped(const Json& data);                  // JSON text, two spaces an indent
+// Problems as JSON: {file, line, message} each, file and line null where there is none.
+Json Listed(const std::vector<Problem>& problems);
 // Runs a program (searched in PATH) and returns what it printed; a failure is refused, naming
 // `missing` when the program cannot be started at all, else as ToolFailed with the last line of
 // what it said on its standard error, which is not shown otherwise.

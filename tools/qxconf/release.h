@@ -28,7 +28,10 @@ ReleaseRequest ReadRelease(const std::string& file);
 // program, the output folder, the disk size, cluster and label, the values as set checks them (and
 // a target on a floppy drive), and the product's names.
 std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool force);
-void RefuseProblems(const std::vector<ReleaseProblem>& problems);
+// A release problem as the file, the line (when its text names them) and the message.
+Problem Located(const std::string& file, const ReleaseProblem& problem);
+// Refuses the release file `file` with every problem when there is any.
+void RefuseProblems(const std::string& file, const std::vector<ReleaseProblem>& problems);
 // The autoexec lines that install from all the images at once in DOSBox-X or DOSBox Staging.
 std::vector<std::string> InstallFromImages(const std::vector<std::string>& images, const std::string& driveC);
 // README.TXT (how to install from the images, on a PC and in DOSBox) and dosbox.conf (the images

@@ -43,7 +43,7 @@ void CheckValues(Gathered& g, const ProgramFile& program) {
     try {
         ApplyChanges(configured, changes);
     } catch (const ValuesRefusal& refusal) {
-        for (const auto& [field, problem] : refusal.problems) g.At(FieldNames[field], problem);
+        for (const auto& [field, problem] : refusal.byField) g.At(FieldNames[field], problem);
     }
     std::string path = ReadConfiguration(program).values[DefaultPath];
     for (const auto& change : changes)
@@ -94,9 +94,20 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
     return g.problems;
 }
 
-void RefuseProblems(const std::vector<ReleaseProblem>& problems) {
+Problem Located(const std::string& file, const ReleaseProblem& problem) {
+    std::string where = file + ":" + std::to_string(problem.line) + ": ";
+    if (problem.text.rfind(where, 0) == 0) return {file, problem.line, problem.text.substr(where.size())};
+    if (problem.text.rfind(file + ": ", 0) == 0) return {file, 0, problem.text.substr(file.size() + 2)};
+    return {"", 0, problem.text};
+}
+
+void RefuseProblems(const std::string& file, const std::vector<ReleaseProblem>& problems) {
     if (problems.empty()) return;
     std::string all;
-    for (const ReleaseProblem& problem : problems) all += (all.empty() ? "" : "\n") + problem.text;
-    throw Refusal(all);
+    std::vector<Problem> located;
+    for (const ReleaseProblem& problem : problems) {
+        all += (all.empty() ? "" : "\n") + problem.text;
+        located.push_back(Located(file, problem));
+    }
+    throw Refusal(all, located);
 }

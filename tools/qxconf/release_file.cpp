@@ -136,8 +136,9 @@ ReleaseRequest ReadRelease(const std::string& file) {
     try {
         top = toml::parse_file(file);
     } catch (const toml::parse_error& e) {
-        if (e.source().begin.line == 0) throw Refusal(file + ": " + std::string(e.description()));
-        throw Refusal(reader.At(e.source()) + std::string(e.description()) + BackslashHint(file, e.source().begin.line));
+        uint32_t line = e.source().begin.line;
+        std::string message = std::string(e.description()) + (line ? BackslashHint(file, line) : "");
+        throw Refusal(file + (line ? ":" + std::to_string(line) : "") + ": " + message, {{file, line, message}});
     }
     ReleaseRequest release;
     release.file = file;

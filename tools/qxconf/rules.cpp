@@ -105,7 +105,7 @@ const Rule Rules[] = {
     {DefaultPath, DefaultPath, DefaultPathProblem},
 };
 
-std::string Problem(Field field, const std::string& value, const std::string& reason) {
+std::string FieldProblem(Field field, const std::string& value, const std::string& reason) {
     return std::string(FieldNames[field]) + " " + Quoted(value) + ": " + reason;
 }
 
@@ -116,7 +116,7 @@ FieldProblems ProblemsOf(const Values& values, const std::vector<Field>& fields)
     for (const Rule& rule : Rules) {
         if (!named(rule.field) && !named(rule.alsoReads)) continue;
         std::string reason = rule.problem(values);
-        if (!reason.empty()) problems.emplace_back(rule.field, Problem(rule.field, values[rule.field], reason));
+        if (!reason.empty()) problems.emplace_back(rule.field, FieldProblem(rule.field, values[rule.field], reason));
     }
     return problems;
 }
@@ -136,7 +136,9 @@ std::string ColourValue(Field field, const std::string& value) {
 
 }  // namespace
 
-ValuesRefusal::ValuesRefusal(const FieldProblems& all) : Refusal(Joined(all)), problems(all) {}
+ValuesRefusal::ValuesRefusal(const FieldProblems& all) : Refusal(Joined(all), {}), byField(all) {
+    for (const auto& problem : all) problems.push_back({"", 0, problem.second});
+}
 
 bool FieldNamed(const std::string& name, Field& field) {
     const char* const* known = std::find_if(std::begin(FieldNames), std::end(FieldNames),
@@ -186,10 +188,10 @@ std::string Printable(const std::string& value) {
 
 std::vector<std::string> ProblemsOfField(const Values& values, Field field) {
     std::string raw = RawProblem(values[field]);
-    if (!raw.empty()) return {Problem(field, values[field], raw)};
+    if (!raw.empty()) return {FieldProblem(field, values[field], raw)};
     for (const Rule& rule : Rules) {
         std::string reason = rule.field == field ? rule.problem(values) : "";
-        if (!reason.empty()) return {Problem(field, values[field], reason)};
+        if (!reason.empty()) return {FieldProblem(field, values[field], reason)};
     }
     return {};
 }
@@ -200,7 +202,7 @@ void ApplyChanges(ProgramFile& file, const Changes& changes) {
     FieldProblems problems;
     for (const auto& [field, value] : changes) {
         std::string raw = RawProblem(value);
-        if (!raw.empty()) problems.emplace_back(field, Problem(field, value, raw));
+        if (!raw.empty()) problems.emplace_back(field, FieldProblem(field, value, raw));
         values[field] = ColourValue(field, value);
         changed.push_back(field);
     }

@@ -14,7 +14,12 @@ struct SetRequest {
 Outcome Set(const SetRequest& r) {
     Changes changes = ParseChanges(r.settings);
     ProgramFile file = LoadProgram(r.program);
-    ApplyChanges(file, changes);
+    try {
+        ApplyChanges(file, changes);
+    } catch (ValuesRefusal& refusal) {
+        for (Problem& problem : refusal.problems) problem.file = r.program;
+        throw;
+    }
     ReplaceFile(r.program, file.bytes);
     Values values = ReadConfiguration(file).values;
     Json changed = Json::object();

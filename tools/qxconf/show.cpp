@@ -89,16 +89,18 @@ Outcome Shown(const std::string& program) {
     ProgramFile file = LoadProgramOrImage(program);
     Loaded loaded = ReadConfiguration(file);
     Json fields = Json::object();
-    bool refused = false;
+    std::vector<Problem> problems;
     for (uint8_t f = 0; f < FieldCount; ++f) {
         Description d = Describe(loaded, Field(f));
         Json field = {{"value", JsonText(loaded.values[f])}, {"shown", Printable(loaded.values[f])}, {"meaning", d.meaning}};
         field.update(d.facts);
         field["problems"] = ProblemsOfField(loaded.values, Field(f));
-        refused = refused || !field["problems"].empty();
+        for (const Json& problem : field["problems"]) problems.push_back({file.path, 0, problem.get<std::string>()});
         fields[FieldNames[f]] = field;
     }
-    return {{{"file", file.path}, {"area", file.area}, {"room", Room(loaded.values)}, {"format", Format()}, {"fields", fields}}, refused};
+    return {{{"file", file.path}, {"area", file.area}, {"room", Room(loaded.values)}, {"format", Format()}, {"fields", fields},
+             {"problems", Listed(problems)}},
+            !problems.empty()};
 }
 
 namespace {

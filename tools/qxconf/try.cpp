@@ -151,7 +151,11 @@ Outcome Try(const TryRequest& r) {
     Json installs = RecordedInstalls(r.out);
     data["compared"] = !installs.is_null();
     data["differences"] = installs.is_null() ? std::vector<std::string>() : InstallDifferences(installs, TargetOf(m.c, values));
-    return {data, completed && data["differences"].empty() ? 0 : 1};
+    std::vector<Problem> problems;
+    if (!completed) problems.push_back({"", 0, "the installation did not complete: no 'Installation Completed!' on the final screen"});
+    for (const Json& difference : data["differences"]) problems.push_back({"", 0, difference.get<std::string>()});
+    data["problems"] = Listed(problems);
+    return {data, problems.empty() ? 0 : 1};
 }
 
 void PrintTry(const Json& data) {

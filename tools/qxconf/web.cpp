@@ -91,7 +91,7 @@ std::string PlayerVersion(const std::string& player) {
 
 Outcome Web(const WebCommandRequest& w) {
     ReleaseRequest release = ReadRelease(w.file);
-    RefuseProblems(release.problems);
+    RefuseProblems(release.file, release.problems);
     std::string out = w.out.empty() ? release.web.out : w.out;
     if (out.empty()) throw Refusal(w.file + ": no out in [web], nor --out: the folder of the web page");
     if (release.web.name.empty()) throw Refusal(w.file + ": no name in [web]: the product's name, the page's title");
