@@ -1,8 +1,12 @@
-// release_file_test.cpp: build from a release file: the same bytes twice, SOURCE_DATE_EPOCH, and
-// the line of each mistake.
+// release_file_test.cpp: build from a release file: the same bytes twice, SOURCE_DATE_EPOCH, the
+// keys help release lists, and the line of each mistake.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -81,6 +85,44 @@ TEST_F(ReleaseFileTest, SourceDateEpochDatesFilesOfACheckout) {
     unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_TRUE(images[0] == images[1]);
     EXPECT_NE(Shell("mdir -i " + release.path() + "/out1700000000/DISK1.IMG ::").find("2020-09-13"), std::string::npos);
+}
+
+// help release lists each key with what it takes and its default; the reader takes every key it
+// lists, each field name of [values] too, and refuses one it does not.
+TEST_F(ReleaseFileTest, HelpReleaseListsEveryKeyTheReaderTakes) {
+    Result help = Qxconf(scratch, {"help", "release"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    std::vector<std::pair<std::string, std::string>> keys;   // (table, key)
+    std::string table;
+    std::istringstream lines(help.out);
+    std::string heading;
+    std::getline(lines, heading);   // what the list is
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch row;
+        if (std::regex_match(line, row, std::regex("\\[(\\w+)\\] .*"))) table = row[1];
+        else if (std::regex_match(line, row, std::regex("(  )?(\\w+) +(\\S.*)"))) {
+            if (row[1].matched && row[2] == "NAME") {
+                for (const char* field : {"CompletionMessage", "DiskCount", "DefaultPath"}) EXPECT_NE(row[3].str().find(field), std::string::npos) << field;
+                continue;
+            }
+            if (!row[1].matched) table = "";
+            keys.emplace_back(table, row[2]);
+            std::string next;
+            ASSERT_TRUE(std::getline(lines, next));
+            EXPECT_EQ(next.find(std::string(20, ' ') + "default: "), 0u) << row[2] << ": " << next;
+        }
+    }
+    keys.emplace_back("values", "ScreenColor");
+    keys.emplace_back("disks", "unknown");
+    for (const auto& [table, key] : keys) {
+        SCOPED_TRACE(table + "." + key);
+        release.Write("keys.toml", (table.empty() ? "" : "[" + table + "]\n") + key + " = 1\n");
+        Result check = Qxconf(scratch, {"check", release.path() + "/keys.toml"});
+        EXPECT_EQ(check.out.find("no key") != std::string::npos, key == "unknown") << check.out;
+        EXPECT_NE(check.out.find("keys.toml"), std::string::npos) << check.out << check.err;
+    }
+    for (const char* listed : {"program", "out", "size", "label", "cluster", "product", "archive", "programs", "pack", "exclude", "name"})
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.second == listed; })) << listed;
 }
 
 TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {

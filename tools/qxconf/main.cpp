@@ -9,6 +9,7 @@
 #include "tools/qxconf/interrupt.h"
 #include "tools/qxconf/progress.h"
 #include "tools/qxconf/qxconf.h"
+#include "tools/qxconf/release.h"
 
 extern const char QxconfCommit[];   // the git commit the tool is built from, or "unknown"
 
@@ -20,7 +21,8 @@ const char Footer[] =
     "NAME is one of CompletionMessage DiskCount StuffText ExitInTarget ArchiveName SpaceNeeded\n"
     "ExecuteStuff ScreenColor HiliteColor DefaultPath. All but CompletionMessage are stored in\n"
     "capitals; the ten values hold at most 120 characters together.\n"
-    "'qxconf help COMMAND' or 'qxconf COMMAND --help' tells one command's options.\n"
+    "'qxconf help COMMAND' or 'qxconf COMMAND --help' tells one command's options;\n"
+    "'qxconf help release' every key of a release file.\n"
     "Exit status: 0 done, 1 input refused (the reason is printed), 2 usage.";
 
 // `help` and `help COMMAND` are the tool's and the command's --help.
@@ -81,6 +83,10 @@ int Usage(bool json, const std::string& message) { return Report(json, 2, "usage
 int main(int argc, char** argv) {
     DatesInUtc();
     CatchInterrupts();
+    if (std::vector<std::string>(argv + 1, argv + argc) == std::vector<std::string>{"help", "release"}) {
+        std::cout << ReleaseKeysHelp();
+        return 0;
+    }
     std::vector<std::string> arguments = WithHelpAsOption({argv + 1, argv + argc});
     CLI::App app{"qxconf: the distributor's tool for INSTALL.COM: shows, checks and sets its ten values, "
                  "and builds the floppy images of a release",

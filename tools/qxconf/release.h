@@ -24,6 +24,9 @@ struct ReleaseRequest {
 
 // Refuses only a file that TOML cannot read; what is wrong in it goes into `problems`.
 ReleaseRequest ReadRelease(const std::string& file);
+// What 'qxconf help release' prints: every key the reader takes, by table, with what it takes and
+// its default.
+std::string ReleaseKeysHelp();
 // Every problem of the release that shows before any packing, in line order: the file's own, the
 // program, the output folder, the disk size, cluster and label, the values as set checks them (and
 // a target on a floppy drive), and the product's names.
