@@ -22,6 +22,12 @@ PRODUCT = {
 }
 
 
+def framed(rows):
+    """The screen's rows as 80-column text inside a frame."""
+    edge = "+" + "-" * 80 + "+"
+    return "\n".join([edge] + ["|" + row.ljust(80) + "|" for row in rows] + [edge])
+
+
 def web_page(qxconf, root):
     """The release in root/release as a web page in root/page, by a release file naming both."""
     release_file = os.path.join(root, "qx.toml")
@@ -73,8 +79,14 @@ def main():
                        env=dict(os.environ, HOME=machine.engine.home), check=False)
     else:
         print("No display: running A:INSTALL headless in DOSBox, pressing Enter and y.")
-        command = [qxconf, "try", release, "--headless", "--drive-c", machine.c]
-        subprocess.run(command + (["--png-entry", options.png] if options.png else []), check=False)
+        command = [qxconf, "try", release, "--headless", "--drive-c", machine.c, "--json"]
+        tried = subprocess.run(command + (["--png-entry", options.png] if options.png else []),
+                               capture_output=True, text=True)
+        end = json.loads(tried.stdout) if tried.stdout else {"error": tried.stderr}
+        if "error" in end:
+            sys.exit(end["error"])
+        print(framed(end["screen"]))
+        print("DOS prompt left in %s; exit code %d." % (end["directory"], end["exit_code"]))
         if options.png:
             print("Entry screen rendered into %s." % options.png)
     arrived = sorted(os.path.relpath(os.path.join(folder, name), machine.c_path("QX"))
