@@ -8,8 +8,10 @@
 
 namespace {
 
-constexpr uint16_t BufferSize = 4096;   // one read from the floppy; also where the end record is sought
-uint8_t buffer[BufferSize];
+// One read from the floppy; also where the end record is sought. It holds nothing across a call
+// of a service that uses the work area (the program's path is read before the archive is opened).
+constexpr uint16_t BufferSize = 4096;
+OVER_WORK_AREA uint8_t buffer[BufferSize];
 Inflater inflater;
 
 constexpr uint16_t LongestName = LongestPath + 1;   // a folder's name ends in its separator
@@ -29,8 +31,8 @@ const Failure RecordFailures[] = {Extracted, Damaged, TooLarge};
 
 // The central directory entry at `position`, its extra fields read and its local header placed.
 Failure ReadEntry(uint32_t position, EntryRecord& entry) {
-    uint8_t header[zip::CentralHeaderSize];
-    if (!ReadAt(position, header, sizeof header) || !ReadEntryRecord(header, entry)) return Damaged;
+    uint8_t* header = buffer;   // as every fixed record is read, to spare the stack
+    if (!ReadAt(position, header, zip::CentralHeaderSize) || !ReadEntryRecord(header, entry)) return Damaged;
     return RecordFailures[ReadExtraFields(ReadAt, position + zip::CentralHeaderSize + entry.nameLength, entry.extraLength, directory.base, entry)];
 }
 
@@ -116,6 +118,7 @@ Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
         complete = Copy(t);
     } else {
         InflateIo io{&t, Fetch, Put};
+        EmptyTextSpace();   // no text is held: none is kept over the tables' bytes that inflating overwrites
         complete = inflater.Inflate(io) == Inflated;
     }
     if (t.diskFull) return DiskFull;
@@ -145,9 +148,9 @@ Failure Replace(const char* temporary, const char* aside, const char* path, uint
 }
 
 Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
-    uint8_t local[zip::LocalHeaderSize];
+    uint8_t* local = buffer;
     uint32_t dataStart;
-    if (!ReadAt(entry.localHeader, local, sizeof local) || !LocalDataStart(local, entry.localHeader, dataStart) ||
+    if (!ReadAt(entry.localHeader, local, zip::LocalHeaderSize) || !LocalDataStart(local, entry.localHeader, dataStart) ||
         dataStart > directory.directoryStart || entry.packedSize > directory.directoryStart - dataStart)
         return Damaged;
     uint16_t folderEnd = length;
@@ -190,19 +193,24 @@ void Show(const uint8_t* name, uint16_t length, char (&shown)[LongestShownName +
 
 // The central directory entry at `position`, which moves on to the next one.
 Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
-    uint8_t name[LongestName + 1];
     EntryRecord entry;
     shown[0] = 0;
     Failure failure = ReadEntry(position, entry);
     if (failure != Extracted) return failure;
+    // The stored name is read where it is then shown from, which spares the stack a copy.
+    static_assert(sizeof shown >= LongestName + 1, "the stored name fits where it is shown");
+    uint8_t* name = reinterpret_cast<uint8_t*>(shown);
     uint16_t nameLength = entry.nameLength <= LongestName ? entry.nameLength : LongestName + 1;   // too long either way
     uint32_t at = position + zip::CentralHeaderSize;
-    if (!ReadAt(at, name, nameLength)) return Damaged;
-    Show(name, nameLength, shown);
+    if (!ReadAt(at, name, nameLength)) {
+        shown[0] = 0;
+        return Damaged;
+    }
     position = at + entry.nameLength + entry.extraLength + entry.commentLength;
     char path[LongestPath + 1];
     bool isDirectory;
     NameProblem problem = DosPathOf(name, nameLength, path, isDirectory);
+    Show(name, nameLength, shown);
     if (problem != NameAccepted) return NameFailures[problem];
     EntryProblem unpackable = ProblemOf(entry);
     if (unpackable != EntrySupported) return unpackable == EntryEncrypted ? Encrypted : Unsupported;
@@ -318,7 +326,16 @@ Failure ExtractAll(const char* path, char (&shown)[LongestShownName + 1]) {
     return Extracted;
 }
 
+// The program's texts, messages and entry names printed and released at once, lie in the table
+// bytes of the inflater, which hold nothing between its calls: no text is held while an entry is
+// written, and the space starts afresh before each.
+constexpr uint16_t TextBytes = 512, TextSlots = 8;
+static_assert(TextBytes <= Inflater::BetweenCallsSize, "the texts fit the tables' bytes");
+TextSlot textSlots[1 + TextSlots];
+
 }  // namespace
+
+const TextSpace ProgramTextSpace = {inflater.betweenCalls, TextBytes, textSlots, TextSlots};
 
 Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]) {
     entry[0] = 0;

@@ -32,16 +32,18 @@ struct InflateIo {
 // Decodes one whole deflate stream. No heap: the 32 KB window is the output buffer too, and the
 // code tables are bounded by the largest alphabets. Every malformed stream ends with its reason.
 class Inflater {
-public:
-    static constexpr uint16_t WindowSize = 32768;
-    InflateResult Inflate(const InflateIo& io);
-
-private:
     // Each code decodes by one lookup of its first RootBits bits, longer codes by a second one in
     // a subtable. The sizes are the most entries any complete code of the alphabet needs (zlib's
     // `enough 286 9 15` and `enough 32 8 15`: symbols, root bits, the longest code).
     static constexpr uint8_t LiteralRootBits = 9, DistanceRootBits = 8;
     static constexpr uint16_t LiteralTableSize = 852, DistanceTableSize = 402;
+
+public:
+    static constexpr uint16_t WindowSize = 32768;
+    InflateResult Inflate(const InflateIo& io);
+    static constexpr uint16_t BetweenCallsSize = 2 * LiteralTableSize;
+
+private:
     bool Failed() const { return result_ != Inflated; }
     void Fail(InflateResult reason);
     bool Refill();
@@ -55,6 +57,8 @@ private:
     uint16_t Bits(uint8_t count);
     [[gnu::always_inline]] uint16_t Decode(const uint16_t* table, uint8_t rootBits);
     static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count);
+    uint8_t* Lengths();
+    bool BuildTables(uint16_t literals, uint16_t distances);
     void Wrap();
     void Match(uint16_t distance, uint16_t length);
     void Stored();
@@ -72,7 +76,18 @@ private:
     InflateResult result_;
     uint16_t position_;   // next byte of the window
     bool wrapped_;        // the window is full of earlier output
-    uint16_t literals_[LiteralTableSize], distances_[DistanceTableSize];
+
+public:
+    // Each block builds its tables before it reads them, so between two calls of Inflate the literal
+    // table's bytes are free for what a program holds only meanwhile (the extractor's texts). The
+    // tables lie behind the fields above, whose offsets stay short.
+    union {
+        uint16_t literals_[LiteralTableSize];
+        uint8_t betweenCalls[BetweenCallsSize];
+    };
+
+private:
+    uint16_t distances_[DistanceTableSize];
     uint8_t window_[WindowSize];
 };
 

@@ -244,23 +244,39 @@ void Inflater::Symbols() {
     }
 }
 
+// A block's code lengths are read into the distance table's place, which they leave before that
+// table is built over it, so that they take no room on the stack: the literals' table is built
+// first, then the distances' from their own lengths copied out.
+uint8_t* Inflater::Lengths() {
+    static_assert(sizeof distances_ >= MostLiterals + MostDistances && sizeof distances_ >= FixedLiterals + FixedDistances,
+                  "the lengths fit the distance table's place");
+    return reinterpret_cast<uint8_t*>(distances_);
+}
+
+bool Inflater::BuildTables(uint16_t literals, uint16_t distances) {
+    const uint8_t* lengths = Lengths();
+    uint8_t distanceLengths[FixedDistances];
+    for (uint16_t i = 0; i < distances; ++i) distanceLengths[i] = lengths[literals + i];
+    return Build(literals_, LiteralRootBits, LiteralTableSize, lengths, literals) &&
+           Build(distances_, DistanceRootBits, DistanceTableSize, distanceLengths, distances);
+}
+
 void Inflater::Fixed() {
-    uint8_t lengths[FixedLiterals];
+    uint8_t* lengths = Lengths();
     const FixedRun* run = FixedLiteralRuns;
     for (uint16_t symbol = 0; symbol < FixedLiterals; ++symbol) {
         if (symbol == run->end) ++run;
         lengths[symbol] = run->length;
     }
-    Build(literals_, LiteralRootBits, LiteralTableSize, lengths, FixedLiterals);
-    for (uint8_t& length : lengths) length = FixedDistanceLength;
-    Build(distances_, DistanceRootBits, DistanceTableSize, lengths, FixedDistances);   // with codes 30 and 31, which no stream may use
+    for (uint16_t symbol = 0; symbol < FixedDistances; ++symbol) lengths[FixedLiterals + symbol] = FixedDistanceLength;
+    BuildTables(FixedLiterals, FixedDistances);   // with distance codes 30 and 31, which no stream may use
     Symbols();
 }
 
 void Inflater::Dynamic() {
     uint16_t literals = uint16_t(Bits(5) + FirstLengthSymbol), distances = uint16_t(Bits(5) + 1), lengthCodes = uint16_t(Bits(4) + 4);
     if (literals > MostLiterals || distances > MostDistances) return Fail(InflateBadCodes);
-    uint8_t lengths[MostLiterals + MostDistances];
+    uint8_t* lengths = Lengths();
     for (uint8_t i = 0; i < CodeLengthCodes; ++i) lengths[CodeLengthOrder[i]] = uint8_t(i < lengthCodes ? Bits(3) : 0);
     // The code-length code in the literal table, for now.
     if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, CodeLengthCodes)) return Fail(InflateBadCodes);
@@ -290,9 +306,7 @@ void Inflater::Dynamic() {
     }
     if (Failed()) return;
     if (lengths[EndOfBlock] == 0) return Fail(InflateBadCodes);
-    if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, literals) ||
-        !Build(distances_, DistanceRootBits, DistanceTableSize, lengths + literals, distances))
-        return Fail(InflateBadCodes);
+    if (!BuildTables(literals, distances)) return Fail(InflateBadCodes);
     Symbols();
 }
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-// Messages and entry names only: the texts are printed and released at once.
-TextSpaceStorage<512, 8> storage;
-
 // By Failure, which is also the exit code.
 const char* const Reasons[] = {
     "",
@@ -36,8 +33,6 @@ void WaitForKey() {
 }
 
 }  // namespace
-
-const TextSpace ProgramTextSpace = storage.Space();
 
 void ProgramMain() {
     char path[LongestShownName + 64 + 1];

@@ -6,20 +6,23 @@
 // ---- Start-up --------------------------------------------------------------------------------
 // Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
 // first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand,
-// RunProgram, TrueName); and storage nothing reads before writing it (UNCLEARED: a text space's
-// bytes). A build that lays these out itself (the DOS build) keeps no memory for the first two
-// once the area is in use and does not clear the third at start, where clearing it would be the
-// start's largest cost. The services that are start-up code say STARTUP at their declarations;
+// RunProgram, TrueName); storage nothing reads before writing it (UNCLEARED: a text space's
+// bytes); and storage a program holds only between calls to those services, which it fills before
+// each use (OVER_WORK_AREA: a read buffer). A build that lays these out itself (the DOS build)
+// keeps no memory for the first two once the area is in use, does not clear the third at start,
+// where clearing it would be the start's largest cost, and lays the fourth over the area. The services that are start-up code say STARTUP at their declarations;
 // EndStartup's fill (see DiscardStartup in platform/platform.h) stops some stray calls into them,
 // not all.
 #ifdef LAYOUT_SECTIONS
 #define STARTUP __attribute__((section(".startup.text")))
 #define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
 #define UNCLEARED __attribute__((section(".bss.uncleared")))
+#define OVER_WORK_AREA __attribute__((section(".bss.over_work_area")))
 #else
 #define STARTUP
 #define STARTUP_CONSTANT
 #define UNCLEARED
+#define OVER_WORK_AREA
 #endif
 void EndStartup();   // the program is done with STARTUP code and constants: none runs or is read again
 
@@ -110,7 +113,8 @@ extern const TextSpace ProgramTextSpace;
 uint16_t TextSpaceSize();
 uint16_t TextSpaceFree();   // bytes not held by any text
 // Once no text is held, the space as the program finds it at its start: a host build that starts
-// the program again in one process calls it, then refills the space's bytes as DOS leaves them.
+// the program again in one process calls it, then refills the space's bytes as DOS leaves them, and
+// a program that lends the bytes to other use while it holds no text, before it lends them.
 void EmptyTextSpace();
 
 // ---- Errors ----------------------------------------------------------------------------------

@@ -9,7 +9,10 @@
        done with before the area's first use; its bytes are what was there, as in any buffer. */
     serviceArea = __startup_start;
     __service_area_end = serviceArea + ServiceAreaSize;
-    . = MAX(., __service_area_end);
+    /* What the program marks OVER_WORK_AREA, storage it holds only between the calls of the services
+       that use the area, lies over it from its start, and as far behind it as it reaches. */
+    .over_work_area serviceArea (NOLOAD) : { *(.bss.over_work_area) }
+    . = MAX(MAX(__image_end, __service_area_end), serviceArea + SIZEOF(.over_work_area));
 
     .uncleared (NOLOAD) : { *(.bss.uncleared) }
     .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
