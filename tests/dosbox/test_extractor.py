@@ -2,11 +2,14 @@
 writes behind it (another ZIP writer than ours): folders made, files whole, earlier files
 overwritten only by a whole file; a split file joined only from the disks of its own release; and
 each failure: a target that fills up, a corrupted byte, an archive cut short, records that disagree,
-hostile names and a part whose start is missing: its message, its exit code, nothing left behind."""
+hostile names and a part whose start is missing: its message, its exit code, nothing left behind.
+And archives Info-ZIP's zip (Zip64) and bsdtar make at test time, with a Zip64 one too wide for DOS."""
 import io
 import os
 import random
 import struct
+import subprocess
+import tempfile
 import unittest
 import zipfile
 import zlib
@@ -324,6 +327,50 @@ class ImageCutShort(Scenario):
         self.assertIn(end.exit_code, (2, 3), "damaged or CRC error")
         self.assertIn("Press any key to continue.", end.text())
         self.assertNotIn("LONG.DAT", self.machine.c_names("T"))
+
+
+def made_by(command, tree):
+    """The ZIP that `command` ("{}" standing for the archive) makes of `tree` (name: bytes)."""
+    with tempfile.TemporaryDirectory() as work:
+        root = os.path.join(work, "tree")
+        for name, data in tree.items():
+            path = os.path.join(root, *name.split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        made = os.path.join(work, "made.zip")
+        subprocess.run([made if a == "{}" else a for a in command], cwd=root, check=True, capture_output=True)
+        with open(made, "rb") as f:
+            return f.read()
+
+
+class ZipsOthersWrite(Scenario):
+    """zip -fz (Zip64 records) and bsdtar (./ names) behind QXUNZIP.EXE, and the Zip64 archive with
+    its directory's offset beyond 4 GB."""
+    TREE = {"README.TXT": prose(3000, 11), "DATA/LEVELS.DAT": prose(60000, 12), "GAME.EXE": noise(8000, 13)}
+    ZIP64 = made_by(["zip", "-q", "-r", "-fz", "{}", "."], TREE)
+    WIDE = bytearray(ZIP64)
+    WIDE[ZIP64.rfind(b"PK\6\6") + 52] = 1      # the high half of the Zip64 end record's directory offset
+    CASES = {"ZIP64": ZIP64, "BSDTAR": made_by(["bsdtar", "--format", "zip", "-cf", "{}", "."], TREE), "WIDE": bytes(WIDE)}
+    floppy_folder = True
+    files = {folder + ".EXE": extractor() + zipped for folder, zipped in CASES.items()}
+    steps = sum((run_in(folder, folder) for folder in CASES), [])
+    typed = ANY_KEY
+
+    def test_each_read_whole(self):
+        for folder in ("ZIP64", "BSDTAR"):
+            with self.subTest(folder):
+                self.assertEndedWithZero(self.dump(folder))
+                self.assertEqual(host_tree(self.machine.c_path(folder)), sorted(list(self.TREE) + ["DATA/"]))
+                for name, data in self.TREE.items():
+                    with open(self.machine.c_path(folder, *name.split("/")), "rb") as f:
+                        self.assertEqual(f.read(), data, name)
+
+    def test_too_wide_refused_with_its_exit_code(self):
+        end = self.dump("WIDE")
+        self.assertEqual((end.exit_type, end.exit_code), (0, 13))
+        self.assertIn("QXUNZIP: too large for DOS: a Zip64 size, offset or entry count", end.text())
+        self.assertEqual(self.machine.c_names("WIDE"), [])
 
 
 if __name__ == "__main__":
