@@ -32,8 +32,8 @@ std::vector<std::string> PngLines(const std::string& png, uint32_t& width) {
     return lines;
 }
 
-TEST_F(ReleaseFileTest, TryAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) {
-    ASSERT_EQ(Build(Every("out")).status, 0);
+TEST_F(ReleaseFileTest, TryWebAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) {
+    ASSERT_EQ(Build(Every("out") + "[web]\nout = \"page\"\nname = \"QX\"\n").status, 0);
     std::string out = release.path() + "/out", disk1 = out + "/DISK1.IMG";
     Result whole = Qxconf(scratch, {"check", disk1});
     EXPECT_EQ(whole.status, 0) << whole.out;
@@ -51,14 +51,18 @@ TEST_F(ReleaseFileTest, TryAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) {
         SCOPED_TRACE(c.name);
         for (const std::string& name : c.remove) fs::remove(out + "/" + name);
         for (const std::string& name : c.add) fs::copy_file(out + "/DISK2.IMG", out + "/" + name, fs::copy_options::overwrite_existing);
-        std::string refused = "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n", checked;
+        std::string checked, listed;
         for (const std::string& line : c.lines) {
-            refused += "  " + out + line + "\n";
+            listed += "  " + out + line + "\n";
             checked += disk1 + "::INSTALL.COM: DiskCount 3: " + out + line + "\n";
         }
         Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, refused);
+        EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n" + listed);
+        Result web = Qxconf(scratch, {"web", release.path() + "/qx.toml"});
+        EXPECT_EQ(web.status, 1);
+        EXPECT_EQ(web.err, "qxconf: " + release.path() + "/qx.toml:3: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n" + listed);
+        EXPECT_FALSE(release.Exists("page"));
         Result check = Qxconf(scratch, {"check", disk1});
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.out, checked);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "tools/qxconf/disks.h"
+
 std::string ImageOf(const std::string& folder, size_t disk) { return folder + "/DISK" + std::to_string(disk) + ".IMG"; }
 
 std::vector<std::string> ImageProblems(const std::string& folder, size_t disks) {
@@ -12,4 +14,12 @@ std::vector<std::string> ImageProblems(const std::string& folder, size_t disks) 
     for (size_t n = disks + 1; std::filesystem::exists(ImageOf(folder, n)); ++n)
         problems.push_back(ImageOf(folder, n) + " is one disk more than INSTALL.COM asks for");
     return problems;
+}
+
+std::vector<std::string> ReleaseImages(const std::string& where, const std::string& folder, size_t disks) {
+    RefuseAll(where + folder + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":",
+              ImageProblems(folder, disks));
+    std::vector<std::string> images;
+    for (size_t n = 1; n <= disks; ++n) images.push_back(ImageOf(folder, n));
+    return images;
 }

@@ -36,16 +36,6 @@ struct TryRequest {
 constexpr uint16_t Enter = 0x1C0D, Yes = 'y', Escape = 0x011B, Pause = 0xFFFF, Snapshot = 0xFFFE, Watch = 0xFFFD;
 const char WatchedFile[] = "SCREEN.DAT";   // where the feeder writes the screen of a run that waits, on D:
 
-// The images of the disks that INSTALL.COM on disk 1 asks for, refused before the run when one is
-// missing or there are more.
-std::vector<std::string> ImagesOf(const std::string& out, const Values& values) {
-    size_t disks = size_t(DisksOf(values));
-    RefuseAll(out + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":", ImageProblems(out, disks));
-    std::vector<std::string> images;
-    for (size_t n = 1; n <= disks; ++n) images.push_back(ImageOf(out, n));
-    return images;
-}
-
 // The target directory on drive C: that the headless run installs into, the offered path.
 std::string TargetOf(const std::string& c, const Values& values) {
     std::string path = values[DefaultPath].size() > 3 ? values[DefaultPath].substr(3) : "";
@@ -105,7 +95,7 @@ Outcome TryWithImages(const TryMachine& m) {
 Outcome Try(const TryRequest& r) {
     if (!fs::exists(ImageOf(r.out, 1))) throw Refusal(r.out + ": no DISK1.IMG; give the output folder of disks or build");
     Values values = ReadConfiguration(LoadProgramOrImage(ImageOf(r.out, 1))).values;
-    std::vector<std::string> images = ImagesOf(r.out, values);
+    std::vector<std::string> images = ReleaseImages("", r.out, size_t(DisksOf(values)));
     WorkFolder work(fs::temp_directory_path().string());
     TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
                  images, r.headless || !getenv("DISPLAY"), r.limit};

@@ -11,6 +11,7 @@
 #include "tools/qxconf/output_folder.h"
 #include "tools/qxconf/pack.h"
 #include "tools/qxconf/release.h"
+#include "tools/qxconf/release_images.h"
 #include "tools/qxconf/web.h"
 
 // tools/dosbox/dosbox-x.conf, the machine the page's player runs.
@@ -66,18 +67,12 @@ const char InstallerStart[] = "a:\ninstall\n";
 const char KeptStart[] = "c:\ncls\ndir\n";
 
 // The images of the build the release file names, as many as disk 1's INSTALL.COM counts.
-std::vector<std::string> ReleaseImages(const ReleaseRequest& release) {
+std::vector<std::string> BuiltImages(const ReleaseRequest& release) {
     const DisksRequest& r = release.disks;
     if (r.out.empty()) throw Refusal(release.file + ": no out: the web page is made from the images that build writes there");
-    std::string first = r.out + "/DISK1.IMG";
+    std::string first = ImageOf(r.out, 1);
     if (!fs::exists(first)) throw Refusal(r.Where("out") + first + " is missing; 'qxconf build " + release.file + "' writes the images first");
-    int16_t count = DisksOf(ReadConfiguration(LoadProgramOrImage(first)).values);
-    std::vector<std::string> images;
-    for (size_t n = 1; fs::exists(r.out + "/DISK" + std::to_string(n) + ".IMG"); ++n) images.push_back(r.out + "/DISK" + std::to_string(n) + ".IMG");
-    if (images.size() != size_t(count))
-        throw Refusal(r.Where("out") + r.out + " holds " + std::to_string(images.size()) + " images, but the INSTALL.COM on DISK1.IMG counts " +
-                      std::to_string(count) + " disks (DiskCount); 'qxconf build " + release.file + "' writes them anew");
-    return images;
+    return ReleaseImages(r.Where("out"), r.out, size_t(DisksOf(ReadConfiguration(LoadProgramOrImage(first)).values)));
 }
 
 // The package's own version, for the line beside the license.
@@ -95,7 +90,7 @@ Outcome Web(const WebCommandRequest& w) {
     std::string out = w.out.empty() ? release.web.out : w.out;
     if (out.empty()) throw Refusal(w.file + ": no out in [web], nor --out: the folder of the web page");
     if (release.web.name.empty()) throw Refusal(w.file + ": no name in [web]: the product's name, the page's title");
-    std::vector<std::string> images = ReleaseImages(release);
+    std::vector<std::string> images = BuiltImages(release);
     std::string version = PlayerVersion(w.player);
     if (!fs::exists(License)) throw Refusal(std::string(License) + ": the GPL-2.0 text the folder carries is missing (Debian's base-files)");
 
