@@ -49,6 +49,10 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
           f + ":3: no key \"colour\" at the top; program, out, [disks], [values] or [web]",
           f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
           f + ":6: the product cannot be packed for DOS:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
+        {"an archive mode without programs, and a backslash read as an escape",
+         "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\narchive = \"QX\"\n[values]\nDefaultPath = \"C:\\tc\"\n",
+         {f + ":5: archive without pack is the archive mode: give programs too, one archive program for each disk",
+          f + ":7: DefaultPath \"C:[09h]c\": holds the byte 09h; only printable ASCII characters (20h to 7Eh) are accepted; a DOS path takes single quotes, which read backslashes as they are: 'C:\\tc'"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

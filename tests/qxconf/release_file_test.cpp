@@ -138,6 +138,8 @@ TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
           "qx.toml:9: no field is named \"Colour\"", "qx.toml:10: StuffText takes a string, a whole number or true/false"}},
         {"missing", "out = \"out\"\n[disks]\nlabel = \"QX\"\n",
          {"qx.toml:2: [disks] needs product", "qx.toml:2: [disks] needs size"}},
+        {"no programs", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"360K\"\narchive = \"QX\"\nprograms = []\n",
+         {"qx.toml:6: programs takes a list of archive programs, one for each disk\n"}},
         {"syntax", "program = \"INSTALL.COM\"\nout = \"out\n", {"qx.toml:2:"}},
         {"backslash", "program = \"INSTALL.COM\"\nout = \"out\"\n[values]\nDefaultPath = \"C:\\STARFALL\"\n",
          {"qx.toml:4: ", "; a DOS path takes single quotes, which read backslashes as they are: 'C:\\STARFALL'\n"}},

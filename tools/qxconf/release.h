@@ -19,6 +19,7 @@ struct ReleaseRequest {
     std::string file;   // the release file, whose folder relative paths start from
     DisksRequest disks;
     std::vector<ReleaseProblem> problems;   // what is wrong in the file itself
+    std::map<Field, std::string> hints;     // what follows a refusal of a value: how else to write it
     WebRequest web;
 };
 

@@ -43,7 +43,10 @@ void CheckValues(Gathered& g, const ProgramFile& program) {
     try {
         ApplyChanges(configured, changes);
     } catch (const ValuesRefusal& refusal) {
-        for (const auto& [field, problem] : refusal.byField) g.At(FieldNames[field], problem);
+        for (const auto& [field, problem] : refusal.byField) {
+            auto hint = g.release.hints.find(field);
+            g.At(FieldNames[field], problem + (hint == g.release.hints.end() ? "" : hint->second));
+        }
     }
     std::string path = ReadConfiguration(program).values[DefaultPath];
     for (const auto& change : changes)
@@ -78,12 +81,13 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
         g.At("cluster", "a cluster of " + std::to_string(r.clusterBytes) + " bytes: FAT clusters are a power of two from 512 to 65536 bytes");
     if (std::string problem = DosLabelProblem(r.label + "1"); !problem.empty()) g.At("label", "label \"" + r.label + "\": with the disk number behind it, " + Upper(r.label) + "1 " + problem);
     if (programRead) CheckValues(g, program);
-    // The product's names and what fits: the copy and archive modes plan at once; the pack mode
-    // walks its folder, and packs only once everything else holds.
+    // The product's names and what fits: the copy and archive modes plan at once (the archive mode
+    // once it has its programs, whose absence the file's own problems name); the pack mode walks
+    // its folder, and packs only once everything else holds.
     const char* input = r.mode == DiskMode::Pack ? "pack" : r.mode == DiskMode::Archive ? "programs" : "product";
     try {
         if (r.mode == DiskMode::Pack) CheckPackable(r.pack, r.exclude);
-        else if (format && programRead && r.mode != DiskMode::Unset) {
+        else if (format && programRead && r.mode != DiskMode::Unset && !(r.mode == DiskMode::Archive && r.archives.empty())) {
             InputProblem space = SpaceProblem(r, PlanDisks(r, *format, {"", "INSTALL.COM", program.bytes.size()}));
             if (!space.reason.empty()) g.At(space.input, space.reason);
         }

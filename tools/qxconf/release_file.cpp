@@ -48,7 +48,24 @@ bool FieldValue(Reader& reader, const toml::node& node, const std::string& key, 
     return true;
 }
 
-void ReadValues(Reader& reader, const toml::table& values, DisksRequest& r) {
+// A DOS path in double quotes reads its backslashes as escapes: the hint at the end of the
+// refusal of such a line (TOML's of an unknown escape, or a value's of the control byte a known
+// one made) shows the string in single quotes, where TOML takes them as they are.
+std::string BackslashHint(const std::string& file, uint32_t line) {
+    std::ifstream in(file);
+    std::string text;
+    for (uint32_t n = 0; n < line && std::getline(in, text); ++n) {}
+    size_t open = text.find('"'), close = text.rfind('"');
+    if (open == close || text.find('\\', open) > close) return "";
+    return "; a DOS path takes single quotes, which read backslashes as they are: '" + text.substr(open + 1, close - open - 1) + "'";
+}
+
+bool HoldsControlByte(const std::string& value) {
+    return std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+void ReadValues(Reader& reader, const toml::table& values, ReleaseRequest& release) {
+    DisksRequest& r = release.disks;
     for (const auto& [key, node] : values) {
         Field field;
         std::string value;
@@ -57,6 +74,8 @@ void ReadValues(Reader& reader, const toml::table& values, DisksRequest& r) {
             r.changes.emplace_back(field, value);
             r.origins[FieldNames[field]] = reader.At(node.source());
             r.lines[FieldNames[field]] = node.source().begin.line;
+            // A control byte in a string is most likely a DOS path's backslash read as an escape.
+            if (node.is_string() && HoldsControlByte(value)) release.hints[field] = BackslashHint(reader.file, node.source().begin.line);
         }
     }
 }
@@ -70,6 +89,7 @@ void CheckModes(Reader& reader, const toml::table& disks) {
     if (copy && pack) reader.Problem(*disks.get("pack"), "product (copy mode) and pack (pack mode) exclude each other");
     if (!copy && !archive && !pack) reader.Problem(disks, "[disks] needs product (copy mode), archive with programs (archive mode) or pack (pack mode)");
     if (disks.contains("programs") && !archive) reader.Problem(*disks.get("programs"), "programs belongs to the archive mode: give archive too");
+    if (archive && !pack && !disks.contains("programs")) reader.Problem(*disks.get("archive"), "archive without pack is the archive mode: give programs too, one archive program for each disk");
     if (disks.contains("exclude") && !copy && !pack) reader.Problem(*disks.get("exclude"), "exclude leaves files out of product or pack; the archive mode takes its programs one by one");
     if (disks.contains("programs") && pack) reader.Problem(*disks.get("programs"), "programs belongs to the archive mode: the pack mode makes its own");
     if (!disks.contains("size")) reader.Problem(disks, "[disks] needs size: 360K, 720K, 1.2M or 1.44M");
@@ -104,7 +124,7 @@ const Key Keys[] = {
      "the program's own; DiskCount and ArchiveName follow from [disks], SpaceNeeded from the product where the mode can count it",
      [](Reader& reader, const toml::node& node, ReleaseRequest& release) {
          if (!node.is_table()) return reader.Problem(node, "values is a table: [values]");
-         ReadValues(reader, *node.as_table(), release.disks);
+         ReadValues(reader, *node.as_table(), release);
      }},
     {"", "web", true, "the web page that qxconf web makes", "none: build does not read it",
      [](Reader& reader, const toml::node& node, ReleaseRequest& release) {
@@ -135,7 +155,7 @@ const Key Keys[] = {
     {"disks", "programs", false, "archive mode: a list of the archive programs, one path for each disk", "none: one mode is given",
      [](Reader& reader, const toml::node& node, ReleaseRequest& release) {
          const toml::array* programs = node.as_array();
-         if (!programs) reader.Problem(node, "programs takes a list of archive programs, one for each disk");
+         if (!programs || programs->empty()) reader.Problem(node, "programs takes a list of archive programs, one for each disk");
          for (size_t i = 0; programs && i < programs->size(); ++i) reader.Path(*programs->get(i), "each of programs", release.disks.archives.emplace_back());
      }},
     {"disks", "pack", false, "pack mode: the folder packed, subfolders and all, into qxconf's own archives, a path", "none: one mode is given",
@@ -179,17 +199,6 @@ void ReadKeys(Reader& reader, const toml::table& table, const std::string& name,
         if (known != std::end(Keys)) known->read(reader, node, release);
         else reader.Problem(node, "no key \"" + keyName + "\" " + (name.empty() ? "at the top" : "in [" + name + "]") + "; " + KeysOf(name));
     }
-}
-
-// A DOS path in double quotes reads its backslashes as escapes: the hint at the end of the
-// refusal of such a line shows the string in single quotes, where TOML takes them as they are.
-std::string BackslashHint(const std::string& file, uint32_t line) {
-    std::ifstream in(file);
-    std::string text;
-    for (uint32_t n = 0; n < line && std::getline(in, text); ++n) {}
-    size_t open = text.find('"'), close = text.rfind('"');
-    if (open == close || text.find('\\', open) > close) return "";
-    return "; a DOS path takes single quotes, which read backslashes as they are: '" + text.substr(open + 1, close - open - 1) + "'";
 }
 
 }  // namespace
