@@ -25,6 +25,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
     release.Write("bad/README.TXT", "read me");
     release.Write("bad/LONGFILENAME.TXT", "no DOS name");
     release.Write("bad/SUB/CON.TXT", "a device");
+    release.Write("good/README.TXT", "read me");
     ASSERT_EQ(symlink("/etc/passwd", (release.path() + "/bad/ETC").c_str()), 0);
     const std::string f = release.path() + "/qx.toml", out = release.path() + "/out", bad = release.path() + "/bad";
     const struct {
@@ -53,6 +54,11 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\narchive = \"QX\"\n[values]\nDefaultPath = \"C:\\tc\"\n",
          {f + ":5: archive without pack is the archive mode: give programs too, one archive program for each disk",
           f + ":7: DefaultPath \"C:[09h]c\": holds the byte 09h; only printable ASCII characters (20h to 7Eh) are accepted; a DOS path takes single quotes, which read backslashes as they are: 'C:\\tc'"}},
+        {"a value with a bad byte, and value mistakes after it",
+         "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\nproduct = \"good\"\n[values]\nDefaultPath = \"C:\\tc\"\nExitInTarget = \"yes\"\nSpaceNeeded = \"lots\"\n",
+         {f + ":7: DefaultPath \"C:[09h]c\": holds the byte 09h; only printable ASCII characters (20h to 7Eh) are accepted; a DOS path takes single quotes, which read backslashes as they are: 'C:\\tc'",
+          f + ":8: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
+          f + ":9: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,26 +200,31 @@ void ApplyChanges(ProgramFile& file, const Changes& changes) {
     Values values = ReadConfiguration(file).values;
     std::vector<Field> changed;
     FieldProblems problems;
+    // A value whose bytes the area cannot carry keeps the program's own while the others are
+    // judged, so that every value's problem shows at once.
     for (const auto& [field, value] : changes) {
         std::string raw = RawProblem(value);
-        if (!raw.empty()) problems.emplace_back(field, FieldProblem(field, value, raw));
+        if (!raw.empty()) {
+            problems.emplace_back(field, FieldProblem(field, value, raw));
+            continue;
+        }
         values[field] = ColourValue(field, value);
         changed.push_back(field);
     }
-    if (!problems.empty()) throw ValuesRefusal(problems);
     size_t total = 0;
     for (const std::string& value : values) total += value.size();
-    if (total > ConfigAreaSize - FieldCount) {
+    if (!changed.empty() && total > ConfigAreaSize - FieldCount) {
         std::string names;
         for (Field f : changed) names += (names.empty() ? "" : ", ") + std::string(FieldNames[f]);
-        throw ValuesRefusal({{changed.front(), names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
+        problems.emplace_back(changed.front(), names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
                                                    std::to_string(ConfigAreaSize - FieldCount) + " fit the " + std::to_string(ConfigAreaSize) +
-                                                   "-byte configuration area beside the ten separators"}});
+                                                   "-byte configuration area beside the ten separators");
+        throw ValuesRefusal(problems);   // the rules judge the composed area, which this cannot be
     }
     ProgramFile changedFile = file;
     ComposeInto(changedFile, values);
     // The rules judge what the program will read back, capitals included.
-    problems = ProblemsOf(ReadConfiguration(changedFile).values, changed);
+    for (auto& problem : ProblemsOf(ReadConfiguration(changedFile).values, changed)) problems.push_back(problem);
     if (!problems.empty()) throw ValuesRefusal(problems);
     file = changedFile;
 }
