@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "qxconf_run.h"
 
 namespace {
@@ -39,7 +41,9 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":2: " + out + ": not an empty folder; the release goes into a new or empty one",
           f + ":5: label \"STARFALL DISK\": with the disk number behind it, STARFALL DISK1 is no volume label: 1 to 11 of the characters a DOS name holds or spaces, no dot, and no space first",
           f + ":6: a cluster of 1000 bytes: FAT clusters are a power of two from 512 to 65536 bytes",
-          f + ":7: the product cannot go on DOS disks:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
+          f + ":7: " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in",
+          f + ":7: " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3",
+          f + ":7: " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
           f + ":9: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
           f + ":10: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647.",
           f + ":11: DefaultPath \"A:\\STARFALL\": a floppy drive, where the installation's own disk stands; give a hard disk's path such as C:\\GAME",
@@ -49,7 +53,9 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":1: " + release.path() + "/MISSING.COM: cannot be read: No such file or directory",
           f + ":3: no key \"colour\" at the top; program, out, [disks], [values] or [web]",
           f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
-          f + ":6: the product cannot be packed for DOS:\n  " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in\n  " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3\n  " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
+          f + ":6: " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in",
+          f + ":6: " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3",
+          f + ":6: " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
         {"an archive mode without programs, and a backslash read as an escape",
          "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\narchive = \"QX\"\n[values]\nDefaultPath = \"C:\\tc\"\n",
          {f + ":5: archive without pack is the archive mode: give programs too, one archive program for each disk",
@@ -69,6 +75,13 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
         Result check = Qxconf(scratch, {"check", f});
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.out, all);
+        // Under --json each line is a problem of its own, its file and line apart from the reason.
+        nlohmann::json expected = nlohmann::json::array();
+        for (const std::string& line : c.lines) {
+            size_t colon = line.find(": ", f.size());
+            expected.push_back({{"file", f}, {"line", std::stoul(line.substr(f.size() + 1, colon - f.size() - 1))}, {"message", line.substr(colon + 2)}});
+        }
+        EXPECT_EQ(nlohmann::json::parse(Qxconf(scratch, {"check", f, "--json"}).out)["problems"], expected);
         Result build = Qxconf(scratch, {"build", f});
         EXPECT_EQ(build.status, 1);
         EXPECT_EQ(build.err, "qxconf: " + all);

@@ -51,17 +51,18 @@ TEST_F(ReleaseFileTest, TryWebAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) 
         SCOPED_TRACE(c.name);
         for (const std::string& name : c.remove) fs::remove(out + "/" + name);
         for (const std::string& name : c.add) fs::copy_file(out + "/DISK2.IMG", out + "/" + name, fs::copy_options::overwrite_existing);
-        std::string checked, listed;
+        std::string checked, listed, webListed;
         for (const std::string& line : c.lines) {
-            listed += "  " + out + line + "\n";
+            webListed += release.path() + "/qx.toml:3: INSTALL.COM on " + disk1 + " asks for 3 disks: " + out + line + "\n";
+            listed += "INSTALL.COM on " + disk1 + " asks for 3 disks: " + out + line + "\n";
             checked += disk1 + "::INSTALL.COM: DiskCount 3: " + out + line + "\n";
         }
         Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "qxconf: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n" + listed);
+        EXPECT_EQ(r.err, "qxconf: " + listed);
         Result web = Qxconf(scratch, {"web", release.path() + "/qx.toml"});
         EXPECT_EQ(web.status, 1);
-        EXPECT_EQ(web.err, "qxconf: " + release.path() + "/qx.toml:3: " + out + ": INSTALL.COM on DISK1.IMG asks for 3 disks:\n" + listed);
+        EXPECT_EQ(web.err, "qxconf: " + webListed);
         EXPECT_FALSE(release.Exists("page"));
         Result check = Qxconf(scratch, {"check", disk1});
         EXPECT_EQ(check.status, 1);

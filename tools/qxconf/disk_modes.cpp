@@ -47,7 +47,7 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
         if (files[i].name == files[i - 1].name) problems.push_back(files[i - 1].source + " and " + files[i].source + " are the same DOS name");
     if (files.empty() && problems.empty()) problems.push_back(folder + " holds no files");
     std::sort(problems.begin(), problems.end());   // in name order, whatever order the folder lists
-    RefuseAll(r.Where("product") + "the product cannot go on DOS disks:", problems);
+    RefuseAll(r.Where("product"), problems);
     return files;
 }
 
@@ -67,7 +67,7 @@ DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& pro
             problems.push_back(file.source + " (" + std::to_string(file.size) + " bytes) is larger than one disk: " + Capacity(format));
         }
     }
-    RefuseAll(r.Where("product") + "the product does not fit " + std::string(format.name) + " disks:", problems);
+    RefuseAll(r.Where("product"), problems);
     TargetFolder target;
     target.fileSizes.push_back(program.size);
     for (const DiskFile& file : files) target.fileSizes.push_back(file.size);
@@ -114,7 +114,7 @@ DiskPlan OnePerDisk(const DisksRequest& r, const Format& format, const DiskFile&
         if (!Add(plan.disks[i], archives[i], format))
             problems.push_back(archives[i].source + " (" + std::to_string(archives[i].size) + " bytes) does not fit disk " + std::to_string(i + 1) +
                                (i == 0 ? " beside " + ProgramName : "") + ": " + Capacity(format));
-    RefuseAll(r.Where("programs") + "the archives do not fit " + std::string(format.name) + " disks:", problems);
+    RefuseAll(r.Where("programs"), problems);
     std::vector<TargetFolder> folders;
     plan.spaceKnown = ArchiveFolders(r.archives, folders);
     plan.space = plan.spaceKnown ? ClusteredBytes(folders, r.clusterBytes) : 0;
@@ -141,7 +141,9 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
                              },
                              r.exclude);
     } catch (const Refusal& refusal) {
-        throw Refusal(r.Where("pack") + refusal.what());   // the release file's line that named the folder
+        std::vector<std::string> each;   // each at the release file's line that named the folder
+        for (const Problem& problem : refusal.problems) each.push_back(problem.message);
+        RefuseAll(r.Where("pack"), each);
     }
     DiskPlan plan;
     plan.archiveName = name;
@@ -186,13 +188,6 @@ bool Add(Disk& disk, const DiskFile& file, const Format& format) {
     disk.files.push_back(file);
     disk.clusters += clusters;
     return true;
-}
-
-void RefuseAll(const std::string& what, const std::vector<std::string>& problems) {
-    if (problems.empty()) return;
-    std::string all = what;
-    for (const std::string& p : problems) all += "\n  " + p;
-    throw Refusal(all);
 }
 
 DiskPlan PlanDisks(const DisksRequest& r, const Format& format, const DiskFile& program) {

@@ -80,7 +80,6 @@ struct InputProblem {
 };
 InputProblem SpaceProblem(const DisksRequest& r, const DiskPlan& plan);
 bool Add(Disk& disk, const DiskFile& file, const Format& format);
-void RefuseAll(const std::string& what, const std::vector<std::string>& problems);
 std::string Upper(std::string s);
 
 // One folder that an installation fills: its files' sizes and how many subfolders it holds.

@@ -278,11 +278,7 @@ void WalkPackable(const std::string& folder, const std::vector<std::string>& exc
     Walk(folder, folder, "", exclude, items, folders, problems);
     if (items.empty() && problems.empty()) problems.push_back(folder + " holds nothing to pack");
     std::sort(problems.begin(), problems.end());   // in name order, whatever order the folder lists
-    if (!problems.empty()) {
-        std::string all = "the product cannot be packed for DOS:";
-        for (const std::string& p : problems) all += "\n  " + p;
-        throw Refusal(all);
-    }
+    RefuseAll("", problems);
 }
 
 }  // namespace

@@ -30,6 +30,18 @@ struct Refusal : std::runtime_error {
     explicit Refusal(const std::string& text) : runtime_error(text), problems{{"", 0, text}} {}
     Refusal(const std::string& text, std::vector<Problem> all) : runtime_error(text), problems(std::move(all)) {}
 };
+// Refuses with each of `problems` a problem of its own, behind `where` (a release file's
+// "FILE:LINE: ", or nothing), one line each; returns when there is none.
+inline void RefuseAll(const std::string& where, const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    std::string all;
+    std::vector<Problem> each;
+    for (const std::string& p : problems) {
+        all += (all.empty() ? "" : "\n") + where + p;
+        each.push_back({"", 0, where + p});
+    }
+    throw Refusal(all, each);
+}
 struct UsageError : std::runtime_error {
     using runtime_error::runtime_error;
 };

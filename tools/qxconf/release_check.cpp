@@ -18,12 +18,12 @@ struct Gathered {
         std::string where = r.Where(input);
         problems.push_back({r.Line(input), (where.empty() ? release.file + ": " : where) + reason});
     }
-    // A refusal of the tool's own, whose text names its line already (or no line).
+    // A refusal of the tool's own, each of whose problems names its line already (or no line).
     void Refused(const std::string& input, const Refusal& refusal) {
-        std::string text = refusal.what();
         const std::string& where = release.disks.Where(input);
-        if (!where.empty() && text.rfind(where, 0) == 0) problems.push_back({release.disks.Line(input), text});
-        else At(input, text);
+        for (const Problem& problem : refusal.problems)
+            if (!where.empty() && problem.message.rfind(where, 0) == 0) problems.push_back({release.disks.Line(input), problem.message});
+            else At(input, problem.message);
     }
 };
 

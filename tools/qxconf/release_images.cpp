@@ -17,8 +17,10 @@ std::vector<std::string> ImageProblems(const std::string& folder, size_t disks) 
 }
 
 std::vector<std::string> ReleaseImages(const std::string& where, const std::string& folder, size_t disks) {
-    RefuseAll(where + folder + ": INSTALL.COM on DISK1.IMG asks for " + std::to_string(disks) + (disks == 1 ? " disk" : " disks") + ":",
-              ImageProblems(folder, disks));
+    std::string asks = "INSTALL.COM on " + ImageOf(folder, 1) + " asks for " + std::to_string(disks) + (disks == 1 ? " disk: " : " disks: ");
+    std::vector<std::string> problems;
+    for (const std::string& problem : ImageProblems(folder, disks)) problems.push_back(asks + problem);
+    RefuseAll(where, problems);
     std::vector<std::string> images;
     for (size_t n = 1; n <= disks; ++n) images.push_back(ImageOf(folder, n));
     return images;

@@ -7,6 +7,6 @@
 std::string ImageOf(const std::string& folder, size_t disk);
 // Each image of the `disks` missing from `folder`, then each one beyond them, one line each.
 std::vector<std::string> ImageProblems(const std::string& folder, size_t disks);
-// The images of the `disks` in `folder`, refused with every problem when one is missing or there
-// are more; `where` is the release file's "FILE:LINE: " that named the folder, if one did.
+// The images of the `disks` in `folder`, refused with every problem, each on its own line, when one
+// is missing or there are more; `where` is the release file's "FILE:LINE: " that named the folder, if one did.
 std::vector<std::string> ReleaseImages(const std::string& where, const std::string& folder, size_t disks);
