@@ -68,6 +68,27 @@ TEST_F(ReleaseFileTest, TryWebAndCheckOfDiskOneNameEachDiskMissingOrOneTooMany) 
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.out, checked);
     }
+
+    // A DiskCount below 1 on disk 1 (written past set, which refuses it) is refused as such by all three.
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -o -i " + disk1 + " ::INSTALL.COM " + work.path() + "/ONDISK.COM && echo ok"), "ok\n");
+    size_t area = nlohmann::json::parse(Qxconf(scratch, {"show", work.path() + "/ONDISK.COM", "--json"}).out)["area"];
+    std::string program = work.Read("ONDISK.COM");
+    size_t count = program.find('\xB3', area) + 1, padding = program.find("  ", count);
+    ASSERT_EQ(program.substr(count, 2), "3\xB3");
+    program.erase(padding, 1);
+    program.insert(count, "-");
+    work.Write("ONDISK.COM", program);
+    ASSERT_EQ(Shell("MTOOLS_SKIP_CHECK=1 mcopy -o -i " + disk1 + " " + work.path() + "/ONDISK.COM ::INSTALL.COM && echo ok"), "ok\n");
+    const std::string below = "asks for -3 disks: below 1, no count of disks: a release has DISK1.IMG at least\n";
+    Result r = Qxconf(scratch, {"try", out, "--headless", "--dosbox", "/nonexistent/dosbox"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qxconf: INSTALL.COM on " + disk1 + " " + below);
+    Result web = Qxconf(scratch, {"web", release.path() + "/qx.toml"});
+    EXPECT_EQ(web.status, 1);
+    EXPECT_EQ(web.err, "qxconf: " + release.path() + "/qx.toml:3: INSTALL.COM on " + disk1 + " " + below);
+    Result check = Qxconf(scratch, {"check", disk1});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find(disk1 + "::INSTALL.COM: DiskCount -3: below 1, no count of disks"), std::string::npos) << check.out;
 }
 
 TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {

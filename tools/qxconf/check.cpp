@@ -56,7 +56,7 @@ Outcome Check(const CheckRequest& r) {
     if (Upper(given.filename().string()) == "DISK1.IMG") {
         int16_t disks = DisksOf(ReadConfiguration(LoadProgramOrImage(r.program)).values);
         std::string folder = given.parent_path().empty() ? "." : given.parent_path().string();
-        for (const std::string& problem : ImageProblems(folder, size_t(std::max<int16_t>(disks, 0))))
+        for (const std::string& problem : ImageProblems(folder, disks))
             problems.push_back(Listed({{shown.data["file"], 0, "DiskCount " + std::to_string(disks) + ": " + problem}})[0]);
     }
     return {{{"file", shown.data["file"]}, {"problems", problems}}, shown.status || !problems.empty()};

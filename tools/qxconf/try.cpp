@@ -95,7 +95,7 @@ Outcome TryWithImages(const TryMachine& m) {
 Outcome Try(const TryRequest& r) {
     if (!fs::exists(ImageOf(r.out, 1))) throw Refusal(r.out + ": no DISK1.IMG; give the output folder of disks or build");
     Values values = ReadConfiguration(LoadProgramOrImage(ImageOf(r.out, 1))).values;
-    std::vector<std::string> images = ReleaseImages("", r.out, size_t(DisksOf(values)));
+    std::vector<std::string> images = ReleaseImages("", r.out, DisksOf(values));
     WorkFolder work(fs::temp_directory_path().string());
     TryMachine m{r.dosbox, work.path, work.path + "/a", r.driveC.empty() ? work.path + "/c" : r.driveC, work.path + "/d", work.path + "/home",
                  images, r.headless || !getenv("DISPLAY"), r.limit};

@@ -72,7 +72,7 @@ std::vector<std::string> BuiltImages(const ReleaseRequest& release) {
     if (r.out.empty()) throw Refusal(release.file + ": no out: the web page is made from the images that build writes there");
     std::string first = ImageOf(r.out, 1);
     if (!fs::exists(first)) throw Refusal(r.Where("out") + first + " is missing; 'qxconf build " + release.file + "' writes the images first");
-    return ReleaseImages(r.Where("out"), r.out, size_t(DisksOf(ReadConfiguration(LoadProgramOrImage(first)).values)));
+    return ReleaseImages(r.Where("out"), r.out, DisksOf(ReadConfiguration(LoadProgramOrImage(first)).values));
 }
 
 // The package's own version, for the line beside the license.
