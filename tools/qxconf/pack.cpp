@@ -103,14 +103,6 @@ void Walk(const fs::path& root, const fs::path& folder, const std::string& prefi
     }
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw Refusal(path + ": cannot be read");
-    return bytes.str();
-}
-
 class Compressor {
 public:
     Compressor() : compressor_(libdeflate_alloc_compressor(12)) {

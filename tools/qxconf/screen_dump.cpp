@@ -25,7 +25,7 @@ std::map<std::string, size_t> Layout() {
     return layout;
 }
 
-std::string ReadWhole(const std::string& path) {
+std::string BytesIfAny(const std::string& path) {   // a dump not written is empty, no error
     std::ifstream in(path, std::ios::binary);
     std::ostringstream read;
     read << in.rdbuf();
@@ -59,7 +59,7 @@ ScreenSize SizeOf(const std::string& bios) {
 }
 
 Screen ReadScreen(const std::string& dump) {
-    std::string bytes = ReadWhole(dump);
+    std::string bytes = BytesIfAny(dump);
     const std::map<std::string, size_t> at = Layout();
     const size_t biosBytes = at.at("BiosBytes"), videoBytes = at.at("VideoBytes"), snapshot = at.at("DumpSnapshot");
     if (bytes.size() < at.at("DumpFont") + at.at("FontBytes")) throw Refusal("the run left no screen dump: did the installer end?");
@@ -79,7 +79,7 @@ Screen ReadScreen(const std::string& dump) {
 }
 
 std::vector<std::string> WatchedScreen(const std::string& file) {
-    std::string bytes = ReadWhole(file);
+    std::string bytes = BytesIfAny(file);
     const std::map<std::string, size_t> at = Layout();
     const size_t biosBytes = at.at("BiosBytes"), videoBytes = at.at("VideoBytes");
     if (bytes.size() != biosBytes + videoBytes) return {};   // none, or cut short as the run was stopped

@@ -35,14 +35,6 @@ const char* const PlayerFiles[] = {"dist/emulators/emulators.js", "dist/emulator
                                    "dist/emulators/wlibzip.js", "dist/emulators/wlibzip.wasm"};
 const char License[] = "/usr/share/common-licenses/GPL-2";
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw Refusal(path + ": cannot be read");
-    return bytes.str();
-}
-
 ZipEntry Stored(const std::string& name, const std::string& data) {
     ZipEntry entry;
     entry.name = name;
@@ -79,7 +71,7 @@ std::vector<std::string> BuiltImages(const ReleaseRequest& release) {
 std::string PlayerVersion(const std::string& player) {
     for (const char* file : PlayerFiles)
         if (!fs::exists(player + "/" + file)) throw Refusal(player + "/" + file + ": the player's files are missing; 'bash tools/deps.sh' installs them");
-    Json package = Json::parse(Bytes(player + "/package.json"), nullptr, false);
+    Json package = Json::parse(ReadWhole(player + "/package.json"), nullptr, false);
     if (!package.is_object() || !package["version"].is_string()) throw Refusal(player + "/package.json: no version");
     return package["version"];
 }
@@ -95,7 +87,7 @@ Outcome Web(const WebCommandRequest& w) {
     if (!fs::exists(License)) throw Refusal(std::string(License) + ": the GPL-2.0 text the folder carries is missing (Debian's base-files)");
 
     std::vector<ZipEntry> bundle = {Stored(".jsdos/dosbox.conf", DosboxConf(images.size(), InstallerStart)), Stored("c/", "")};
-    for (const std::string& image : images) bundle.push_back(Stored(fs::path(image).filename().string(), Bytes(image)));
+    for (const std::string& image : images) bundle.push_back(Stored(fs::path(image).filename().string(), ReadWhole(image)));
     uintmax_t bytes = 0;
     WriteOutputFolder(out, w.force, [&](const std::string& folder) {
         std::ofstream(folder + "/index.html", std::ios::binary) << WebPage(release.web.name, images.size(), DosboxConf(images.size(), KeptStart));
