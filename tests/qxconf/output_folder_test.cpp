@@ -21,13 +21,9 @@ namespace {
 using namespace qxconf_run;
 namespace fs = std::filesystem;
 
-// Every file below `folder` with its bytes, hidden ones too.
+// Every file below `folder` with its bytes, hidden ones too; none where there is no folder.
 std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> all;
-    if (!fs::exists(folder)) return all;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        all[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? harness::ReadFile(entry.path()) : "/";
-    return all;
+    return fs::exists(folder) ? harness::Contents(folder) : std::map<std::string, std::string>{};
 }
 
 // Names in `folder` that a run's work folder would have.

@@ -3,7 +3,6 @@
 // it was; a release that holds is reported with its disks.
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -13,14 +12,6 @@
 namespace {
 
 using namespace qxconf_run;
-namespace fs = std::filesystem;
-
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> all;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        all[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? harness::ReadFile(entry.path()) : "/";
-    return all;
-}
 
 TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
     release.Write("out/NOTES.TXT", "the distributor's own");
@@ -71,7 +62,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
         release.Write("qx.toml", c.text);
         std::string all;
         for (const std::string& line : c.lines) all += line + "\n";
-        std::map<std::string, std::string> before = Contents(release.path());
+        std::map<std::string, std::string> before = harness::Contents(release.path());
         Result check = Qxconf(scratch, {"check", f});
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.out, all);
@@ -85,7 +76,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
         Result build = Qxconf(scratch, {"build", f});
         EXPECT_EQ(build.status, 1);
         EXPECT_EQ(build.err, "qxconf: " + all);
-        EXPECT_EQ(Contents(release.path()), before);
+        EXPECT_EQ(harness::Contents(release.path()), before);
     }
 }
 
