@@ -100,6 +100,10 @@ class DosboxX(Engine):
         if process.returncode != 0:
             raise AssertionError("the DOSBox-X runner ended with exit code %d" % process.returncode)
 
+    @staticmethod
+    def second_name(letter, host_folder, dos_path):
+        return "subst %s: %s" % (letter, dos_path)       # its drives live in the runner's memory
+
     def swap_floppy(self, files):
         self.floppy = {self.floppy_folder + "/" + name: base64.b64encode(data).decode("ascii")
                        for name, data in files.items()}
