@@ -9,55 +9,49 @@ namespace {
 const char ProbeName[] = "QXPROBE0.$$$";
 constexpr uint16_t ProbeDigit = 7;
 constexpr uint8_t ProbeTries = 10;
-constexpr uint8_t AnyEntry = HiddenFile | SystemFile | DirectoryFile;
+constexpr uint16_t PathRoom = 80;   // what DOS takes as a path, with its 00h
+constexpr uint16_t DirectoryRoom = PathRoom - sizeof ProbeName - 1;
 
-Text AsDirectory(const Text& path) {
-    uint16_t length = LengthOf(path);
-    return length > 0 && path[uint16_t(length - 1)] == '\\' ? path : Concat(path, "\\");
+char probePath[PathRoom];
+
+// The probe of `digit` in `directory`, a backslash between where the directory ends in none.
+const char* ProbeIn(const Text& directory, uint8_t digit) {
+    uint16_t length = LengthOf(directory) < DirectoryRoom ? LengthOf(directory) : DirectoryRoom;
+    const uint8_t* from = directory.Bytes();
+    uint16_t at = 0;
+    for (; at < length; ++at) probePath[at] = char(from[at]);
+    if (at == 0 || probePath[at - 1] != '\\') probePath[at++] = '\\';
+    for (uint16_t i = 0; i < sizeof ProbeName; ++i) probePath[at + i] = ProbeName[i];
+    probePath[at + ProbeDigit] = char('0' + digit);
+    return probePath;
 }
 
-// The path of `name` in `directory`, ending in 00h for DOS: its bytes stay put until the next text is made.
-Text DosPath(const Text& directory, const Text& name) { return Concat(Concat(AsDirectory(directory), name), CharOf(0)); }
-const char* Bytes(const Text& dosPath) { return reinterpret_cast<const char*>(dosPath.Bytes()); }
-
-// Whether the directory holds the name: a search finds a hidden file or a directory, and an open a
-// file that another name of the directory made (DOSBox keeps a listing per drive, which an open
-// of the file does not need).
-bool Holds(const Text& directory, const Text& name) {
-    DirectoryEntry entry;
-    if (FindFirst(Concat(AsDirectory(directory), name), AnyEntry, entry)) return true;
-    uint16_t handle;
-    if (!OpenFile(Bytes(DosPath(directory, name)), ReadAccess, handle)) return false;
-    CloseFile(handle);
-    return true;
+// DOS finds the name's attributes, a hidden file's and a directory's too, in the directory itself,
+// where a search could read a listing that another name of the directory keeps apart (DOSBox keeps
+// one per drive).
+bool Holds(const Text& directory, uint8_t digit) {
+    uint8_t attributes;
+    return GetFileAttributes(ProbeIn(directory, digit), attributes);
 }
 
-bool AnyHolds(const Text* directories, uint16_t count, const Text& name) {
+bool AnyHolds(const Text* directories, uint16_t count, uint8_t digit) {
     for (uint16_t i = 0; i < count; ++i)
-        if (Holds(directories[i], name)) return true;
+        if (Holds(directories[i], digit)) return true;
     return false;
-}
-
-// The first name of the tries that neither the target nor a source holds, or the empty text.
-Text FreeName(const Text& target, const Text* sources, uint16_t count) {
-    for (uint8_t digit = 0; digit < ProbeTries; ++digit) {
-        Text name = Concat(Concat(LeftOf(ProbeName, ProbeDigit), CharOf(int16_t('0' + digit))), ProbeName + ProbeDigit + 1);
-        if (!Holds(target, name) && !AnyHolds(sources, count, name)) return name;
-    }
-    return Text();
 }
 
 }  // namespace
 
 Place ProbePlace(const Text& target, const Text* sources, uint16_t count, Text& probe) {
-    Text name = FreeName(target, sources, count);
-    probe = Concat(AsDirectory(target), name);
+    uint8_t digit = 0;
+    while (digit < ProbeTries && (Holds(target, digit) || AnyHolds(sources, count, digit))) ++digit;
     uint16_t handle;
-    if (LengthOf(name) == 0 || !CreateFile(Bytes(DosPath(target, name)), 0, handle)) return Place::Unwritable;
+    if (digit == ProbeTries || !CreateFile(ProbeIn(target, digit), 0, handle)) return Place::Unwritable;
     CloseFile(handle);
-    bool same = AnyHolds(sources, count, name);
-    if (!DeleteFile(Bytes(DosPath(target, name)))) return Place::ProbeKept;
-    return same ? Place::Same : Place::Apart;
+    bool same = AnyHolds(sources, count, digit);
+    if (DeleteFile(ProbeIn(target, digit))) return same ? Place::Same : Place::Apart;
+    probe = Text(probePath);
+    return Place::ProbeKept;
 }
 
 bool IsRemovable(const Text& drive) {
@@ -66,7 +60,7 @@ bool IsRemovable(const Text& drive) {
 }
 
 bool MakeCurrent(const Text& path) {
-    if (CompareText(CurrentDrive(), LeftOf(path, 1)) != 0 && !ChangeDrive(path)) return false;
+    if (!ChangeDrive(path)) return false;
     ChangeDir(path);
-    return RunError == 0 && CompareText(CurrentDirectoryPath(), path) == 0;
+    return RunError == 0;
 }

@@ -97,6 +97,7 @@ Text CurrentDrive() { return CharOf(CurrentDriveLetter()); }
 // DOS answers 0Eh with the count of drives only, so the current drive afterwards tells.
 bool ChangeDrive(const Text& drive) {
     uint8_t letter = uint8_t(drive[0] & 0xDF);
+    if (CurrentDriveLetter() == letter) return true;
     Registers r = DosRequest(0x0E);
     r.dx = uint8_t(letter - 'A');
     CallDos(r);

@@ -155,7 +155,8 @@ void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
-// Makes the drive whose letter `drive` starts with the current one (INT 21h 0Eh); whether it is then.
+// Makes the drive whose letter `drive` starts with the current one (INT 21h 0Eh) unless it is;
+// whether it is then.
 bool ChangeDrive(const Text& drive);
 // Whether the disk of the drive `drive` starts with can be taken out (IOCTL 4408h): 1 when it can,
 // 0 when it is fixed, -1 when DOS cannot say (DOS 2, a network or CD-ROM drive).
