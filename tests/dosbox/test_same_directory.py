@@ -174,3 +174,8 @@ class InterpreterRunsNoCommand(OnEveryDrive):
         for name, data in PRODUCT.items():
             with open(self.machine.c_path("QX", name), "rb") as f:
                 self.assertEqual(f.read(), data, name)
+
+
+class FromTheRootOfCUnderDos211(FromTheRootOfC):
+    """DOS 2 gives no program path: the current directory C:\\ is the source, and C:\\QX installs."""
+    machine_options = {"dos": "2.11"}
