@@ -208,7 +208,8 @@ void CreateTarget() {
 }
 
 // A copy into a file or a missing directory would overwrite the file or make one of the product's
-// files; the copy must find a directory there. A drive's root always is one.
+// files, and an archive has nowhere to unpack: the run must find a directory there. A drive's root
+// always is one.
 void CheckTargetIsDirectory() {
     if (LengthOf(TypedTarget) == RootLength) return;
     DirectoryEntry entry;
