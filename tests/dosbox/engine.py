@@ -106,6 +106,6 @@ class Engine:
     @staticmethod
     def second_name(letter, host_folder, dos_path):
         """The batch line that makes drive `letter` a second name of the directory `dos_path`,
-        the host folder `host_folder` of a drive: SUBST where the engine has it, else a second
-        mount of the folder. Either way the engine's true names keep the letter."""
+        the host folder `host_folder` of a drive: a second mount of the folder, which is what
+        the engines' SUBST makes too (their true names keep the letter)."""
         raise NotImplementedError

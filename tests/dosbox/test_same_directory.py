@@ -1,5 +1,5 @@
-"""test_same_directory.py: the directory the files come from under a second name (SUBST in DOSBox-X,
-the host folder mounted again in DOSBox 0.74, where the true names differ either way) refused as
+"""test_same_directory.py: the directory the files come from under a second name (its folder mounted
+again, which is what the engines' SUBST makes: the true names differ) refused as
 the target in both modes; the floppy's root refused when the program runs from a folder of it; an
 installation from C:\\ that completes; and an interpreter that runs no command, which once sent the
 archive's files onto the floppy. Every drive is looked at afterwards."""
