@@ -34,6 +34,11 @@ void Dos2FromC() {
     sim::NextRun().currentDrive = 'C';
 }
 void Dos2FromA() { sim::NextRun().dosMajor = 2; }
+// E: stands for the floppy's root, which only its true name tells.
+void SubstOfFloppy() {
+    sim::NextRun().drives['E'].folder = sim::NextRun().drives['A'].folder;
+    sim::NextRun().subst['E'] = "A:\\";
+}
 // A drive past B: whose disk comes out, as DOS tells by its IOCTL (a Zip drive).
 void RemovableD() { sim::NextRun().drives['D'].removable = true; }
 
@@ -47,6 +52,7 @@ const Case Cases[] = {
     {"a folder of the disks' floppy", "A:\\INSTALL.COM", "A:\\QX", OnDisksDrive, OnDisksDrive},
     {"the floppy's root from a folder of it", "A:\\SETUP\\INSTALL.COM", "A:\\", OnDisksDrive, OnDisksDrive},
     {"a removable drive told by DOS", "D:\\INSTALL.COM", "D:\\QX", OnDisksDrive, OnDisksDrive, RemovableD},
+    {"a folder of the floppy by its SUBST drive", "A:\\INSTALL.COM", "E:\\QX", OnDisksDrive, OnDisksDrive, SubstOfFloppy},
     {"DOS 2 on the floppy", "", "A:\\QX", OnDisksDrive, OnDisksDrive, Dos2FromA},
     // The archive runs from the root of the program's drive: the root is where its files come from.
     {"the fixed root from a folder of it", "C:\\SETUP\\INSTALL.COM", "C:\\", "", InSource},
