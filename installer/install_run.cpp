@@ -1,6 +1,7 @@
 // install_run.cpp: the installation from the distribution disks into the target directory.
 #include "installer/installer.h"
 #include "installer/target_path.h"
+#include "installer/target_place.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ const char CopyCommand[] = "COPY ";
 const char AllFiles[] = "*.* ";            // behind the source directory, before the target
 const char SourceRoot[] = ":\\";
 const char EnterMessage[] = "Cannot change to ";   // the target path follows
+const char WriteMessage[] = "Cannot write to ";    // the target path follows
+const char RemoveMessage[] = "Cannot remove ";     // the probe's path follows
 const char TargetInSource[] = "The target lies where the files come from.";
 const char TargetOnSourceDrive[] = "The target is on the drive of the disks.";
 const char NotArrivedMessage[] = "Not copied whole:";   // the names follow, one a line
@@ -153,29 +156,48 @@ Text Resolved(const Text& path) {
     return LeftOf(resolved, int16_t(resolved[uint16_t(length - 1)] == '.' ? length - 1 : length));
 }
 
-// The directory the files come from is no place to install into: an archive would overwrite the
-// disk's own files, a copy cut them to nothing. Nor is the drive the later disks go into, which
-// takes the target away with the first disk.
-void CheckTargetIsApart(int16_t count) {
+// The source directory as DOS resolves it: where the program stands, or the current directory
+// where DOS does not say.
+Text ResolvedSource() {
     uint16_t length = LengthOf(sourceDirectory);
-    Text source = Resolved(UpperOf(length == 0           ? CurrentDirectoryPath()
-                                   : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
-                                                         : sourceDirectory));
-    Text target = Resolved(TypedTarget);
-    if (count > 1 && source[0] == target[0]) Cancel(TargetOnSourceDrive);
-    uint16_t sourceLength = LengthOf(source);
-    bool inside = CompareText(LeftOf(target, int16_t(sourceLength)), source) == 0 &&
-                  (LengthOf(target) == sourceLength || source[uint16_t(sourceLength - 1)] == '\\' ||
-                   target[sourceLength] == '\\');
-    if (inside) Cancel(TargetInSource);
+    return Resolved(UpperOf(length == 0           ? CurrentDirectoryPath()
+                            : length > RootLength ? LeftOf(sourceDirectory, int16_t(length - 1))
+                                                  : sourceDirectory));
 }
 
-[[noreturn]] void CannotEnter() {
+// The directory the files come from is no place to install into: an archive would overwrite the
+// disk's own files, a copy cut them to nothing. Nor is a removable drive the disks go into, whose
+// disk is taken out with the target on it. A folder inside the source loses nothing: a copy takes
+// the source's own files only, and an archive writes below the target only.
+void CheckTargetIsApart() {
+    Text source = ResolvedSource();
+    Text target = Resolved(TypedTarget);
+    if (CompareText(target, source) == 0) Cancel(TargetInSource);
+    if (target[0] == source[0] && IsRemovable(source)) Cancel(TargetOnSourceDrive);
+}
+
+[[noreturn]] void CancelWithPath(const char* what, const Text& path) {
     StartCancelReason();
-    PrintText(EnterMessage);
-    PrintLine(TypedTarget);
+    PrintText(what);
+    PrintLine(path);
     EndProgram(0);
 }
+
+// Names cannot tell a directory that DOS shows under two (SUBST, a second mount, JOIN, a network
+// drive): a file made in the target and found where the files come from can.
+void CheckTargetIsNotSource() {
+    Text sources[2] = {LengthOf(sourceDirectory) ? sourceDirectory : CurrentDirectoryPath(),
+                       Concat(SourceDrive, SourceRoot)};
+    Text probe;
+    switch (ProbePlace(TypedTarget, sources, CopiesDisks() ? 1 : 2, probe)) {
+    case Place::Apart: return;
+    case Place::Same: Cancel(TargetInSource);
+    case Place::Unwritable: CancelWithPath(WriteMessage, TypedTarget);
+    case Place::ProbeKept: CancelWithPath(RemoveMessage, probe);
+    }
+}
+
+[[noreturn]] void CannotEnter() { CancelWithPath(EnterMessage, TypedTarget); }
 
 // Each missing level in turn; one that exists already is fine.
 void CreateTarget() {
@@ -186,9 +208,10 @@ void CreateTarget() {
 }
 
 // A copy into a file or a missing directory would overwrite the file or make one of the product's
-// files; the copy must find a directory there. A drive's root always is one.
+// files, and an archive has nowhere to unpack: the run must find a directory there. A drive's root
+// always is one.
 void CheckTargetIsDirectory() {
-    if (!CopiesDisks() || LengthOf(TypedTarget) == RootLength) return;
+    if (LengthOf(TypedTarget) == RootLength) return;
     DirectoryEntry entry;
     bool found = FindFirst(TypedTarget, DirectoryFile | HiddenFile | SystemFile, entry);
     if (!found || !(entry.attributes & DirectoryFile)) CannotEnter();
@@ -236,10 +259,10 @@ void RunOrCancel(const Text& command) {
     EndProgram(0);
 }
 
-// The archive unpacks into the current directory, so it must not run anywhere but the target.
+// The archive unpacks into the current directory, so it must not run anywhere but the target:
+// an interpreter that did not change the drive leaves it to DOS.
 void EnterTargetOrCancel() {
-    ChangeDir(TypedTarget);
-    if (RunError != 0) CannotEnter();
+    if (!MakeCurrent(TypedTarget)) CannotEnter();
 }
 
 Text ArchiveCommand(int16_t disk, int16_t count) {
@@ -346,7 +369,7 @@ void ReportCompletion() {
 void StayInTarget() {
     if (!IsYes(Config[ExitInTarget])) return;
     RunCommand(driveSpec);
-    ChangeDir(TypedTarget);
+    MakeCurrent(TypedTarget);
 }
 
 void LeaveKeys() {
@@ -364,9 +387,10 @@ void InstallRun() {
     Confirm();
     CheckSpace();
     int16_t count = DiskCountOf();
-    CheckTargetIsApart(count);
+    CheckTargetIsApart();
     CreateTarget();
     CheckTargetIsDirectory();
+    CheckTargetIsNotSource();
     for (int32_t disk = 1; disk <= count; ++disk) BringOverDisk(int16_t(disk), count);   // 32767 does not wrap
     ReportCompletion();
     StayInTarget();

@@ -94,6 +94,23 @@ static uint8_t CurrentDriveLetter() {
 
 Text CurrentDrive() { return CharOf(CurrentDriveLetter()); }
 
+// DOS answers 0Eh with the count of drives only, so the current drive afterwards tells.
+bool ChangeDrive(const Text& drive) {
+    uint8_t letter = uint8_t(drive[0] & 0xDF);
+    if (CurrentDriveLetter() == letter) return true;
+    Registers r = DosRequest(0x0E);
+    r.dx = uint8_t(letter - 'A');
+    CallDos(r);
+    return CurrentDriveLetter() == letter;
+}
+
+int16_t DriveIsRemovable(const Text& drive) {
+    Registers r = DosRequest(0x44, 0x08);
+    r.bx = uint8_t(drive[0] & 0x1F);
+    CallDos(r);
+    return r.carry ? -1 : r.ax == 0;
+}
+
 Text CurrentDirectoryPath() {
     constexpr uint16_t RootBytes = 3;         // "A:\"
     constexpr uint16_t DirectoryBytes = 64;   // what DOS fills behind it: the path behind the root, and a 00h

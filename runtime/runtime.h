@@ -155,6 +155,12 @@ void FreeBytes(const Text& drive, int32_t& result);
 void MakeDir(const Text& path);
 void ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
+// Makes the drive whose letter `drive` starts with the current one (INT 21h 0Eh) unless it is;
+// whether it is then.
+bool ChangeDrive(const Text& drive);
+// Whether the disk of the drive `drive` starts with can be taken out (IOCTL 4408h): 1 when it can,
+// 0 when it is fixed, -1 when DOS cannot say (DOS 2, a network or CD-ROM drive).
+int16_t DriveIsRemovable(const Text& drive);
 Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "A:\DIST"
 // `path` as DOS resolves it (INT 21h 60h, DOS 3 and later): upper case, "." and ".." and a trailing
 // dot gone, a SUBST drive's path on the drive it stands for. The empty text where DOS cannot say

@@ -29,6 +29,7 @@ enum : uint16_t {
     AccessDenied = 5,
     InvalidHandle = 6,
     InvalidAccess = 12,
+    InvalidDrive = 15,
     NotSameDevice = 17,
     ReadFault = 30,
 };
@@ -378,10 +379,24 @@ void SeekFile(Registers& r) {
     Succeed(r);
 }
 
+// 4408h: BL the drive (0 current, 1 A:); AX 0 for a removable disk, 1 for a fixed one. DOS 2
+// has no such call.
+static void RemovableMedia(Registers& r) {
+    if (NextRun().dosMajor < 3) return Fail(r, InvalidFunction);
+    uint8_t number = uint8_t(r.bx);
+    char letter = char(number == 0 ? 'A' + Machine().currentDrive : 'A' + number - 1);
+    auto drive = NextRun().drives.find(letter);
+    if (number > 26 || drive == NextRun().drives.end()) return Fail(r, InvalidDrive);
+    r.ax = drive->second.removable ? 0 : 1;
+    Succeed(r);
+}
+
 // 44h with AL=00h: BX the handle; DX its device word. Handles below the files' are the standard
-// devices.
+// devices. With AL=08h, RemovableMedia.
 void DeviceControl(Registers& r) {
-    if (uint8_t(r.ax) != 0) Abort("INT 21h 44h is simulated only as 4400h");
+    constexpr uint8_t DeviceWordOf = 0x00, Removable = 0x08;
+    if (uint8_t(r.ax) == Removable) return RemovableMedia(r);
+    if (uint8_t(r.ax) != DeviceWordOf) Abort("INT 21h 44h is simulated only as 4400h and 4408h");
     if (r.bx < FirstFileHandle) {
         r.dx = DeviceWord;
         return Succeed(r);

@@ -78,6 +78,17 @@ void Deliver(Registers& r) {
 
 }  // namespace
 
+// 0Eh: DL the drive to make current, 0 for A:; one that does not exist leaves the current one. AL
+// the number of drive letters, never fewer than the five of a default LASTDRIVE.
+void SelectDrive(Registers& r) {
+    constexpr uint8_t DefaultLastDrives = 5;
+    uint8_t index = uint8_t(r.dx);
+    if (index < 26 && NextRun().drives.count(char('A' + index))) Machine().currentDrive = index;
+    uint8_t letters = DefaultLastDrives;
+    for (const auto& drive : NextRun().drives) letters = std::max(letters, uint8_t(drive.first - 'A' + 1));
+    r.ax = uint16_t((r.ax & 0xFF00) | letters);
+}
+
 // 19h: AL the current drive, 0 for A:.
 void CurrentDrive(Registers& r) { r.ax = uint16_t((r.ax & 0xFF00) | Machine().currentDrive); }
 

@@ -38,6 +38,7 @@ void TeletypeOut(uint8_t character);   // INT 10h 0Eh: what the console shows, v
 // INT 21h functions, by the file that simulates them.
 void DirectConsole(Registers& r);     // 06h        console.cpp
 void BufferedInput(Registers& r);     // 0Ah        console.cpp
+void SelectDrive(Registers& r);       // 0Eh        search.cpp
 void CurrentDrive(Registers& r);      // 19h        search.cpp
 void SetTransferArea(Registers& r);   // 1Ah        search.cpp
 void WriteHandle(Registers& r);       // 40h        console.cpp (standard output), files.cpp (files)

@@ -31,6 +31,7 @@ struct Drive {
     uint16_t freeClusters = 1000;     // what the stand-in interpreter's COPY fills as well
     uint16_t totalClusters = 2000;
     bool keepsWrites = true;     // false: a file write reports success and changes nothing (a read-only image in DOSBox-X)
+    bool removable = false;      // what IOCTL 4408h tells: a disk that can be taken out
 };
 
 constexpr int32_t AnyHandle = -1;

@@ -102,3 +102,10 @@ class Engine:
     def swap_floppy(self, files):
         """During on_pause: the floppy now holds `files` ({name: bytes}) and nothing else."""
         raise NotImplementedError
+
+    @staticmethod
+    def second_name(letter, host_folder, dos_path):
+        """The batch line that makes drive `letter` a second name of the directory `dos_path`,
+        the host folder `host_folder` of a drive: a second mount of the folder, which is what
+        the engines' SUBST makes too (their true names keep the letter)."""
+        raise NotImplementedError

@@ -57,6 +57,10 @@ class Dosbox(Engine):
         if process.returncode in (124, 137):
             raise AssertionError("DOSBox did not finish within %d s" % limit)
 
+    @staticmethod
+    def second_name(letter, host_folder, dos_path):
+        return "mount %s %s" % (letter, host_folder)     # it has no SUBST
+
     def swap_floppy(self, files):
         """The feeder's flag stays until run() removes it, so the program goes on only once the
         new disk is whole."""

@@ -10,7 +10,7 @@ import subprocess
 import threading
 import uuid
 
-from engine import FLAG, IMAGE_KINDS, MOUNTS, Engine, settings
+from engine import FLAG, IMAGE_KINDS, MOUNTS, Drive, Engine, settings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosbox_x.js")
@@ -99,6 +99,12 @@ class DosboxX(Engine):
                     process.kill()
         if process.returncode != 0:
             raise AssertionError("the DOSBox-X runner ended with exit code %d" % process.returncode)
+
+    @staticmethod
+    def second_name(letter, host_folder, dos_path):
+        # The folder in the runner's memory. Its SUBST gives the same, but traps ("null function
+        # or function signature mismatch") in about half the sessions run beside others.
+        return "mount %s %s" % (letter, memory_path(Drive(dos_path[0], "", "folder")) + "/" + dos_path[3:].replace("\\", "/"))
 
     def swap_floppy(self, files):
         self.floppy = {self.floppy_folder + "/" + name: base64.b64encode(data).decode("ascii")

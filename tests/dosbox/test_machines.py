@@ -31,8 +31,8 @@ globals().update({name: type(name, (scenario,), {"machine_options": options})
 class ArchiveUnderDos211(Scenario):
     """With no program path the source drive is the drive current at start: started from A: the
     archive runs from A:; started as A:INSTALL from D: it is looked for on D:, is not there, and the
-    run is canceled; started from C:\\ the target C:\\QX lies in the source directory, and is
-    refused before anything is made."""
+    run is canceled; started as A:INSTALL from C:\\, where a copy of the archive stands, that copy
+    unpacks into C:\\QX: a folder inside the source directory of a fixed drive is a target."""
     machine_options = {"dos": "2.11"}
     files = {"INSTALL.COM": harness.program(),
              "QXPACKS.EXE": harness.archive(test_install.PRODUCT)}
@@ -45,18 +45,26 @@ class ArchiveUnderDos211(Scenario):
         end = self.dump("FROM_A")
         self.assertEndedWithZero(end)
         self.assertOnScreen(end, "Installation Completed!")
-        self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
+        for name, data in test_install.PRODUCT.items():     # beside the later run's file
+            with open(self.machine.c_path("QX", name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
 
     def test_archive_looked_for_on_the_current_drive(self):
         end = self.dump("FROM_D")
         self.assertCanceled(end)
         self.assertOnScreen(end, " ERROR!  D:\\QXPACKS.EXE is not on this disk.")
 
-    def test_target_in_the_current_directory_refused(self):
+    @classmethod
+    def prepare(cls, machine):
+        with open(machine.c_path("QXPACKS.EXE"), "wb") as f:
+            f.write(harness.archive({"FROM_C.TXT": b"from C:\\\r\n"}))
+
+    def test_target_inside_the_current_directory_installed(self):
         end = self.dump("FROM_C")
-        self.assertCanceled(end)
-        self.assertOnScreen(end, " ERROR!  The target lies where the files come from.")
-        self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+        self.assertEqual(self.machine.c_names(), ["QX", "QXPACKS.EXE"])
+        self.assertEqual(self.machine.c_names("QX"), sorted(list(test_install.PRODUCT) + ["FROM_C.TXT"]))
 
 
 class RefusedOn8086(Scenario):

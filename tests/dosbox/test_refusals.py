@@ -1,6 +1,6 @@
 """test_refusals.py: the runs that once lost files or said 'Completed' over a failure, in DOSBox:
-a copy onto its own source through a trailing dot (DOS 5 and DOS 2.11; a SUBST drive is tried on
-the simulated PC: DOSBox 0.74 has no SUBST, and DOSBox-X traps in that session), the distribution
+a copy onto its own source through a trailing dot (DOS 5 and DOS 2.11; a second name of the source
+is test_same_directory.py's), the distribution
 disk as the target, a program archive that ends with an error or is cut short, a copy
 onto a full drive. Each is refused or canceled with its reason, and every drive is looked at
 afterwards."""

@@ -1,4 +1,5 @@
-// Disks: free space without DOS prompts, directory creation and change, true names.
+// Disks: free space without DOS prompts, directory creation and change, the current drive,
+// removable disks, true names.
 #include "harness.h"
 
 namespace {
@@ -89,6 +90,37 @@ TEST_F(DiskTest, ChangeDirKeepsTheCurrentDriveAndNamesTheDriveOfItsPath) {
     EXPECT_EQ(RunError, 0);
     EXPECT_EQ(sim::CurrentDirectory(), "C:\\");
     EXPECT_STREQ(sim::Machine().currentDirectory['D' - 'A'], "SUB");
+}
+
+TEST_F(DiskTest, ChangeDriveSaysWhetherTheDriveIsCurrentThen) {
+    harness::Folder d;
+    sim::NextRun().drives['D'] = {d.path()};
+    struct Case { const char* drive; bool made; char current; } cases[] = {
+        {"D", true, 'D'},
+        {"c:\\QX", true, 'C'},    // only the letter counts, in either case
+        {"Q:", false, 'C'},        // no such drive: the current one stays
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ChangeDrive(Text(k.drive)), k.made) << k.drive;
+        EXPECT_EQ(Of(CurrentDrive()), std::string(1, k.current)) << k.drive;
+    }
+}
+
+TEST_F(DiskTest, DriveIsRemovableAsDosTellsIt) {
+    harness::Folder a, d;
+    sim::NextRun().drives['A'] = {a.path()};
+    sim::NextRun().drives['A'].removable = true;
+    sim::NextRun().drives['D'] = {d.path()};
+    sim::NextRun().drives['D'].removable = true;
+    struct Case { const char* drive; uint8_t dosMajor; int16_t removable; } cases[] = {
+        {"A:", 6, 1}, {"D:", 6, 1}, {"C:", 6, 0}, {"c", 6, 0},
+        {"Q:", 6, -1},   // no such drive
+        {"A:", 2, -1},   // DOS 2 has no such call
+    };
+    for (const Case& k : cases) {
+        sim::NextRun().dosMajor = k.dosMajor;
+        EXPECT_EQ(DriveIsRemovable(Text(k.drive)), k.removable) << k.drive << " under DOS " << int(k.dosMajor);
+    }
 }
 
 TEST_F(DiskTest, PathsAreCutTo79BytesBeforeDos) {

@@ -74,6 +74,13 @@ std::string Joined(const std::vector<std::string>& items) {
 
 const std::vector<std::string> OneArchive = {"C:", "A:\\QXPACKS.EXE", "C:"};
 
+// COMSPEC names a program that runs no command: it ends at once with code 1 (a DOS version it
+// does not take).
+void BrokenInterpreter() {
+    sim::NextRun().environment = {"COMSPEC=C:\\BAD.COM"};
+    sim::NextRun().programs["C:\\BAD.COM"] = [](const std::string&) { sim::Machine().childEnd = 1; };
+}
+
 // The registered QXPACKS.EXE ends as DOS then tells it: the exit code, in the high byte how.
 void ArchiveEnds(uint16_t end) {
     sim::NextRun().programs["A:\\QXPACKS.EXE"] = [end](const std::string&) {
@@ -165,11 +172,32 @@ const Scenario Scenarios[] = {
      "C:\\NONE\\QX", {"NONE/QX/QXPACKS.DAT"}, ""},
     {"levels made, copy", {{DefaultPath, "C:\\GAMES\\SF"}, {ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\GAMES\\SF", "C:"},
      {Completion}, "C:\\GAMES\\SF", {"GAMES/SF/INSTALL.COM", "GAMES/SF/README.TXT"}, ""},
-    {"target not entered", {{DefaultPath, "C:\\USER\\QX"}}, "\ry", {"C:"},
-     {Canceled, {" ERROR!  Cannot change to C:\\USER\\QX"}}, "C:\\", {"USER"}, "",
+    {"target not entered", {{DefaultPath, "C:\\USER\\QX"}}, "\ry", {},
+     {Canceled, {" ERROR!  Cannot change to C:\\USER\\QX"}}, "A:\\", {"USER"}, "",
      [] { std::ofstream(sim::HostPath("C:\\USER")) << "user data"; }},
-    {"invalid drive, archive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}}, "\ry", {"Q:"},
-     {{"Invalid drive"}, Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
+    {"invalid drive, archive", {{DefaultPath, "Q:\\QX"}, {SpaceNeeded, "-1"}}, "\ry", {},
+     {Canceled, {" ERROR!  Cannot change to Q:\\QX"}}, "A:\\", {}, ""},
+    // The archive unpacks where it runs: an interpreter that does not change the drive (one that
+    // ends at once with code 1) leaves it to DOS, and what DOS cannot make current is not run in.
+    {"interpreter changes nothing", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
+     BrokenInterpreter},
+    {"three archives, interpreter changes nothing", {{DiskCount, "3"}, {ArchiveName, "DATA"}}, "\ry\r\r",
+     {"C:", "A:\\DATA1.EXE", "C:", "A:\\DATA2.EXE", "C:", "A:\\DATA3.EXE", "C:"},
+     {{"", "Insert DISK 2 then press ENTER.", ""}, {"", "Insert DISK 3 then press ENTER.", ""}, Completion},
+     "C:\\QX", {"QX/DATA1.DAT", "QX/DATA2.DAT", "QX/DATA3.DAT"}, "", BrokenInterpreter},
+    {"drive not made current", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  Cannot change to C:\\QX"}}, "A:\\", {"QX"}, "",
+     [] {
+         BrokenInterpreter();
+         sim::NextRun().fault = {0x0E, sim::AnyHandle, 0, 0};
+     }},
+    {"directory not made current", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  Cannot change to C:\\QX"}}, "C:\\", {"QX"}, "",
+     [] { sim::NextRun().fault = {0x3B, sim::AnyHandle, 0, 0, 3}; }},
+    // The file that tells the target from the source is made and removed before anything else, or
+    // the run stops.
+    {"no file made in the target", {}, "\ry", {}, {Canceled, {" ERROR!  Cannot write to C:\\QX"}}, "A:\\", {"QX"}, "",
+     [] { sim::NextRun().fault = {0x3C, sim::AnyHandle, 0, 0}; }},
+    {"test file not removed", {}, "\ry", {}, {Canceled, {" ERROR!  Cannot remove C:\\QX\\QXPROBE0.$$$"}}, "A:\\",
+     {"QX/QXPROBE0.$$$"}, "", [] { sim::NextRun().fault = {0x41, sim::AnyHandle, 0, 0}; }},
     // The disk in the drive is looked at before it is brought over: the wrong one is asked for
     // again (Enter looks again, other keys do nothing, Esc ends), a missing first one ends the run.
     {"wrong disk asked again", {{DiskCount, "2"}, {ArchiveName, "DATA"}}, "\ry\rx\r",

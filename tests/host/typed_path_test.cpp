@@ -66,9 +66,10 @@ const Case Cases[] = {
     {"driver's device", "C:\\EMMXXXX0", DeviceName},
     {"driver's device with extension", "C:\\EMMXXXX0.TXT", DeviceName},
     {"driver's device below", "C:\\QX\\MSCD001", DeviceName},
-    // The distribution disk is the directory the files come from, in either mode.
+    // The distribution disk is the directory the files come from, in either mode, and its floppy
+    // drive the one the disks go into.
     {"the source itself", "A:\\", InSource, false},
-    {"inside the source", "A:\\QX", InSource, false},
+    {"inside the source", "A:\\QX", " ERROR!  The target is on the drive of the disks.", false},
     // Each limit of the rule from its near side: the last letter (no such drive here), DEL, a part
     // of a device's name, the root.
     {"last drive letter", "Z:\\QX", " ERROR!  Disk invalid or requires 0 bytes to install!", false},
@@ -103,6 +104,7 @@ TEST_P(TypedPathTest, NothingLostAndNoFailureCompleted) {
         harness::Folder a, drive;
         harness::FreshSetup();
         sim::NextRun().drives['A'] = {a.path()};
+        sim::NextRun().drives['A'].removable = true;
         sim::NextRun().drives['C'] = {drive.path()};
         a.Write("INSTALL.COM", "program");
         a.Write("README.TXT", "read me");
