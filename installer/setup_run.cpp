@@ -1,5 +1,6 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
 #include "rules/answer_numbers.h"
+#include "rules/archive_name.h"
 #include "installer/installer.h"
 #include "installer/target_path.h"
 
@@ -39,6 +40,12 @@ const char* StuffCheck(const uint8_t*, uint16_t) {
     return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
+// The disk count, asked before, decides whether each disk's archive carries its number.
+const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
+    Text name = UpperOf(Config[ArchiveName]);
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), int16_t(ParseNumber(Config[DiskCount]))));
+}
+
 constexpr Question Questions[] = {
     {"Enter install completion message:", nullptr, CompletionMessage, true, false, false},
     {"Enter default prompt: ", DefaultPathCheck, DefaultPath, false, false, false},
@@ -46,7 +53,7 @@ constexpr Question Questions[] = {
     {"Exit in installation directory? <Y/N> ", nullptr, ExitInTarget, false, false, false},
     {"Stuff keyboard buffer with: ", nullptr, StuffText, false, false, false},
     {"Execute buffer? <Y/N> ", StuffCheck, ExecuteStuff, false, true, true},
-    {"If executable archive enter filename: ", nullptr, ArchiveName, false, false, false},
+    {"If executable archive enter filename: ", ArchiveNameCheck, ArchiveName, false, false, false},
     {"Disk space needed to install: ", SpaceNeededFault, SpaceNeeded, false, false, false},
     {"Background color: ", ColourFault, ScreenColor, false, false, false},
     {"Hi-lite color: ", ColourFault, HiliteColor, false, false, false},
