@@ -76,7 +76,8 @@ const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
 const char CanceledStatus[] = "Setup Canceled!";
 
-// Where DOS 2 records no path for the program: its file in the current directory.
+// Where DOS 2 records no path for the program: its file in the current directory, if that is the
+// file it was loaded from.
 const char Dos2ProgramFile[] = "INSTALL.COM";
 
 // Why nothing or not all was written: the text before the file's name and the one after it, which
@@ -89,6 +90,10 @@ const Failure NotFound = {
     "Nothing was written to ",
     ". It must be writable, smaller than 64 KB,\r\n"
     "and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes."};
+const Failure NotOwn = {
+    "Nothing was written to ",
+    ", which is not this program:\r\n"
+    "under DOS 2, start setup in the directory that holds its INSTALL.COM."};
 const Failure NotKept = {
     "The new configuration did not arrive whole in ",
     ".\r\nIs the disk write-protected? Please run setup again."};
@@ -154,23 +159,27 @@ Text AnswersComposed() {
 }  // namespace
 
 // The program patches the file it was started from, not whichever INSTALL.COM stands in the
-// current directory. What was written is read back from the file: a disk that takes a write and
-// keeps nothing (a write-protected image) must not pass as written.
+// current directory; where DOS does not say which (DOS 2), the current directory's is its own only
+// when its configuration block holds the bytes the program was loaded with, which it keeps as
+// loaded. What was written is read back from the file: a disk that takes a write and keeps nothing
+// (a write-protected image) must not pass as written.
 void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
     Text program = ProgramPath();
-    if (LengthOf(program) == 0) program = Dos2ProgramFile;
+    bool pathless = LengthOf(program) == 0;
+    if (pathless) program = Dos2ProgramFile;
     Text fileName = Concat(program, CharOf(0));
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
-    bool written = found && WritePatch(composed);
+    bool own = found && (!pathless || FoundBlockHolds(ConfigBlock, ConfigBlockSize));
+    bool written = own && WritePatch(composed);
     bool kept = written && PatchHolds(composed);
     ClosePatch();
     if (kept) {
         ShowStatus(DoneStatus);
     } else {
-        const Failure& failure = found ? NotKept : NotFound;
+        const Failure& failure = !found ? NotFound : !own ? NotOwn : NotKept;
         ShowStatus(FailedStatus);
         PrintText(failure.lead);
         PrintText(program);

@@ -156,6 +156,35 @@ TEST_F(SetupTest, TheProgramPatchesItsOwnFileWhereverItWasStartedFrom) {
     }
 }
 
+// DOS 2 records no path: started as A:INSTALL from C:\\DIST, the program finds another product's
+// INSTALL.COM in the current directory and must leave it, and its own, as they were.
+TEST_F(SetupTest, UnderDos2AnotherProgramsInstallComInTheCurrentDirectoryIsNotRewritten) {
+    struct Case {
+        const char* label;
+        std::string inDist;
+    } cases[] = {
+        {"another configuration of the same program", older},
+        {"the same fields, other bytes behind them", WithArea(program, AreaOf(program).substr(0, 120) + "0987654321")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::NextRun().dosMajor = 2;
+        sim::NextRun().dosMinor = 11;
+        target.Write("DIST/INSTALL.COM", c.inDist);
+        source.Write("INSTALL.COM", program);
+        Files a = FilesOf(source), dist = FilesOf(target);
+        StartSetup(program, DoneAnswers);
+        EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
+        EXPECT_TRUE(FilesOf(source) == a) << "A: changed";
+        EXPECT_TRUE(FilesOf(target) == dist) << "C: changed";
+        EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
+        EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nNothing was written to INSTALL.COM, which is not this program:\r\n"
+                                              "under DOS 2, start setup in the directory that holds its INSTALL.COM.\r\n"),
+                  std::string::npos)
+            << sim::Output();
+    }
+}
+
 TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
     const std::string loadedY = [&] {
         std::string from = "500000" + S + S + "31" + S + "14" + S + "C:\\QX" + S + " ";
