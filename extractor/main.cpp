@@ -22,7 +22,7 @@ const char* const Reasons[] = {
     "is a disk of another release.",
     "is encrypted; this extractor cannot decrypt",
     "too large for DOS: a Zip64 size, offset or entry count beyond what it holds",
-    "cannot replace it while a file QXUNZIP.OLD stands beside it",
+    "a file QXUNZIP.OLD beside it stands in the way",
 };
 static_assert(sizeof Reasons / sizeof Reasons[0] == AsideInTheWay + 1, "a reason for each failure");
 

@@ -398,7 +398,7 @@ TEST_F(ExtractTest, AFileNamedAsTheAsideFolderIsRefusedForWhatItIs) {
     c.Write("SUB/USER.DAT", users);
     c.Write("SUB/QXUNZIP.OLD", old);
     EXPECT_EQ(Extract(ZipArchive(Prefix, {Good, Stored("SUB/NEW.DAT", "new"), Stored("SUB/USER.DAT", "product's")})), AsideExit) << sim::Output();
-    EXPECT_NE(sim::Output().find("QXUNZIP: SUB/USER.DAT: cannot replace it while a file QXUNZIP.OLD stands beside it\r\n"), std::string::npos)
+    EXPECT_NE(sim::Output().find("QXUNZIP: SUB/USER.DAT: a file QXUNZIP.OLD beside it stands in the way\r\n"), std::string::npos)
         << sim::Output();
     EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GOOD.TXT", "SUB/", "SUB/NEW.DAT", "SUB/QXUNZIP.OLD", "SUB/USER.DAT"}))
         << "a new file beside it arrives, no temporary file is left";
