@@ -193,17 +193,20 @@ class SetupOnAWriteProtectedDisk(Scenario):
 
 
 class SetupAsksAgain(Scenario):
-    """The answers the installation would misread (a disk count of -1 or 40000, a space of
-    3000000000, colours 256 and 512) are asked again, and what is answered then is stored."""
+    """The answers the installation would misread (a disk count of -1 or 40000, an archive
+    QXPACKS.EXE or COM over two disks, whose COM2 is a device, a space of 3000000000, colours 256
+    and 512) are asked again, and what is answered then is stored."""
     files = {"INSTALL.COM": harness.program()}
     steps = ["A:", "INSTALL", harness.Machine.dump("END")]
-    answers = ["Done.", "d:\\apps", "-1", "40000", "2", "n", "", "data", "3000000000", "800000",
-               "256", "23", "512", "78"]
+    answers = ["Done.", "d:\\apps", "-1", "40000", "2", "n", "", "qxpacks.exe", "com", "data", "3000000000",
+               "800000", "256", "23", "512", "78"]
     typed = edit_path("SETUP") + [k for a in answers for k in keys(a, ENTER)]
 
     def test_the_answers_given_again_are_stored(self):
         end = self.dump()
         self.assertOnScreen(end, "Not stored: A colour is a number up to 255, the text unlike the background.")
+        self.assertOnScreen(end, "Not stored: With several disks the disk number goes behind: no extension.")
+        self.assertOnScreen(end, "Not stored: That is the name of a DOS device, which DOS would open instead.")
         self.assertOnScreen(end, "Installation Setup Completed!")
         self.assertEqual(harness.config_area(harness.read_image(self.machine.image, "INSTALL.COM")),
                          ANSWERED_AREA)
