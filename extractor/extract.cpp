@@ -207,12 +207,12 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     if (!ReadAt(entry.localHeader, local, zip::LocalHeaderSize) || !LocalDataStart(local, entry.localHeader, dataStart) ||
         dataStart > directory.directoryStart || entry.packedSize > directory.directoryStart - dataStart)
         return Damaged;
+    if (InExtractorsOwnPlace(path)) return CannotCreate;
     uint16_t folderEnd = length;
     while (folderEnd > 0 && path[folderEnd] != '\\') --folderEnd;
     MakeFolders(path, folderEnd);
     if (IsDeviceName(path)) return DeviceName;   // an installed driver's, which the list of names cannot know
     uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
-    if (IsExtractorsOwnName(path + nameStart)) return CannotCreate;
     static_assert(sizeof AsideName == sizeof TemporaryName, "both made by one loop");
     // The aside folder with a backslash and the file's name behind it, which the path holds.
     char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName + 1];
@@ -279,6 +279,7 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     uint16_t length = 0;
     while (path[length]) ++length;
     if (!isDirectory) return ExtractFile(entry, path, length);
+    if (InExtractorsOwnPlace(path)) return CannotCreate;
     Report("   creating: ", path);
     MakeFolders(path, length);
     DirectoryEntry found;

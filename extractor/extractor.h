@@ -168,8 +168,11 @@ enum NameProblem : uint8_t {
 constexpr char TemporaryName[] = "QXUNZIP.$$$";
 constexpr char AsideName[] = "QXUNZIP.OLD";
 constexpr char ReleaseRecord[] = "QXUNZIP.REL";
-// Whether a file's name (without its folders) is one of these.
+// Whether a name (without its folders; ending in 00h or a backslash) is one of these.
 bool IsExtractorsOwnName(const char* name);
+// Whether the last name of `path`, or the folder it stands in, is one of these: no file or folder
+// of the product may be there, where the extractor's own would be taken for it.
+bool InExtractorsOwnPlace(const char* path);
 // Makes the DOS path of an entry name (separators / or \, letters upper-cased, a directory's final
 // separator dropped) into `path`, zero-terminated, and says whether the entry is a directory.
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory);

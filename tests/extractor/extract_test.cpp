@@ -437,7 +437,9 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         {"a driver's device", {Good, Stored("EMMXXXX0", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device with an extension", {Good, Stored("EMMXXXX0.TXT", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0.TXT: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device in a folder", {Good, Stored("DATA/MSCD001", "x")}, {}, DeviceExit, "QXUNZIP: DATA/MSCD001: refused: the name of a DOS device", {"DATA/", "GOOD.TXT"}},
-        {"the extractor's own name", {Good, Stored("DATA/QXUNZIP.OLD", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD: cannot create", {"DATA/", "GOOD.TXT"}},
+        {"the extractor's own name", {Good, Stored("DATA/QXUNZIP.OLD", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD: cannot create", {"GOOD.TXT"}},
+        {"a folder of the extractor's aside name", {Good, Stored("DATA/QXUNZIP.OLD/", "")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD/: cannot create", {"GOOD.TXT"}},
+        {"a file in such a folder", {Good, Stored("DATA/QXUNZIP.OLD/X.DAT", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD/X.DAT: cannot create", {"GOOD.TXT"}},
         {"no DOS name", {Good, Stored("A\x01.TXT", "x")}, {}, NotDosExit, "QXUNZIP: A?.TXT: refused: not a DOS name", {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {

@@ -232,7 +232,7 @@ TEST_F(QxconfTest, DisksRefusesAPackItCannotMake) {
         {"no DOS name deep down", "SUB/LONGFILENAME.TXT", {}, 1, "is no DOS name"},
         {"a device name", "SUB/NUL.TXT", {}, 1, "is the name of a DOS device"},
         {"a cluster of no power of two", "A.TXT", {"--cluster", "1000"}, 1, "FAT clusters are a power of two"},
-        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the installation takes on the target drive (in clusters"},
+        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 98304 bytes the installation takes on the target drive (in clusters"},
         {"programs besides", "A.TXT", {"--archive", "QX", "--program", "X.EXE"}, 2, "--pack excludes --program"},
         {"a copy besides", "A.TXT", {"--product", "."}, 2, "--product excludes --pack"},
         {"an extension", "A.TXT", {"--archive", "QX.EXE"}, 1, "give the name without an extension"},
