@@ -214,8 +214,8 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     if (IsDeviceName(path)) return DeviceName;   // an installed driver's, which the list of names cannot know
     uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
     static_assert(sizeof AsideName == sizeof TemporaryName, "both made by one loop");
-    // The aside folder with a backslash and the file's name behind it, which the path holds.
-    char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName + 1];
+    // The aside folder with a backslash and a name behind it: the file's, or one found in the folder.
+    char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName + 1 + sizeof DirectoryEntry::name];
     for (uint16_t i = 0; i < nameStart; ++i) temporary[i] = aside[i] = path[i];
     for (uint16_t i = 0; i < sizeof TemporaryName; ++i) temporary[nameStart + i] = TemporaryName[i], aside[nameStart + i] = AsideName[i];
     uint16_t asideEnd = uint16_t(nameStart + sizeof AsideName - 1);
