@@ -171,12 +171,13 @@ Failure Replace(const char* temporary, char* aside, uint16_t end, const char* pa
     bool hadEarlier = GetFileAttributes(path, earlier);
     if (hadEarlier) {
         // What stands there still once PutBackAside has been is no folder of ours.
-        if (GetFileAttributes(AsideFolder(aside, end), kind)) {
+        Failure refused = earlier & DirectoryFile ? CannotCreate : GetFileAttributes(AsideFolder(aside, end), kind) ? AsideInTheWay : Extracted;
+        if (refused != Extracted) {
             DeleteFile(temporary);
-            return AsideInTheWay;
+            return refused;
         }
-        if (!(earlier & DirectoryFile)) MakeDir(Text(AsideFolder(aside, end)));
-        if ((earlier & DirectoryFile) || !(SetFileAttributes(path, 0) && RenameFile(path, InAside(aside, end, path + nameStart)))) {
+        MakeDir(Text(AsideFolder(aside, end)));
+        if (!(SetFileAttributes(path, 0) && RenameFile(path, InAside(aside, end, path + nameStart)))) {
             SetFileAttributes(path, earlier);
             RemoveDir(AsideFolder(aside, end));
             DeleteFile(temporary);
