@@ -97,8 +97,9 @@ class SetupPatchesTheProgramThatRuns(Scenario):
 
 
 class SetupUnderDos2(Scenario):
-    """DOS 2 records no program path: A:\\INSTALL started from C:\\DIST patches the INSTALL.COM
-    there, and the one on A: stays as it was."""
+    """DOS 2 records no program path: A:\\INSTALL started from C:\\DIST, which holds a copy of the
+    same bytes, patches that copy (by its bytes it is the program that runs: DOS 2 tells no more),
+    and the one on A: stays as it was."""
     machine_options = {"dos": "2.11"}
     files = {"INSTALL.COM": harness.program()}
     steps = ["C:", "CD \\DIST", "A:\\INSTALL", harness.Machine.dump("END")]
