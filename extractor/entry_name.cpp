@@ -14,15 +14,23 @@ uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') 
 const NameProblem ProblemOfFault[] = {NameAccepted, NameNotDos, NameHasDots, NameNotDos, NameNotDos, NameIsDevice};
 static_assert(sizeof ProblemOfFault == uint8_t(NameFault::Device) + 1, "a problem for each fault");
 
+// A name of a path, up to its end or the next backslash, against a whole name.
 bool SameName(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
+    while (*a && *a != '\\' && *a == *b) ++a, ++b;
+    return (*a == 0 || *a == '\\') && *b == 0;
 }
 
 }  // namespace
 
 bool IsExtractorsOwnName(const char* name) {
     return SameName(name, TemporaryName) || SameName(name, AsideName) || SameName(name, ReleaseRecord);
+}
+
+bool InExtractorsOwnPlace(const char* path) {
+    const char *last = path, *folder = nullptr;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\') folder = last, last = c + 1;
+    return IsExtractorsOwnName(last) || (folder && IsExtractorsOwnName(folder));
 }
 
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory) {

@@ -126,26 +126,81 @@ Failure Write(const EntryRecord& entry, uint32_t dataStart, uint16_t file) {
     return t.crc == entry.crc ? Extracted : CrcMismatch;
 }
 
+// The earlier file of a name waits under its own name in a folder of the aside name beside it
+// while the new file moves in, so that a run stopped on the way (Ctrl-Break, a reset) leaves it
+// where the next run knows whose it is. `aside` holds that folder's path, `end` long, with room
+// behind it for a backslash and a name; this puts them there.
+const char* InAside(char* aside, uint16_t end, const char* name) {
+    aside[end] = '\\';
+    for (uint16_t i = 0; (aside[end + 1 + i] = name[i]) != 0; ++i) {
+    }
+    return aside;
+}
+
+const char* AsideFolder(char* aside, uint16_t end) {
+    aside[end] = 0;
+    return aside;
+}
+
+// What a stopped run left in the aside folder beside `path`, sorted out before anything is written
+// there: an earlier file goes back to its name where that is free (it is the only copy: the
+// product's file never took its place) and is removed where the product's file has arrived; then
+// the folder goes.
+void PutBackAside(char* aside, uint16_t end, const char* path, uint16_t nameStart) {
+    DirectoryEntry found;
+    // Each file found leaves the folder, so each search finds the next; one that stays ends it.
+    while (FindFirst(Text(InAside(aside, end, "*.*")), HiddenFile | SystemFile, found)) {
+        const char* name = reinterpret_cast<const char*>(found.name);
+        char back[LongestPath + sizeof found.name];
+        for (uint16_t i = 0; i < nameStart; ++i) back[i] = path[i];
+        for (uint16_t i = 0; (back[nameStart + i] = name[i]) != 0; ++i) {
+        }
+        InAside(aside, end, name);
+        uint8_t there;
+        bool gone = GetFileAttributes(back, there) ? SetFileAttributes(aside, 0) && DeleteFile(aside) : RenameFile(aside, back);
+        if (!gone) break;
+    }
+    RemoveDir(AsideFolder(aside, end));
+}
+
 // Puts the whole file into the place of its name. DOS renames over no file, so an earlier file there
 // (read-only ones too) moves aside first and goes only once the new one is in; whatever fails on the
 // way, the earlier file is back in its place as it was and the new one is gone.
-Failure Replace(const char* temporary, const char* aside, const char* path, uint8_t attributes) {
-    uint8_t earlier;
+Failure Replace(const char* temporary, char* aside, uint16_t end, const char* path, uint16_t nameStart, uint8_t attributes) {
+    uint8_t earlier, kind;
     bool hadEarlier = GetFileAttributes(path, earlier);
-    if (hadEarlier && ((earlier & DirectoryFile) || !(SetFileAttributes(path, 0) && RenameFile(path, aside)))) {
-        SetFileAttributes(path, earlier);
-        DeleteFile(temporary);
-        return CannotCreate;
+    if (hadEarlier) {
+        // What stands there still once PutBackAside has been is no folder of ours.
+        Failure refused = earlier & DirectoryFile ? CannotCreate : GetFileAttributes(AsideFolder(aside, end), kind) ? AsideInTheWay : Extracted;
+        if (refused != Extracted) {
+            DeleteFile(temporary);
+            return refused;
+        }
+        MakeDir(Text(AsideFolder(aside, end)));
+        if (!(SetFileAttributes(path, 0) && RenameFile(path, InAside(aside, end, path + nameStart)))) {
+            SetFileAttributes(path, earlier);
+            RemoveDir(AsideFolder(aside, end));
+            DeleteFile(temporary);
+            return CannotCreate;
+        }
     }
     if (!RenameFile(temporary, path)) {
         DeleteFile(temporary);
         if (hadEarlier && RenameFile(aside, path)) SetFileAttributes(path, earlier);
+        RemoveDir(AsideFolder(aside, end));
         return CannotCreate;
     }
-    if (hadEarlier) DeleteFile(aside);
+    if (hadEarlier) {
+        DeleteFile(aside);
+        RemoveDir(AsideFolder(aside, end));
+    }
     if (attributes & ~ArchiveFile) SetFileAttributes(path, attributes);
     return Extracted;
 }
+
+// The temporary file that holds the earlier parts of the file being joined when the disk ends;
+// empty when the disk ends with a whole file. The release's record names it for the disks after.
+char joining[LongestPath + sizeof TemporaryName];
 
 Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     uint8_t* local = buffer;
@@ -153,16 +208,20 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
     if (!ReadAt(entry.localHeader, local, zip::LocalHeaderSize) || !LocalDataStart(local, entry.localHeader, dataStart) ||
         dataStart > directory.directoryStart || entry.packedSize > directory.directoryStart - dataStart)
         return Damaged;
+    if (InExtractorsOwnPlace(path)) return CannotCreate;
     uint16_t folderEnd = length;
     while (folderEnd > 0 && path[folderEnd] != '\\') --folderEnd;
     MakeFolders(path, folderEnd);
     if (IsDeviceName(path)) return DeviceName;   // an installed driver's, which the list of names cannot know
     uint16_t nameStart = folderEnd > 0 ? uint16_t(folderEnd + 1) : 0;
-    if (IsExtractorsOwnName(path + nameStart)) return CannotCreate;
     static_assert(sizeof AsideName == sizeof TemporaryName, "both made by one loop");
-    char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName];
+    // The aside folder with a backslash and a name behind it: the file's, or one found in the folder.
+    char temporary[LongestPath + sizeof TemporaryName], aside[LongestPath + sizeof AsideName + 1 + sizeof DirectoryEntry::name];
     for (uint16_t i = 0; i < nameStart; ++i) temporary[i] = aside[i] = path[i];
     for (uint16_t i = 0; i < sizeof TemporaryName; ++i) temporary[nameStart + i] = TemporaryName[i], aside[nameStart + i] = AsideName[i];
+    uint16_t asideEnd = uint16_t(nameStart + sizeof AsideName - 1);
+    uint8_t kind;
+    if (GetFileAttributes(aside, kind) && (kind & DirectoryFile)) PutBackAside(aside, asideEnd, path, nameStart);
     uint16_t file;
     Failure failure = Open(entry, temporary, file);
     if (failure != Extracted) return failure;
@@ -178,7 +237,10 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
         if (entry.partOffset == 0) DeleteFile(temporary);   // a partial or damaged file is no file of the product
         return failure;
     }
-    return whole ? Replace(temporary, aside, path, entry.attributes & KeptAttributes) : Extracted;
+    uint16_t i = 0;
+    for (const char* kept = whole ? "" : temporary; (joining[i] = kept[i]) != 0; ++i) {
+    }
+    return whole ? Replace(temporary, aside, asideEnd, path, nameStart, entry.attributes & KeptAttributes) : Extracted;
 }
 
 // By NameProblem.
@@ -218,6 +280,7 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     uint16_t length = 0;
     while (path[length]) ++length;
     if (!isDirectory) return ExtractFile(entry, path, length);
+    if (InExtractorsOwnPlace(path)) return CannotCreate;
     Report("   creating: ", path);
     MakeFolders(path, length);
     DirectoryEntry found;
@@ -248,11 +311,37 @@ void ShowPath(const char* path, char (&shown)[LongestShownName + 1]) {
     Show(reinterpret_cast<const uint8_t*>(path), length, shown);
 }
 
-// A release's first disk starts it here, and what an earlier one left no longer counts; a later disk
-// must follow a first disk of its own release.
+// Whether the `length` bytes at `name` name a temporary file of the extractor's below the current
+// directory, as the record holds it: no drive, no root, no step up, the temporary's name last.
+bool OwnTemporary(const char* name, uint16_t length) {
+    constexpr uint16_t NameLength = sizeof TemporaryName - 1;
+    if (length < NameLength || name[0] == '\\') return false;
+    for (uint16_t i = 0; i < length; ++i)
+        if (name[i] == ':' || name[i] == '/' || name[i] == 0 || (name[i] == '.' && i + 1 < length && name[i + 1] == '.')) return false;
+    const char* own = name + (length - NameLength);
+    bool named = own == name || own[-1] == '\\';
+    for (uint16_t i = 0; named && i < NameLength; ++i) named = own[i] == TemporaryName[i];
+    return named;
+}
+
+// A first disk starts its release afresh: the file an abandoned run of a release was joining,
+// which the record names, is no one's, and the record goes.
+void ForgetAbandonedRelease() {
+    constexpr uint16_t Kept = zip::release::IdentityLength;
+    char record[Kept + LongestPath + sizeof TemporaryName];
+    uint16_t file, read = 0;
+    if (!OpenFile(ReleaseRecord, ReadAccess | NotInherited, file)) return;
+    bool got = ReadFile(file, record, sizeof record - 1, read);
+    CloseFile(file);
+    DeleteFile(ReleaseRecord);
+    record[read] = 0;
+    if (got && read > Kept && OwnTemporary(record + Kept, uint16_t(read - Kept))) DeleteFile(record + Kept);
+}
+
+// A later disk must follow a first disk of its own release.
 Failure JoinRelease(const ReleaseMark& release) {
     if (release.first) {
-        DeleteFile(ReleaseRecord);
+        ForgetAbandonedRelease();
         return Extracted;
     }
     uint8_t kept[sizeof release.identity];
@@ -264,16 +353,17 @@ Failure JoinRelease(const ReleaseMark& release) {
     return same ? Extracted : OtherRelease;
 }
 
-// The first disk leaves the release's identity for the later ones; the last takes it away.
+// Each disk but the last leaves the release's identity for the next, with the file being joined;
+// the last takes the record away.
 bool LeaveRelease(const ReleaseMark& release) {
     if (release.last) {
         DeleteFile(ReleaseRecord);
         return true;
     }
-    if (!release.first) return true;
-    uint16_t file;
+    uint16_t file, length = 0;
+    while (joining[length]) ++length;
     if (!CreateFile(ReleaseRecord, 0, file)) return false;
-    bool written = WriteFile(file, release.identity, sizeof release.identity);
+    bool written = WriteFile(file, release.identity, sizeof release.identity) && WriteFile(file, joining, length);
     return CloseFile(file) && written;
 }
 

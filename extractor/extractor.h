@@ -162,13 +162,17 @@ enum NameProblem : uint8_t {
 };
 // The extractor's own files in a file's folder, which no file of the product may be named as: the
 // file being written, renamed into its place only once whole and right (a split file's parts join
-// in it, disk after disk); the earlier file of the name while the new one moves in; and, in the
-// current directory, what a release's first disk leaves for its later disks, the release's identity.
+// in it, disk after disk); the folder the earlier file of the name waits in, under its name, while
+// the new one moves in; and, in the current directory, what a release's disk leaves for the next,
+// the release's identity and the file being joined.
 constexpr char TemporaryName[] = "QXUNZIP.$$$";
 constexpr char AsideName[] = "QXUNZIP.OLD";
 constexpr char ReleaseRecord[] = "QXUNZIP.REL";
-// Whether a file's name (without its folders) is one of these.
+// Whether a name (without its folders; ending in 00h or a backslash) is one of these.
 bool IsExtractorsOwnName(const char* name);
+// Whether the last name of `path`, or the folder it stands in, is one of these: no file or folder
+// of the product may be there, where the extractor's own would be taken for it.
+bool InExtractorsOwnPlace(const char* path);
 // Makes the DOS path of an entry name (separators / or \, letters upper-cased, a directory's final
 // separator dropped) into `path`, zero-terminated, and says whether the entry is a directory.
 NameProblem DosPathOf(const uint8_t* name, uint16_t length, char (&path)[LongestPath + 1], bool& isDirectory);
@@ -189,6 +193,7 @@ enum Failure : uint8_t {
     OtherRelease,   // a disk of another release than the first disk extracted here
     Encrypted,
     TooLarge,       // a Zip64 size, offset or count beyond what DOS and the extractor hold
+    AsideInTheWay,  // a file of the aside folder's name where an earlier file must wait
 };
 constexpr uint16_t LongestShownName = 64;
 // Unpacks the archive behind the file `path` into the current directory, one printed line per

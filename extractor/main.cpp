@@ -22,8 +22,9 @@ const char* const Reasons[] = {
     "is a disk of another release.",
     "is encrypted; this extractor cannot decrypt",
     "too large for DOS: a Zip64 size, offset or entry count beyond what it holds",
+    "a file QXUNZIP.OLD beside it stands in the way",
 };
-static_assert(sizeof Reasons / sizeof Reasons[0] == TooLarge + 1, "a reason for each failure");
+static_assert(sizeof Reasons / sizeof Reasons[0] == AsideInTheWay + 1, "a reason for each failure");
 
 void WaitForKey() {
     PrintText(Text("Press any key to continue."));

@@ -30,6 +30,9 @@ int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window
 bool WritePatch(const Text& text);
 // Whether the file gives back `text` where WritePatch last wrote it.
 bool PatchHolds(const Text& text);
+// Whether the block whose marker FindMarker found holds `length` bytes equal to `block`; before
+// WritePatch.
+bool FoundBlockHolds(const uint8_t* block, uint16_t length);
 void ClosePatch();   // closes the file FindMarker opened, if it did
 
 // ---- The disk in the drive ----------------------------------------------------------------------

@@ -76,13 +76,25 @@ bool WritePatch(const Text& text) {
     return placed && WriteText(patch.handle, text);
 }
 
+namespace {
+
+bool FileHolds(uint16_t at, const uint8_t* bytes, uint16_t length) {
+    uint32_t position;
+    if (!SeekFile(patch.handle, at, position)) return false;
+    Comparison comparison = {bytes, length, 0};
+    return ReadEachByte(patch.handle, SameByte, &comparison) && comparison.same == length;
+}
+
+}  // namespace
+
+// Back to where WritePatch began, to read what the file holds there now.
 bool PatchHolds(const Text& text) {
     uint16_t length = text.Length();
-    uint32_t position;
-    // Back to where WritePatch began, to read what the file holds there now.
-    if (!SeekFile(patch.handle, uint16_t(patch.writePosition - length - ConfigMarkerToArea), position)) return false;
-    Comparison comparison = {text.Bytes(), length, 0};
-    return ReadEachByte(patch.handle, SameByte, &comparison) && comparison.same == length;
+    return FileHolds(uint16_t(patch.writePosition - length - ConfigMarkerToArea), text.Bytes(), length);
+}
+
+bool FoundBlockHolds(const uint8_t* block, uint16_t length) {
+    return FileHolds(uint16_t(patch.writePosition - ConfigAreaOffset), block, length);
 }
 
 void ClosePatch() {

@@ -1,5 +1,6 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
 #include "rules/answer_numbers.h"
+#include "rules/archive_name.h"
 #include "installer/installer.h"
 #include "installer/target_path.h"
 
@@ -40,6 +41,12 @@ const char* StuffCheck(const uint8_t*, uint16_t) {
     return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
+// The disk count, asked before, decides whether each disk's archive carries its number.
+const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
+    Text name = UpperOf(Config[ArchiveName]);
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), int16_t(ParseNumber(Config[DiskCount]))));
+}
+
 constexpr Question Questions[] = {
     {"Enter install completion message:", nullptr, CompletionMessage, true, false, false},
     {"Enter default prompt: ", DefaultPathCheck, DefaultPath, false, false, false},
@@ -47,7 +54,7 @@ constexpr Question Questions[] = {
     {"Exit in installation directory? <Y/N> ", nullptr, ExitInTarget, false, false, false},
     {"Stuff keyboard buffer with: ", nullptr, StuffText, false, false, false},
     {"Execute buffer? <Y/N> ", StuffCheck, ExecuteStuff, false, true, true},
-    {"If executable archive enter filename: ", nullptr, ArchiveName, false, false, false},
+    {"If executable archive enter filename: ", ArchiveNameCheck, ArchiveName, false, false, false},
     {"Disk space needed to install: ", SpaceNeededFault, SpaceNeeded, false, false, false},
     {"Background color: ", ColourFault, ScreenColor, false, false, false},
     {"Hi-lite color: ", ColourFault, HiliteColor, false, false, false},
@@ -70,7 +77,8 @@ const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
 const char CanceledStatus[] = "Setup Canceled!";
 
-// Where DOS 2 records no path for the program: its file in the current directory.
+// Where DOS 2 records no path for the program: its file in the current directory, if that is the
+// file it was loaded from.
 const char Dos2ProgramFile[] = "INSTALL.COM";
 
 // Why nothing or not all was written: the text before the file's name and the one after it, which
@@ -83,6 +91,10 @@ const Failure NotFound = {
     "Nothing was written to ",
     ". It must be writable, smaller than 64 KB,\r\n"
     "and hold its configuration block in its last " CONFIG_DIGITS(CONFIG_WINDOW) " bytes."};
+const Failure NotOwn = {
+    "Nothing was written to ",
+    ", which is not this program:\r\n"
+    "under DOS 2, start setup in the directory that holds its INSTALL.COM."};
 const Failure NotKept = {
     "The new configuration did not arrive whole in ",
     ".\r\nIs the disk write-protected? Please run setup again."};
@@ -148,23 +160,27 @@ Text AnswersComposed() {
 }  // namespace
 
 // The program patches the file it was started from, not whichever INSTALL.COM stands in the
-// current directory. What was written is read back from the file: a disk that takes a write and
-// keeps nothing (a write-protected image) must not pass as written.
+// current directory; where DOS does not say which (DOS 2), the current directory's is its own only
+// when its configuration block holds the bytes the program was loaded with, which it keeps as
+// loaded. What was written is read back from the file: a disk that takes a write and keeps nothing
+// (a write-protected image) must not pass as written.
 void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
     Text program = ProgramPath();
-    if (LengthOf(program) == 0) program = Dos2ProgramFile;
+    bool pathless = LengthOf(program) == 0;
+    if (pathless) program = Dos2ProgramFile;
     Text fileName = Concat(program, CharOf(0));
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
-    bool written = found && WritePatch(composed);
+    bool own = found && (!pathless || FoundBlockHolds(ConfigBlock, ConfigBlockSize));
+    bool written = own && WritePatch(composed);
     bool kept = written && PatchHolds(composed);
     ClosePatch();
     if (kept) {
         ShowStatus(DoneStatus);
     } else {
-        const Failure& failure = found ? NotKept : NotFound;
+        const Failure& failure = !found ? NotFound : !own ? NotOwn : NotKept;
         ShowStatus(FailedStatus);
         PrintText(failure.lead);
         PrintText(program);

@@ -13,11 +13,11 @@ const char ColourReason[] = "A colour is a number up to " DIGITS(HIGHEST_COLOUR)
 constexpr uint8_t ForegroundBits = 0x0F, BackgroundBits = 0x07, BackgroundShift = 4;
 constexpr uint8_t ZeroColourTakenAs = 7;
 
-// Digits alone, at least one, up to `highest`. No highest passes MOST_SPACE_NEEDED, so a value
-// above a tenth of it cannot take another digit, and the value never wraps on its way.
+// Digits alone up to `highest`; none reads as 0, as the run reads an empty field. No highest
+// passes MOST_SPACE_NEEDED, so a value above a tenth of it cannot take another digit, and the
+// value never wraps on its way.
 bool NumberUpTo(const uint8_t* digits, uint16_t length, uint32_t highest, uint32_t& value) {
     value = 0;
-    if (length == 0) return false;
     for (uint16_t i = 0; i < length; ++i) {
         uint8_t digit = uint8_t(digits[i] - '0');
         if (digit > 9 || value > MOST_SPACE_NEEDED / 10) return false;
@@ -31,7 +31,8 @@ bool NumberUpTo(const uint8_t* digits, uint16_t length, uint32_t highest, uint32
 
 const char* DiskCountFault(const uint8_t* value, uint16_t length) {
     uint32_t disks;
-    return NumberUpTo(value, length, MOST_DISKS, disks) && disks > 0 ? nullptr : DisksReason;
+    // 0 would be read as one disk too, but no one means 0 for that; the empty field is the default.
+    return NumberUpTo(value, length, MOST_DISKS, disks) && (disks > 0 || length == 0) ? nullptr : DisksReason;
 }
 
 const char* SpaceNeededFault(const uint8_t* value, uint16_t length) {

@@ -4,7 +4,8 @@
 #pragma once
 #include <stdint.h>
 
-// A number is digits alone, from the rule's lowest to its highest.
+// A number is digits alone, from the rule's lowest to its highest, or nothing, which the run
+// reads as its default: one disk, no space check, colour 7.
 #define MOST_DISKS 99
 #define MOST_SPACE_NEEDED 2147483647
 #define HIGHEST_COLOUR 255

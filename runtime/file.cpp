@@ -106,6 +106,11 @@ bool DeleteFile(const char* name) {
     return CallSucceeds(r);
 }
 
+bool RemoveDir(const char* name) {
+    Registers r = NameRequest(0x3A, name);
+    return CallSucceeds(r);
+}
+
 bool SetFileAttributes(const char* name, uint8_t attributes) {
     Registers r = NameRequest(0x43, name, SetSubfunction);
     r.cx = attributes;

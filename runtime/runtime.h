@@ -212,6 +212,7 @@ bool FileSize(uint16_t handle, uint32_t& size);                              // 
 bool SetFileTime(uint16_t handle, uint16_t time, uint16_t date);              // in DOS's packed form
 bool CloseFile(uint16_t handle);
 bool DeleteFile(const char* name);
+bool RemoveDir(const char* name);   // an empty directory, not the current one
 bool SetFileAttributes(const char* name, uint8_t attributes);
 bool GetFileAttributes(const char* name, uint8_t& attributes);
 bool RenameFile(const char* from, const char* to);   // in one directory; fails where `to` exists

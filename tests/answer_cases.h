@@ -29,7 +29,7 @@ inline const std::vector<Case>& All() {
         {DiskCount, "100", false},
         {DiskCount, "-1", false},          // the run would ask for no disk and complete
         {DiskCount, "40000", false},       // read as a negative 16-bit count
-        {DiskCount, "", false},
+        {DiskCount, "", true},              // read as one disk
         {DiskCount, "2 ", false},
         {DiskCount, "TWO", false},
         {SpaceNeeded, "0", true},
@@ -39,6 +39,7 @@ inline const std::vector<Case>& All() {
         {SpaceNeeded, "4294967297", false},   // wraps to 1
         {SpaceNeeded, "-1", false},
         {SpaceNeeded, "5E5", false},
+        {SpaceNeeded, "", true},              // read as 0: no check
         {ScreenColor, "0", true},             // taken as 7
         {ScreenColor, "255", true},
         {ScreenColor, "256", false},          // the byte 00h: black on black
@@ -46,9 +47,40 @@ inline const std::vector<Case>& All() {
         {ScreenColor, "17", false},           // blue on blue
         {ScreenColor, "145", false},          // blinking blue on blue
         {ScreenColor, "-1", false},
+        {ScreenColor, "", true},              // read as 7
         {HiliteColor, "14", true},
         {HiliteColor, "119", false},          // light grey on light grey
-        {HiliteColor, "", false},
+        {HiliteColor, "", true},
+    };
+    return cases;
+}
+
+// Archive names with a disk count: whether both take them, and if not, setup's sentence and what
+// qxconf's refusal says behind the field's name and value.
+struct ArchiveCase {
+    std::string name, disks;
+    const char* setupSays;    // nullptr: taken
+    const char* qxconfSays;
+};
+
+inline const std::vector<ArchiveCase>& ArchiveNames() {
+    static const char* const extension = "With several disks the disk number goes behind: no extension.";
+    static const char* const device = "That is the name of a DOS device, which DOS would open instead.";
+    static const char* const noName = "The archive is a DOS name of 1 to 8 characters, disk number too.";
+    static const char* const noProgram = "The archive is a program: .EXE, .COM, .BAT or no extension.";
+    static const std::vector<ArchiveCase> cases = {
+        {"QXPACKS.EXE", "1", nullptr, nullptr},
+        {"QXPACKS", "9", nullptr, nullptr},
+        {"DATA.BAT", "", nullptr, nullptr},
+        {"", "2", nullptr, nullptr},              // copy mode
+        {"QXPACKS.EXE", "2", extension, "has an extension, but with 2 disks"},   // QXPACKS.EXE1 found as QXPACKS.EXE
+        {"CON", "1", device, "as CON is the name of a DOS device"},
+        {"con.exe", "1", device, "as CON.EXE is the name of a DOS device"},
+        {"COM", "2", device, "as COM2 is the name of a DOS device"},
+        {"LPT", "4", device, "as LPT3 is the name of a DOS device"},   // LPT4 is none, LPT3 one
+        {"QXPACKS", "10", noName, "as QXPACKS10 is no DOS name"},
+        {"A:QX", "1", noName, "as A:QX holds a character DOS refuses"},
+        {"SETUP.TXT", "1", noProgram, "is no program the command interpreter runs"},
     };
     return cases;
 }

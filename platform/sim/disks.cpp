@@ -1,5 +1,6 @@
 // disks.cpp: the simulated DOS's drives: free space, directories, critical errors.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -95,6 +96,17 @@ void MakeDirectory(Registers& r) {
     if (!ReachableDrive(r, full)) return;
     if (full.size() - 3 > DirectoryLimit || !IsDirectory(HostPath(Parent(full)))) return Fail(r, PathNotFound);
     if (Exists(HostPath(full)) || mkdir(HostPath(full).c_str(), 0777) != 0) return Fail(r, AccessDenied);
+    Succeed(r);
+}
+
+// 3Ah: DS:DX the ASCIIZ path of an empty directory to remove; not the current one of its drive.
+void RemoveDirectory(Registers& r) {
+    constexpr uint16_t CurrentDirectory = 0x10;
+    std::string full = FullDosPath(ReadZ(r.ds, r.dx));
+    if (!ReachableDrive(r, full)) return;
+    if (!IsDirectory(HostPath(full))) return Fail(r, PathNotFound);
+    if (full.substr(3) == Machine().currentDirectory[full[0] - 'A']) return Fail(r, CurrentDirectory);
+    if (rmdir(HostPath(full).c_str()) != 0) return Fail(r, AccessDenied);
     Succeed(r);
 }
 

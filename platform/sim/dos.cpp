@@ -18,7 +18,7 @@ constexpr Function Functions[] = {
     {0x06, DirectConsole}, {0x0A, BufferedInput},   {0x0E, SelectDrive},     {0x19, CurrentDrive},
     {0x1A, SetTransferArea},
     {0x29, ParseFileName}, {0x2F, GetTransferArea}, {0x30, Version},         {0x36, FreeSpace},
-    {0x39, MakeDirectory}, {0x3B, ChangeDirectory}, {0x3C, CreateFile},      {0x3D, OpenFile},
+    {0x39, MakeDirectory}, {0x3A, RemoveDirectory}, {0x3B, ChangeDirectory}, {0x3C, CreateFile},      {0x3D, OpenFile},
     {0x3E, CloseFile},     {0x3F, ReadFile},        {0x40, WriteHandle},     {0x41, DeleteFile},
     {0x42, SeekFile},      {0x43, FileAttributes},  {0x44, DeviceControl},   {0x47, CurrentDirectoryOf},
     {0x4A, ResizeMemory},  {0x4B, Execute, ExecRequest}, {0x4C, Terminate}, {0x4D, ChildEnd},

@@ -48,6 +48,7 @@ void GetTransferArea(Registers& r);   // 2Fh        search.cpp
 void Version(Registers& r);           // 30h        process.cpp
 void FreeSpace(Registers& r);         // 36h        disks.cpp
 void MakeDirectory(Registers& r);     // 39h        disks.cpp
+void RemoveDirectory(Registers& r);   // 3Ah        disks.cpp
 void ChangeDirectory(Registers& r);   // 3Bh        disks.cpp
 void CreateFile(Registers& r);        // 3Ch        files.cpp
 void OpenFile(Registers& r);          // 3Dh        files.cpp

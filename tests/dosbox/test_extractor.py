@@ -7,6 +7,7 @@ And archives Info-ZIP's zip (Zip64) and bsdtar make at test time, with a Zip64 o
 import io
 import os
 import random
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -178,9 +179,9 @@ class OverwritesAnEarlierVersion(Scenario):
 
 
 
-def corrupted(entries, entry, delta=1):
+def corrupted(entries, entry, delta=1, comment=b""):
     """The archive with one byte of entry number `entry`'s data changed."""
-    data = bytearray(archive(entries))
+    data = bytearray(archive(entries, comment))
     info = zipfile.ZipFile(io.BytesIO(bytes(data))).infolist()[entry]
     local = info.header_offset   # zipfile counts it from the start of the whole file
     name_length, extra_length = struct.unpack_from("<HH", data, local + 26)
@@ -328,6 +329,73 @@ class JoinsOnlyItsOwnRelease(Scenario):
         with open(self.machine.c_path("T", "GAME.EXE"), "rb") as f:
             self.assertEqual(f.read(), GAME[0])
         self.assertEqual(sorted(os.listdir(self.machine.floppy)), sorted(self.files))
+
+
+def mtools(*command):
+    return subprocess.run(list(command), check=True, capture_output=True, text=True,
+                          env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+
+
+class LeftoversOfAStoppedRun(Scenario):
+    """On B:, a 1.44M image, what runs stopped on the way left: a release given up between its
+    disks (SUB\\QXUNZIP.$$$ with the part being joined, QXUNZIP.REL naming it), and a replacement
+    stopped once the user's SUB\\USER.DAT had moved into the aside folder. The first disk of another
+    release, whose SUB/USER.DAT fails its CRC, removes the release's leftovers and puts the user's
+    only copy back; the same disk whole then replaces it; a file QXUNZIP.OLD beside OTHER\\USER.DAT
+    is refused for what it is."""
+    floppy_folder = True
+    PRODUCT = noise(20000, 14)
+    ENTRIES = FAILING + [("SUB/USER.DAT", PRODUCT, STORED)]
+    MARK = release(b"00000000000000CC", 1, 1)
+    files = {"BAD.EXE": corrupted(ENTRIES, 1, comment=MARK), "GOOD.EXE": archive(ENTRIES, MARK),
+             "OTHER.EXE": archive([("OTHER/USER.DAT", b"product's\r\n", STORED)])}
+    steps = ["B:", "A:\\BAD", harness.Machine.dump("BAD"), "COPY SUB\\USER.DAT D:\\KEPT.DAT", "DIR SUB > D:\\SUB.TXT",
+             "A:\\GOOD", harness.Machine.dump("GOOD"),
+             "A:\\OTHER", harness.Machine.dump("OTHER")]
+    typed = ANY_KEY * 2
+
+    @classmethod
+    def prepare(cls, machine):
+        cls.target = machine.add_image("B", 1440)
+        staging = tempfile.mkdtemp()
+        try:
+            for name, data in {"USER.DAT": USERS, "PART": noise(15000, 15), "OLD": b"someone's\r\n",
+                               "REL": b"00000000000000AA" + b"SUB\\QXUNZIP.$$$"}.items():
+                with open(os.path.join(staging, name), "wb") as f:
+                    f.write(data)
+            path = lambda name: os.path.join(staging, name)
+            mtools("mmd", "-i", cls.target, "::SUB", "::SUB/QXUNZIP.OLD", "::OTHER")
+            for local, there in (("USER.DAT", "SUB/QXUNZIP.OLD/USER.DAT"), ("PART", "SUB/QXUNZIP.$$$"),
+                                 ("REL", "QXUNZIP.REL"), ("USER.DAT", "OTHER/USER.DAT"), ("OLD", "OTHER/QXUNZIP.OLD")):
+                mtools("mcopy", "-i", cls.target, path(local), "::" + there)
+        finally:
+            shutil.rmtree(staging)
+
+    def tree(self):
+        return sorted(mtools("mdir", "-i", self.target, "-/", "-b", "::").split())
+
+    def test_the_users_only_copy_put_back_and_the_release_s_leftovers_gone(self):
+        bad = self.dump("BAD")
+        self.assertEqual(bad.exit_code, 3)
+        self.assertIn("QXUNZIP: SUB/USER.DAT: CRC error", bad.text())
+        with open(os.path.join(self.machine.d, "KEPT.DAT"), "rb") as f:
+            self.assertEqual(f.read(), USERS)
+        with open(os.path.join(self.machine.d, "SUB.TXT"), "rb") as f:
+            listing = f.read()
+        for name in (b"QXUNZIP", b"OLD", b"$$$"):
+            self.assertNotIn(name, listing)
+        self.assertEndedWithZero(self.dump("GOOD"))
+        self.assertTrue(harness.read_image(self.target, "SUB/USER.DAT") == self.PRODUCT)
+        self.assertEqual(self.tree(), ["::/GOOD.TXT", "::/OTHER/", "::/OTHER/QXUNZIP.OLD", "::/OTHER/USER.DAT",
+                                       "::/SUB/", "::/SUB/USER.DAT"])
+
+    def test_a_file_qxunzip_old_is_refused_for_what_it_is(self):
+        other = self.dump("OTHER")
+        self.assertEqual(other.exit_code, 14)
+        self.assertIn("QXUNZIP: OTHER/USER.DAT: a file QXUNZIP.OLD beside it stands in the way",
+                      other.text())
+        self.assertEqual(harness.read_image(self.target, "OTHER/USER.DAT"), USERS)
+        self.assertEqual(harness.read_image(self.target, "OTHER/QXUNZIP.OLD"), b"someone's\r\n")
 
 
 class TargetFills(Scenario):

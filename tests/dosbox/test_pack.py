@@ -11,7 +11,7 @@ import unittest
 
 import harness
 from harness import ENTER, PAUSE, keys
-from scenario import ReleaseScenario
+from scenario import ReleaseScenario, edit_path
 
 QXCONF = os.environ.get("QX_QXCONF", "")
 CLUSTER = 32768
@@ -107,6 +107,54 @@ class PackedRelease(ReleaseScenario):
             taken += -(-(len(subfolders) + len(names) + 2) * 32 // CLUSTER) * CLUSTER
             taken += sum(-(-os.path.getsize(os.path.join(folder, n)) // CLUSTER) * CLUSTER for n in names)
         self.assertGreaterEqual(int(self.value("SpaceNeeded")), taken)
+
+
+class ExactlySpaceNeededFree(ReleaseScenario):
+    """Two 360K disks packed for 512-byte clusters, installed onto B:, a 1.44M image (512-byte
+    clusters) with exactly SpaceNeeded bytes free: every file arrives, though the extraction holds
+    the release's record, the file being joined and the temporary beside the files at once."""
+    limit = 120
+
+    @classmethod
+    def make_release(cls, folder):
+        r = random.Random(19)
+        cls.product = {"SUB/F%02d.DAT" % i: r.randbytes(22000) for i in range(20)}
+        source = os.path.join(folder, "product")
+        write_tree(source, cls.product)
+        images = os.path.join(folder, "images")
+        subprocess.run([QXCONF, "disks", harness.INSTALL_COM, "--size", "360K", "--out", images, "--pack", source,
+                        "--archive", "QX", "--cluster", "512"], check=True, capture_output=True)
+        cls.images = [os.path.join(images, n) for n in sorted(os.listdir(images)) if n.endswith(".IMG")]
+        cls.disks = [{name: harness.read_image(image, name) for name in harness.image_names(image)}
+                     for image in cls.images]
+        shown = json.loads(harness.qxconf(cls.disks[0]["INSTALL.COM"], "show", "--json")[0])
+        cls.space = int(shown["fields"]["SpaceNeeded"]["value"])
+        cls.typed = edit_path("B:\\QX") + keys("y") + [PAUSE, ENTER] * (len(cls.disks) - 1)
+
+    @classmethod
+    def prepare(cls, machine):
+        cls.target = machine.add_image("B", 1440)
+        fill = os.path.join(cls.release, "FILL.DAT")
+        with open(fill, "wb") as f:
+            f.write(b"\xf6" * (free_bytes(cls.target) - cls.space))
+        subprocess.run(["mcopy", "-i", cls.target, fill, "::FILL.DAT"], check=True,
+                       env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+
+    def test_two_disks_and_exactly_the_space_free(self):
+        self.assertEqual(len(self.disks), 2)
+        self.assertEqual(self.space % 512, 0)
+
+    def test_every_file_arrives_and_nothing_of_the_extractor_stays(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Completed!")
+        self.assertNotIn("disk is full", end.text())
+        listed = subprocess.run(["mdir", "-i", self.target, "-/", "-b", "::"], check=True, capture_output=True,
+                                text=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout.split()
+        self.assertEqual(sorted(listed), sorted(["::/FILL.DAT", "::/QX/", "::/QX/SUB/"] +
+                                                ["::/QX/" + name for name in self.product]))
+        for name, data in self.product.items():
+            self.assertTrue(harness.read_image(self.target, "QX/" + name) == data, name)
 
 
 class MixedReleases(ReleaseScenario):

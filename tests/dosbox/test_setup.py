@@ -97,8 +97,9 @@ class SetupPatchesTheProgramThatRuns(Scenario):
 
 
 class SetupUnderDos2(Scenario):
-    """DOS 2 records no program path: A:\\INSTALL started from C:\\DIST patches the INSTALL.COM
-    there, and the one on A: stays as it was."""
+    """DOS 2 records no program path: A:\\INSTALL started from C:\\DIST, which holds a copy of the
+    same bytes, patches that copy (by its bytes it is the program that runs: DOS 2 tells no more),
+    and the one on A: stays as it was."""
     machine_options = {"dos": "2.11"}
     files = {"INSTALL.COM": harness.program()}
     steps = ["C:", "CD \\DIST", "A:\\INSTALL", harness.Machine.dump("END")]
@@ -116,6 +117,61 @@ class SetupUnderDos2(Scenario):
             self.assertEqual(harness.config_area(f.read()), ANSWERED_AREA)
         self.assertEqual(self.machine.c_names("DIST"), ["INSTALL.COM"])
         self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
+
+
+class SetupUnderDos2BesideAnotherProduct(Scenario):
+    """DOS 2 records no program path: A:INSTALL started from C:\\DIST, which holds another
+    product's configured INSTALL.COM, finds that it is not its own file and writes neither."""
+    machine_options = {"dos": "2.11"}
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["C:", "CD \\DIST", "A:INSTALL", harness.Machine.dump("END")]
+    typed = edit_path("SETUP") + [k for a in ANSWERS for k in keys(a, ENTER)]
+
+    @classmethod
+    def other(cls):
+        return harness.configured(DefaultPath="C:\\OTHER", CompletionMessage="Other.")
+
+    @classmethod
+    def prepare(cls, machine):
+        os.mkdir(machine.c_path("DIST"))
+        with open(machine.c_path("DIST", "INSTALL.COM"), "wb") as f:
+            f.write(cls.other())
+
+    def test_failed_with_its_reason_and_nothing_written(self):
+        end = self.dump()
+        self.assertEndedWithZero(end)
+        self.assertOnScreen(end, "Installation Setup Failed!")
+        self.assertOnScreen(end, "Nothing was written to INSTALL.COM, which is not this program:")
+        self.assertOnScreen(end, "under DOS 2, start setup in the directory that holds its INSTALL.COM.")
+        self.assertNotOnScreen(end, "Setup Completed!")
+        with open(self.machine.c_path("DIST", "INSTALL.COM"), "rb") as f:
+            self.assertEqual(f.read(), self.other())
+        self.assertEqual(self.machine.c_names(), ["DIST"])
+        self.assertEqual(self.machine.c_names("DIST"), ["INSTALL.COM"])
+        self.assertEqual(harness.image_names(self.machine.image), ["INSTALL.COM"])
+        self.assertEqual(harness.read_image(self.machine.image, "INSTALL.COM"), harness.program())
+
+
+class SetupWithEnterAtEveryQuestion(Scenario):
+    """Enter at each of the nine questions asked: every field empty, which the next start reads as
+    an empty offered path in colour 7."""
+    files = {"INSTALL.COM": harness.program()}
+    steps = ["A:", "INSTALL", harness.Machine.dump("SETUP"), "INSTALL", harness.Machine.dump("SECOND")]
+    typed = edit_path("SETUP") + keys(ENTER) * 9 + keys(ENTER)
+
+    def test_empty_fields_written(self):
+        setup = self.dump("SETUP")
+        self.assertEndedWithZero(setup)
+        self.assertOnScreen(setup, "Installation Setup Completed!")
+        self.assertNotOnScreen(setup, "Not stored")
+        area = harness.config_area(harness.read_image(self.machine.image, "INSTALL.COM"))
+        self.assertEqual(area, (b"\xb3" * 10).ljust(120) + b"1234567890")
+
+    def test_second_start_offers_nothing_in_colour_7(self):
+        second = self.dump("SECOND")
+        self.assertEndedWithZero(second)
+        self.assertEqual(second.attribute(1, 1), 7)
+        self.assertTrue(second.row(11).startswith(" PRESS ENTER to ACCEPT:"), second.row(11))
 
 
 class SetupOnAWriteProtectedDisk(Scenario):
@@ -138,17 +194,20 @@ class SetupOnAWriteProtectedDisk(Scenario):
 
 
 class SetupAsksAgain(Scenario):
-    """The answers the installation would misread (a disk count of -1 or 40000, a space of
-    3000000000, colours 256 and 512) are asked again, and what is answered then is stored."""
+    """The answers the installation would misread (a disk count of -1 or 40000, an archive
+    QXPACKS.EXE or COM over two disks, whose COM2 is a device, a space of 3000000000, colours 256
+    and 512) are asked again, and what is answered then is stored."""
     files = {"INSTALL.COM": harness.program()}
     steps = ["A:", "INSTALL", harness.Machine.dump("END")]
-    answers = ["Done.", "d:\\apps", "-1", "40000", "2", "n", "", "data", "3000000000", "800000",
-               "256", "23", "512", "78"]
+    answers = ["Done.", "d:\\apps", "-1", "40000", "2", "n", "", "qxpacks.exe", "com", "data", "3000000000",
+               "800000", "256", "23", "512", "78"]
     typed = edit_path("SETUP") + [k for a in answers for k in keys(a, ENTER)]
 
     def test_the_answers_given_again_are_stored(self):
         end = self.dump()
         self.assertOnScreen(end, "Not stored: A colour is a number up to 255, the text unlike the background.")
+        self.assertOnScreen(end, "Not stored: With several disks the disk number goes behind: no extension.")
+        self.assertOnScreen(end, "Not stored: That is the name of a DOS device, which DOS would open instead.")
         self.assertOnScreen(end, "Installation Setup Completed!")
         self.assertEqual(harness.config_area(harness.read_image(self.machine.image, "INSTALL.COM")),
                          ANSWERED_AREA)

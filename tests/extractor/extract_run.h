@@ -29,7 +29,7 @@ inline sim::Guest Extractor() {
     return guest;
 }
 
-enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9, OtherReleaseExit = 11 };
+enum Exit { Done = 0, DamagedExit = 2, CrcExit = 3, FullExit = 4, CreateExit = 5, OutsideExit = 6, NotDosExit = 7, DeviceExit = 8, StartExit = 9, OtherReleaseExit = 11, AsideExit = 14 };
 
 class ExtractTest : public ::testing::Test {
 protected:

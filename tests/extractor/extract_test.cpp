@@ -305,6 +305,30 @@ TEST_F(SplitTest, AFailedLaterPartLeavesTheEarlierPartsForTheDisksNextTry) {
     EXPECT_TRUE(c.Read("GAME.EXE") == game[0]);
 }
 
+// Given up between the disks of a release whose split file lies in a folder, the run leaves that
+// file's earlier parts and the release's record; the first disk of any release after it, here a
+// product of one disk, removes both, and nothing else of what was there.
+TEST_F(SplitTest, AReleaseGivenUpBetweenDisksLeavesNothingOnceAnotherFirstDiskRuns) {
+    folders::Folder product, other;
+    product.Write("DATA/GAME.EXE", game[0]);
+    std::vector<std::string> split = PackProduct(product.path(), Prefix, {25000, 25000}).archives;
+    ASSERT_EQ(split.size(), 3u);
+    other.Write("README.TXT", "another product\r\n");
+    std::vector<std::string> single = PackProduct(other.path(), Prefix, {25000, 25000}).archives;
+    ASSERT_EQ(single.size(), 1u);
+    for (size_t given = 1; given <= 2; ++given) {
+        SCOPED_TRACE("given up after disk " + std::to_string(given));
+        fs::remove_all(c.path());
+        fs::create_directory(c.path());
+        c.Write("DATA/USER.TXT", "the user's\r\n");
+        for (size_t disk = 0; disk < given; ++disk) ASSERT_EQ(Extract(split[disk]), Done) << sim::Output();
+        EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"DATA/", "DATA/QXUNZIP.$$$", "DATA/USER.TXT", "QXUNZIP.REL"}));
+        ASSERT_EQ(Extract(single[0]), Done) << sim::Output();
+        EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"DATA/", "DATA/USER.TXT", "README.TXT"}));
+        EXPECT_EQ(c.Read("DATA/USER.TXT"), "the user's\r\n");
+    }
+}
+
 TEST_F(SplitTest, ALaterDiskWithoutItsFirstIsRefused) {
     EXPECT_EQ(Extract(disks[0][1]), StartExit) << sim::Output();
     EXPECT_NE(sim::Output().find("QXUNZIP: A:\\QX.EXE: its first part is missing"), std::string::npos) << sim::Output();
@@ -357,6 +381,57 @@ TEST_F(ExtractTest, AUsersFileIsReplacedOnlyByAWholeOne) {
         }
 }
 
+// What a run stopped while it replaced SUB\USER.DAT (Ctrl-Break, a reset) leaves, at each point on
+// the way: the user's earlier file waits under its name in the folder QXUNZIP.OLD beside it. The
+// next run of the archive puts it back where it is the only copy, or removes it where the new file
+// arrived, and a failure of that run leaves the user's file as it was.
+TEST_F(ExtractTest, AReplacementStoppedOnTheWayIsSortedOutByTheNextRun) {
+    const std::string users = streams::Prose(7400, 40), big = streams::Random(50000, 41);
+    ZipEntry corrupted = Stored("SUB/USER.DAT", big);
+    corrupted.data[5000] ^= 1;
+    const std::string whole = ZipArchive(Prefix, {Good, Stored("SUB/USER.DAT", big)}), failing = ZipArchive(Prefix, {Good, corrupted});
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> left;   // SUB's files as the stopped run left them
+    } stops[] = {
+        {"the aside folder made", {{"USER.DAT", users}, {"QXUNZIP.OLD/", ""}, {"QXUNZIP.$$$", big}}},
+        {"the user's file moved aside", {{"QXUNZIP.OLD/USER.DAT", users}, {"QXUNZIP.$$$", big}}},
+        {"the new file moved in", {{"QXUNZIP.OLD/USER.DAT", users}, {"USER.DAT", big}}},
+        {"the earlier file removed", {{"QXUNZIP.OLD/", ""}, {"USER.DAT", big}}},
+    };
+    for (const auto& stop : stops)
+        for (bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(stop.name) + (fails ? ", then a CRC error" : ""));
+            fs::remove_all(c.path());
+            fs::create_directory(c.path());
+            for (const auto& [name, bytes] : stop.left)
+                if (name.back() == '/')
+                    fs::create_directories(c.At("SUB/" + name));
+                else
+                    c.Write("SUB/" + name, bytes);
+            bool usersOnlyAside = stop.left.count("QXUNZIP.OLD/USER.DAT") && !stop.left.count("USER.DAT");
+            EXPECT_EQ(Extract(fails ? failing : whole), fails ? CrcExit : Done) << sim::Output();
+            EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GOOD.TXT", "SUB/", "SUB/USER.DAT"})) << "nothing of the extractor's own left";
+            std::string kept = stop.left.count("USER.DAT") ? stop.left.at("USER.DAT") : users;
+            EXPECT_TRUE(c.Read("SUB/USER.DAT") == (fails ? kept : big)) << (usersOnlyAside ? "the user's only copy put back" : "");
+        }
+}
+
+// A file of the aside folder's name (an older extractor's, or the user's) is not the extractor's to
+// judge: a file that must be replaced beside it is refused for that reason, and nothing changes.
+TEST_F(ExtractTest, AFileNamedAsTheAsideFolderIsRefusedForWhatItIs) {
+    const std::string users = "user's\r\n", old = "left by someone\r\n";
+    c.Write("SUB/USER.DAT", users);
+    c.Write("SUB/QXUNZIP.OLD", old);
+    EXPECT_EQ(Extract(ZipArchive(Prefix, {Good, Stored("SUB/NEW.DAT", "new"), Stored("SUB/USER.DAT", "product's")})), AsideExit) << sim::Output();
+    EXPECT_NE(sim::Output().find("QXUNZIP: SUB/USER.DAT: a file QXUNZIP.OLD beside it stands in the way\r\n"), std::string::npos)
+        << sim::Output();
+    EXPECT_EQ(Names(Arrived()), (std::vector<std::string>{"GOOD.TXT", "SUB/", "SUB/NEW.DAT", "SUB/QXUNZIP.OLD", "SUB/USER.DAT"}))
+        << "a new file beside it arrives, no temporary file is left";
+    EXPECT_EQ(c.Read("SUB/USER.DAT"), users);
+    EXPECT_EQ(c.Read("SUB/QXUNZIP.OLD"), old);
+}
+
 TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCode) {
     std::string big = streams::Random(100000, 4);
     ZipEntry corrupted = Stored("BAD.DAT", big);
@@ -388,7 +463,9 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         {"a driver's device", {Good, Stored("EMMXXXX0", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device with an extension", {Good, Stored("EMMXXXX0.TXT", "x")}, {}, DeviceExit, "QXUNZIP: EMMXXXX0.TXT: refused: the name of a DOS device", {"GOOD.TXT"}},
         {"a driver's device in a folder", {Good, Stored("DATA/MSCD001", "x")}, {}, DeviceExit, "QXUNZIP: DATA/MSCD001: refused: the name of a DOS device", {"DATA/", "GOOD.TXT"}},
-        {"the extractor's own name", {Good, Stored("DATA/QXUNZIP.OLD", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD: cannot create", {"DATA/", "GOOD.TXT"}},
+        {"the extractor's own name", {Good, Stored("DATA/QXUNZIP.OLD", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD: cannot create", {"GOOD.TXT"}},
+        {"a folder of the extractor's aside name", {Good, Stored("DATA/QXUNZIP.OLD/", "")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD/: cannot create", {"GOOD.TXT"}},
+        {"a file in such a folder", {Good, Stored("DATA/QXUNZIP.OLD/X.DAT", "x")}, {}, CreateExit, "QXUNZIP: DATA/QXUNZIP.OLD/X.DAT: cannot create", {"GOOD.TXT"}},
         {"no DOS name", {Good, Stored("A\x01.TXT", "x")}, {}, NotDosExit, "QXUNZIP: A?.TXT: refused: not a DOS name", {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {

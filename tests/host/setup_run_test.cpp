@@ -156,6 +156,35 @@ TEST_F(SetupTest, TheProgramPatchesItsOwnFileWhereverItWasStartedFrom) {
     }
 }
 
+// DOS 2 records no path: started as A:INSTALL from C:\\DIST, the program finds another product's
+// INSTALL.COM in the current directory and must leave it, and its own, as they were.
+TEST_F(SetupTest, UnderDos2AnotherProgramsInstallComInTheCurrentDirectoryIsNotRewritten) {
+    struct Case {
+        const char* label;
+        std::string inDist;
+    } cases[] = {
+        {"another configuration of the same program", older},
+        {"the same fields, other bytes behind them", WithArea(program, AreaOf(program).substr(0, 120) + "0987654321")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::NextRun().dosMajor = 2;
+        sim::NextRun().dosMinor = 11;
+        target.Write("DIST/INSTALL.COM", c.inDist);
+        source.Write("INSTALL.COM", program);
+        Files a = FilesOf(source), dist = FilesOf(target);
+        StartSetup(program, DoneAnswers);
+        EXPECT_EQ(sim::Machine().strayFileWrites, 0u);
+        EXPECT_TRUE(FilesOf(source) == a) << "A: changed";
+        EXPECT_TRUE(FilesOf(target) == dist) << "C: changed";
+        EXPECT_EQ(sim::Output().find(Completed), std::string::npos);
+        EXPECT_NE(sim::Output().find(Failed + "\r\n\r\nNothing was written to INSTALL.COM, which is not this program:\r\n"
+                                              "under DOS 2, start setup in the directory that holds its INSTALL.COM.\r\n"),
+                  std::string::npos)
+            << sim::Output();
+    }
+}
+
 TEST_F(SetupTest, TheKeystrokeQuestionDecidesWhetherExecuteBufferIsAsked) {
     const std::string loadedY = [&] {
         std::string from = "500000" + S + S + "31" + S + "14" + S + "C:\\QX" + S + " ";
@@ -282,6 +311,41 @@ TEST_F(SetupTest, NumbersAndColoursTheRunWouldMisreadAreAskedAgain) {
     }
 }
 
+// An archive name the run would start wrongly on some disk is asked again with the shared rule's
+// reason (values_test runs qxconf over the same table); the disk count answered before decides.
+TEST_F(SetupTest, ArchiveNamesTheRunWouldStartWronglyAreAskedAgain) {
+    const std::string prompt = "If executable archive enter filename: ";
+    for (const answer_cases::ArchiveCase& c : answer_cases::ArchiveNames()) {
+        SCOPED_TRACE("ArchiveName=" + c.name + " DiskCount=" + c.disks);
+        std::string archive = c.setupSays ? c.name + "\rdata" : c.name;
+        RunSetup(program, Answers({"Done.", "d:\\apps", c.disks, "n", "", archive, "800000", "23", "78"}));
+        std::string stored = c.setupSays ? "DATA" : c.name;
+        for (char& ch : stored) ch = char(toupper(static_cast<unsigned char>(ch)));
+        std::string text = "Done." + S + c.disks + S + S + "N" + S + stored + S + "800000" + S + S + "23" + S + "78" + S + "D:\\APPS" + S;
+        EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890")) << AreaOf(Patched());
+        std::string again = prompt + "\r\nNot stored: " + (c.setupSays ? c.setupSays : "") + "\r\n" + prompt + "\r\n";
+        EXPECT_EQ(sim::Output().find(again) != std::string::npos, c.setupSays != nullptr) << sim::Output();
+        EXPECT_EQ(sim::Output().find("Not stored") != std::string::npos, c.setupSays != nullptr) << sim::Output();
+        EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+    }
+}
+
+// Enter at every question: each field empty, which the run reads as one disk, copy mode, no space
+// check and colour 7; and the next start shows that.
+TEST_F(SetupTest, EnterAtEveryQuestionWritesEmptyFields) {
+    RunSetup(program, std::string(9, '\r'));
+    EXPECT_TRUE(Patched() == WithArea(program, Padded(std::string(10, '\xB3')) + "1234567890")) << AreaOf(Patched());
+    EXPECT_EQ(sim::Output().find("Not stored"), std::string::npos) << sim::Output();
+    EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+
+    sim::NextRun().keys.clear();
+    harness::LoadProgramImage(Patched());
+    Type("\x03");
+    ASSERT_TRUE(sim::StartProgram());
+    EXPECT_EQ(sim::ScreenRow(11).substr(0, 26), " PRESS ENTER to ACCEPT: ^C") << "nothing offered before the Ctrl-C typed";
+    EXPECT_EQ(sim::AttributeAt(1, 1), 7);
+}
+
 // Ctrl-C at any question ends setup before anything is written: DOS ends the program at once, and
 // where DOS stores the Ctrl-C as a byte of the line (DOSBox 0.74) setup ends itself.
 TEST_F(SetupTest, CtrlCAtAnyQuestionEndsSetupWithNothingWritten) {
@@ -327,10 +391,10 @@ TEST_F(SetupTest, APathOrKeystrokesTheRunCannotUseAreAskedAgain) {
 // Answers of 121 characters in all compose 131; of 120, exactly the 130 of the area.
 TEST_F(SetupTest, AnswersTooLongForTheAreaAreAskedAgainAndAFullAreaIsWrittenToItsQuote) {
     const std::string message(97, 'm');
-    RunSetup(program, Answers({message, "d:\\apps", "2", "n", "", std::string(12, 'a'), "0", "0", "0"}) +
-                          Answers({message, "d:\\apps", "2", "n", "", std::string(11, 'a'), "0", "0", "0"}));
+    RunSetup(program, Answers({message, "d:\\apps", "1", "n", "", "aaaaaaaa.exe", "0", "0", "0"}) +
+                          Answers({message, "d:\\apps", "1", "n", "", "aaaaaaa.exe", "0", "0", "0"}));
     std::string text =
-        message + S + "2" + S + S + "N" + S + std::string(11, 'A') + S + "0" + S + S + "0" + S + "0" + S + "D:\\APPS" + S;
+        message + S + "1" + S + S + "N" + S + "AAAAAAA.EXE" + S + "0" + S + S + "0" + S + "0" + S + "D:\\APPS" + S;
     ASSERT_EQ(text.size(), 130u);
     std::string patched = Patched();
     EXPECT_TRUE(patched == WithArea(program, text));

@@ -98,7 +98,7 @@ TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
               "ok\n");
     parts.Write("plain.exe", "MZ no ZIP behind it");
     // In 32 KB clusters: the target directory, DOCS and DATA one each, README.TXT one, MANUAL.TXT
-    // four, LEVEL.DAT two.
+    // four, LEVEL.DAT two; the extractor's aside folder and, over two disks, its release record.
     const std::string zips = "programs = [\"" + parts.path() + "/one.exe\", \"" + parts.path() + "/two.exe\"]\n";
     const std::string plain = "programs = [\"" + parts.path() + "/plain.exe\", \"" + parts.path() + "/two.exe\"]\n";
     const struct {
@@ -107,9 +107,9 @@ TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
         const char* space;     // what disk 1's INSTALL.COM carries, empty when refused
         std::string refusal;   // the line of the release file and the reason
     } cases[] = {
-        {"ZIPs", zips, "", "327680", ""},
+        {"ZIPs", zips, "", "393216", ""},
         {"ZIPs, too little given", zips, "SpaceNeeded = 1000\n", "",
-         ":8: SpaceNeeded \"1000\": less than the 327680 bytes the installation takes on the target drive (in clusters of 32768 bytes)"},
+         ":8: SpaceNeeded \"1000\": less than the 393216 bytes the installation takes on the target drive (in clusters of 32768 bytes)"},
         {"not all ZIPs", plain, "", "",
          ":6: the archives hold no ZIP that qxconf can read, so the space they unpack to is unknown: give it as SpaceNeeded in [values] of the release file (SpaceNeeded=BYTES for disks)"},
         {"not all ZIPs, given", plain, "SpaceNeeded = 500000\n", "500000", ""},
@@ -200,10 +200,10 @@ TEST_F(QxconfTest, DisksPacksTheProductIntoOneExtractorPerDisk) {
     std::string out = work.path() + "/release";
     const struct {
         std::vector<std::string> extra;
-        const char* space;   // the target directory and its two folders a cluster each, then the files
+        const char* space;   // the target directory and its two folders a cluster each, the files, the aside folder
     } cases[] = {
-        {{}, "196608"},                          // 3 + 2 + 1 clusters of 32 KB
-        {{"--cluster", "512"}, "43008"},         // 3 + 79 + 2 clusters of 512 bytes
+        {{}, "229376"},                          // 3 + 2 + 1 + 1 clusters of 32 KB
+        {{"--cluster", "512"}, "43520"},         // 3 + 79 + 2 + 1 clusters of 512 bytes
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(out);
@@ -232,7 +232,7 @@ TEST_F(QxconfTest, DisksRefusesAPackItCannotMake) {
         {"no DOS name deep down", "SUB/LONGFILENAME.TXT", {}, 1, "is no DOS name"},
         {"a device name", "SUB/NUL.TXT", {}, 1, "is the name of a DOS device"},
         {"a cluster of no power of two", "A.TXT", {"--cluster", "1000"}, 1, "FAT clusters are a power of two"},
-        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 65536 bytes the installation takes on the target drive (in clusters"},
+        {"space given too small", "A.TXT", {"SpaceNeeded=1000"}, 1, "less than the 98304 bytes the installation takes on the target drive (in clusters"},
         {"programs besides", "A.TXT", {"--archive", "QX", "--program", "X.EXE"}, 2, "--pack excludes --program"},
         {"a copy besides", "A.TXT", {"--product", "."}, 2, "--product excludes --pack"},
         {"an extension", "A.TXT", {"--archive", "QX.EXE"}, 1, "give the name without an extension"},

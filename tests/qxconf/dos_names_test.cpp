@@ -132,19 +132,23 @@ TEST_F(DosNameTest, EveryCallerOfTheRuleGivesTheSameVerdict) {
 }
 
 TEST_F(DosNameTest, PackRefusesAFileNamedAsOneTheExtractorWritesBesideIt) {
-    for (const char* name : {"QXUNZIP.$$$", "qxunzip.old", "DATA/QXUNZIP.REL"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char *name, *refused;
+    } cases[] = {{"QXUNZIP.$$$", "QXUNZIP.$$$"}, {"qxunzip.old", "qxunzip.old"}, {"DATA/QXUNZIP.REL", "DATA/QXUNZIP.REL"},
+                 {"QXUNZIP.OLD/README.TXT", "QXUNZIP.OLD"}};   // the folder the extractor keeps an earlier file in
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         harness::Folder product;
         product.Write("A.TXT", "x");
-        product.Write(name, "x");
+        product.Write(c.name, "x");
         std::string out = work.path() + "/out";
         Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--pack", product.path()});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(std::string(name) + " is named as a file the extractor writes"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.refused) + " is named as one the extractor writes"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     harness::Folder product;
-    product.Write("QXUNZIP.OLD/QXUNZIP.EXE", "x");   // a folder of the name, a file of the stem: none of its own files
+    product.Write("QXUNZIP/QXUNZIP.EXE", "x");   // a folder and a file of the stem: none of its own names
     EXPECT_EQ(Qxconf(scratch, {"disks", file, "--size", "360K", "--out", work.path() + "/out", "--pack", product.path()}).status, 0);
 }
 

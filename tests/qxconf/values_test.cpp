@@ -140,6 +140,26 @@ TEST_F(QxconfTest, RefusesTheNumbersSetupAsksAgainFor) {
     }
 }
 
+// The archive names setup asks again for (setup_run_test runs setup over the same table), refused
+// for the disk whose name the run could not start.
+TEST_F(QxconfTest, RefusesTheArchiveNamesSetupAsksAgainFor) {
+    for (const answer_cases::ArchiveCase& c : answer_cases::ArchiveNames()) {
+        SCOPED_TRACE("ArchiveName=" + c.name + " DiskCount=" + c.disks);
+        work.Write("INSTALL.COM", program);
+        Result r = Qxconf(scratch, {"set", file, "ArchiveName=" + c.name, "DiskCount=" + c.disks});
+        EXPECT_EQ(r.status, c.setupSays ? 1 : 0) << r.err;
+        std::string upper = c.name;   // the value as the program reads it back
+        for (char& ch : upper) ch = char(toupper(static_cast<unsigned char>(ch)));
+        if (!c.setupSays) {
+            EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[ArchiveName], upper);
+            continue;
+        }
+        EXPECT_NE(r.err.find("ArchiveName \"" + upper + "\": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.qxconfSays), std::string::npos) << r.err;
+        EXPECT_TRUE(work.Read("INSTALL.COM") == program) << "the file changed";
+    }
+}
+
 // Values at the edge of what the run takes are set: the 15 keystrokes the type-ahead buffer holds,
 // and archive programs by each extension the command interpreter runs.
 TEST_F(QxconfTest, SetsValuesAtTheEdgeOfWhatTheRunTakes) {

@@ -117,7 +117,7 @@ DiskPlan OnePerDisk(const DisksRequest& r, const Format& format, const DiskFile&
     RefuseAll(r.Where("programs"), problems);
     std::vector<TargetFolder> folders;
     plan.spaceKnown = ArchiveFolders(r.archives, folders);
-    plan.space = plan.spaceKnown ? ClusteredBytes(folders, r.clusterBytes) : 0;
+    plan.space = plan.spaceKnown ? ExtractionBytes(folders, r.clusterBytes, archives.size()) : 0;
     return plan;
 }
 
@@ -155,7 +155,7 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
         if (!Add(plan.disks[i], archive, format)) throw Refusal("disk " + std::to_string(i + 1) + " has no room for " + archive.name);
     }
     plan.spaceKnown = true;
-    plan.space = ClusteredBytes(packed.folders, r.clusterBytes);
+    plan.space = ExtractionBytes(packed.folders, r.clusterBytes, packed.archives.size());
     plan.installsKnown = true;
     plan.installs = packed.files;
     return plan;

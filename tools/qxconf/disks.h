@@ -90,6 +90,9 @@ struct TargetFolder {
 // The bytes the folders take on a FAT drive of `clusterBytes` clusters: every file and every
 // directory (its entries, "." and ".." included) rounded up to whole clusters.
 uintmax_t ClusteredBytes(const std::vector<TargetFolder>& folders, uint32_t clusterBytes);
+// The most the extractor's run over `disks` disks holds at once on such a drive: the folders' bytes
+// and the extractor's own files and folders beside them (extractor/extractor.h).
+uintmax_t ExtractionBytes(std::vector<TargetFolder> folders, uint32_t clusterBytes, size_t disks);
 
 // The images written: their names, labels, serials and files, and the configured INSTALL.COM.
 struct Release {

@@ -67,8 +67,8 @@ void Walk(const fs::path& root, const fs::path& folder, const std::string& prefi
             problems.push_back(source + (problem == NameTooLong ? " is deeper than the 63 characters of a DOS path" : " is refused by the extractor"));
             continue;
         }
-        if (!directory && IsExtractorsOwnName(std::strrchr(path, '\\') ? std::strrchr(path, '\\') + 1 : path)) {
-            problems.push_back(source + " is named as a file the extractor writes beside the files it unpacks; rename it");
+        if (InExtractorsOwnPlace(path)) {
+            problems.push_back(source + " is named as one the extractor writes beside the files it unpacks, or lies in a folder of such a name; rename it");
             continue;
         }
         struct stat status;

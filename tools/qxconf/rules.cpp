@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rules/answer_numbers.h"
+#include "rules/archive_name.h"
 #include "installer/target_path.h"
 #include "rules/keystrokes.h"
 #include "tools/qxconf/qxconf.h"
@@ -49,20 +50,22 @@ std::string StuffTextProblem(const Values& v) {
 
 std::string ExitInTargetProblem(const Values& v) { return YesNo(v[ExitInTarget]); }
 
+// The installation run's own rule, told with the disk's name it struck.
 std::string ArchiveNameProblem(const Values& v) {
     const std::string& name = v[ArchiveName];
-    if (name.empty()) return "";
     int16_t disks = DisksOf(v);
-    if (disks > 1 && name.find('.') != std::string::npos)
+    ArchiveCheck check = CheckArchiveName(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(std::min<size_t>(name.size(), UINT16_MAX)), disks);
+    switch (check.fault) {
+    case ArchiveFault::None: return "";
+    case ArchiveFault::Extension:
         return "has an extension, but with " + std::to_string(disks) +
                " disks the disk number goes behind the whole name: give it without one (DATA runs DATA1, DATA2, ...)";
-    std::string last = ArchiveCommandName(v, std::max<int16_t>(disks, 1));
-    std::string problem = DosNameProblem(last);
-    if (!problem.empty()) return "as " + last + " " + problem;
-    size_t dot = last.find('.');
-    std::string extension = dot == std::string::npos ? "" : last.substr(dot + 1);
-    if (!extension.empty() && extension != "EXE" && extension != "COM" && extension != "BAT")
-        return "is no program the command interpreter runs (.EXE, .COM or .BAT)";
+    case ArchiveFault::Name: {
+        std::string command = ArchiveCommandName(v, check.disk);
+        return "as " + command + " " + DosNameProblem(command);
+    }
+    case ArchiveFault::Program: return "is no program the command interpreter runs (.EXE, .COM or .BAT)";
+    }
     return "";
 }
 
