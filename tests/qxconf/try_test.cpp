@@ -138,7 +138,7 @@ TEST_F(QxconfTest, TryEndsWithTheExtractorsReasonWhereItWaitsForAKey) {
     parts.Write("zip/caf\xC3\xA9.txt", "UTF-8");
     ASSERT_EQ(Shell("cd " + parts.path() + "/zip && zip -q ../c.zip OK.TXT caf\xC3\xA9.txt && cat " QXUNZIP_PATH " ../c.zip > ../QX.EXE && echo ok"), "ok\n");
     std::string out = work.path() + "/out";
-    ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "QX", "--program", parts.path() + "/QX.EXE", "SpaceNeeded=100000"}).status, 0);
+    ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "QX", "--program", parts.path() + "/QX.EXE", "SpaceNeeded=200000"}).status, 0);
     Result r = Qxconf(scratch, {"try", out, "--headless", "--json", "--limit", "60"});
     EXPECT_EQ(r.status, 1);
     nlohmann::json data = nlohmann::json::parse(r.out);
