@@ -33,14 +33,17 @@ void DirectoryCall(uint8_t function, const Text& path) {
 
 // DOS writes a search's results into the disk transfer area: the program's own for the length of
 // one call, the one it had (the PSP's, for its command tail) given back behind it.
-constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
+constexpr uint16_t FoundAttributes = 0x15, FoundTime = 0x16, FoundDate = 0x18, FoundSize = 0x1A, FoundName = 0x1E;
+struct TransferArea {
+    uint8_t bytes[43];
+};
 // It holds a search's own state between FindFirst and FindNext, so it is not the shared work area.
-uint8_t transferArea[43];
+TransferArea transferArea;
 
-bool SearchCall(Registers& r, DirectoryEntry& entry) {
+bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transferArea) {
     Registers saved = DosResult(0x2F);
     Registers own = DosRequest(0x1A);
-    own.dx = NearOffset(transferArea);
+    own.dx = NearOffset(area.bytes);
     CallDos(own);
     CallDos(r);
     Registers back = DosRequest(0x1A);
@@ -48,9 +51,13 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
     back.dx = saved.bx;
     CallDos(back);
     if (r.carry) return false;
-    entry.attributes = transferArea[FoundAttributes];
-    __builtin_memcpy(&entry.size, transferArea + FoundSize, sizeof entry.size);   // low byte first, as here
-    __builtin_memcpy(entry.name, transferArea + FoundName, sizeof entry.name);
+    const uint8_t* found = area.bytes;
+    entry.attributes = found[FoundAttributes];
+    // Low byte first, as here.
+    __builtin_memcpy(&entry.time, found + FoundTime, sizeof entry.time);
+    __builtin_memcpy(&entry.date, found + FoundDate, sizeof entry.date);
+    __builtin_memcpy(&entry.size, found + FoundSize, sizeof entry.size);
+    __builtin_memcpy(entry.name, found + FoundName, sizeof entry.name);
     entry.name[sizeof entry.name - 1] = 0;
     return true;
 }
@@ -126,16 +133,32 @@ Text TrueName(const Text& path) {
     return Text(names.resolved, length);
 }
 
-bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
+static bool SearchFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry, TransferArea& area) {
     DosName name;
     CopyDosName(pattern, name);
     Registers r = DosRequest(0x4E);
     r.cx = attributes;
     r.dx = NearOffset(name.bytes);
-    return SearchCall(r, entry);
+    return SearchCall(r, entry, area);
+}
+
+bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
+    return SearchFirst(pattern, attributes, entry, transferArea);
 }
 
 bool FindNext(DirectoryEntry& entry) {
     Registers r = DosRequest(0x4F);
     return SearchCall(r, entry);
+}
+
+// A search's state is all in its transfer area, so one of its own leaves the other search alone. A
+// search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
+// end: the FindNext, which finds nothing more, ends it.
+bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
+    TransferArea& area = ServiceArea<TransferArea>();
+    if (!SearchFirst(path, attributes, entry, area)) return false;
+    DirectoryEntry more;
+    Registers r = DosRequest(0x4F);
+    SearchCall(r, more, area);
+    return true;
 }

@@ -161,10 +161,11 @@ Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "
 // (DOS 2, an invalid drive).
 Text TrueName(const Text& path);
 
-// One entry of a directory search: its attributes, size and name as DOS gives them (the name ends
-// in 00h).
+// One entry of a directory search: its attributes, time, date, size and name as DOS gives them
+// (the name ends in 00h).
 struct DirectoryEntry {
     uint8_t attributes;
+    uint16_t time, date;   // DOS's packed forms
     uint32_t size;
     uint8_t name[13];
 };
@@ -172,6 +173,9 @@ struct DirectoryEntry {
 // and those of `attributes` (FileAttribute, below) too. False when none does; the search state is DOS's, for FindNext.
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry);
 bool FindNext(DirectoryEntry& entry);
+// FindFirst of one entry (a name without wildcards, or the label) that leaves a search between
+// FindFirst and FindNext where it stands, and ends its own, so that DOS holds nothing of it.
+bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
 // DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
@@ -190,6 +194,7 @@ enum FileAttribute : uint8_t {
     ReadOnlyFile = 0x01,
     HiddenFile = 0x02,
     SystemFile = 0x04,
+    VolumeEntry = 0x08,     // searched for alone: the disk's label, in the root, as a name
     DirectoryFile = 0x10,   // found by a search that asks for it, never created
     ArchiveFile = 0x20,
 };
@@ -222,6 +227,9 @@ void RunCommand(const Text& command);
 // byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3 resident); 0
 // when it did not start.
 uint16_t RunProgram(const Text& path, const Text& arguments);
+// DOS's word of the end of the program run last (INT 21h 4Dh), as RunProgram gives it; DOS tells it
+// once. After RunCommand, the interpreter's: some hand back their last command's exit code, others 0.
+uint16_t LastProgramEnd();
 
 // ---- Program frame ---------------------------------------------------------------------------
 Text ProgramPath();

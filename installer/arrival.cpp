@@ -1,0 +1,137 @@
+// arrival.cpp: which disk of the release a copy's disk is (its label, or what it would replace),
+// whether each of its files arrived, and whether a directory changed at all.
+#include "installer/installer.h"
+
+const char NotThisDisk[] = "This is not DISK ";   // the number and a dot follow
+const char EmptyDisk[] = "This disk holds no files.";
+const char TooManyFiles[] = "Too many files to tell the disks apart.";
+
+namespace {
+
+constexpr uint16_t LabelBytes = 11;   // of a directory entry: 8 of name, 3 of extension
+constexpr uint16_t NamePartBytes = 8;
+constexpr uint16_t HashBytes = 4;
+constexpr uint8_t AnyFile = HiddenFile | SystemFile;
+
+// The first disk's label without its closing "1", when it is one of a numbered set (qxconf gives
+// disk n the label and n); otherwise the release carries no labels that tell its disks apart.
+bool labelled;
+Text releaseLabel;
+// A 32-bit hash of the name of each file a disk of this run brought, where no label tells the
+// disks apart: a later disk that would replace one of them is not the next disk.
+Text brought;
+uint16_t filesOnDisk;   // of the disk last looked at
+
+Text AllIn(const Text& directory) { return Concat(directory, "*.*"); }
+
+// The label of the drive `directory` lies on, as the 11 bytes of its entry without their trailing
+// blanks: DOS names it in a search as a file, the dot behind the first 8 (MS-DOS drops their
+// trailing blanks, DOSBox keeps them).
+Text LabelOf(const Text& directory) {
+    Text root = LengthOf(directory) ? LeftOf(directory, 3) : Text("\\");
+    DirectoryEntry entry;
+    if (!FindEntry(AllIn(root), VolumeEntry, entry)) return Text();
+    uint8_t label[LabelBytes];
+    for (uint8_t& byte : label) byte = ' ';
+    uint16_t at = 0;
+    for (uint16_t i = 0; entry.name[i] && at < LabelBytes; ++i) {
+        if (entry.name[i] == '.' && at <= NamePartBytes) at = NamePartBytes;
+        else label[at++] = entry.name[i];
+    }
+    uint16_t length = LabelBytes;
+    while (length > 0 && label[length - 1] == ' ') --length;
+    return Text(label, length);
+}
+
+uint32_t Mixed(uint32_t hash, const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;   // FNV-1a
+    return hash;
+}
+
+constexpr uint32_t HashStart = 2166136261u;
+
+uint16_t NameLength(const DirectoryEntry& entry) {
+    uint16_t length = 0;
+    while (entry.name[length]) ++length;
+    return length;
+}
+
+uint32_t NameHash(const DirectoryEntry& entry) { return Mixed(HashStart, entry.name, NameLength(entry)); }
+
+bool WasBrought(uint32_t hash) {
+    for (uint16_t at = 0; at + HashBytes <= LengthOf(brought); at = uint16_t(at + HashBytes)) {
+        const uint8_t* held = brought.Bytes() + at;
+        if (__builtin_memcmp(held, &hash, HashBytes) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void LearnRelease(const Text& directory) {
+    Text label = LabelOf(directory);
+    uint16_t length = LengthOf(label);
+    labelled = length > 0 && label[uint16_t(length - 1)] == '1';
+    if (labelled) releaseLabel = LeftOf(label, int16_t(length - 1));
+}
+
+const char* CopyDiskFault(int16_t disk, const Text& directory) {
+    if (labelled && CompareText(LabelOf(directory), Concat(releaseLabel, FormatNumber(disk))) != 0) return NotThisDisk;
+    filesOnDisk = 0;
+    bool replaces = false;
+    DirectoryEntry entry;
+    for (bool found = FindFirst(AllIn(directory), 0, entry); found; found = FindNext(entry)) {
+        ++filesOnDisk;
+        replaces = replaces || (!labelled && WasBrought(NameHash(entry)));
+    }
+    if (disk > 1 && filesOnDisk == 0) return EmptyDisk;
+    return replaces ? NotThisDisk : nullptr;
+}
+
+bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t shown, Text& names, uint16_t& count) {
+    bool keep = more && !labelled;
+    uint32_t wanted = keep ? LengthOf(brought) + uint32_t(filesOnDisk) * HashBytes : 0;
+    constexpr uint32_t TextLimit = 0x7FFF;   // a text's length is a positive 16-bit number
+    TextBuilder hashes(uint16_t(wanted > TextLimit ? TextLimit : wanted));
+    uint16_t kept = 0;
+    if (keep) {
+        kept = LengthOf(brought);
+        __builtin_memcpy(hashes.Bytes(), brought.Bytes(), kept);
+    }
+    count = 0;
+    DirectoryEntry entry, arrived;
+    // The copy takes plain files only; what it wrote over may be hidden or a system file.
+    for (bool found = FindFirst(AllIn(directory), 0, entry); found; found = FindNext(entry)) {
+        Text name(entry.name, NameLength(entry));
+        if (!FindEntry(Concat(target, name), AnyFile, arrived) || arrived.size != entry.size) {
+            if (count++ < shown) names = Concat(Concat(Concat(names, " "), name), "\r\n");
+        }
+        if (!keep || kept + HashBytes > hashes.Capacity()) continue;
+        uint32_t hash = NameHash(entry);
+        __builtin_memcpy(hashes.Bytes() + kept, &hash, HashBytes);
+        kept = uint16_t(kept + HashBytes);
+    }
+    bool fits = hashes.Capacity() == wanted;
+    Text made = hashes.Finish();
+    if (keep) brought = kept == LengthOf(made) ? static_cast<Text&&>(made) : LeftOf(made, int16_t(kept));
+    return fits;
+}
+
+// Every entry's name, attributes, time, date and size: what a file written or made changes.
+uint32_t DirectoryState(const Text& directory) {
+    uint32_t hash = HashStart;
+    DirectoryEntry entry;
+    for (bool found = FindFirst(AllIn(directory), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
+        hash = Mixed(hash, entry.name, uint16_t(NameLength(entry) + 1));
+        const uint8_t fields[] = {entry.attributes, uint8_t(entry.time), uint8_t(entry.time >> 8), uint8_t(entry.date),
+                                  uint8_t(entry.date >> 8), uint8_t(entry.size), uint8_t(entry.size >> 8),
+                                  uint8_t(entry.size >> 16), uint8_t(entry.size >> 24)};
+        hash = Mixed(hash, fields, sizeof fields);
+    }
+    return hash;
+}
+
+void ReleaseArrivalState() {
+    ReleaseText(releaseLabel);
+    ReleaseText(brought);
+}
