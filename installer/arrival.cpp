@@ -8,8 +8,6 @@ const char TooManyFiles[] = "Too many files to tell the disks apart.";
 
 namespace {
 
-constexpr uint16_t LabelBytes = 11;   // of a directory entry: 8 of name, 3 of extension
-constexpr uint16_t NamePartBytes = 8;
 constexpr uint16_t HashBytes = 4;
 constexpr uint8_t AnyFile = HiddenFile | SystemFile;
 
@@ -24,22 +22,15 @@ uint16_t filesOnDisk;   // of the disk last looked at
 
 Text AllIn(const Text& directory) { return Concat(directory, "*.*"); }
 
-// The label of the drive `directory` lies on, as the 11 bytes of its entry without their trailing
-// blanks: DOS names it in a search as a file, the dot behind the first 8 (MS-DOS drops their
-// trailing blanks, DOSBox keeps them).
+// The label of the drive `directory` lies on, its blanks left out: DOS names it in a search as a
+// file, with a dot behind its first 8 characters, which MS-DOS takes the blanks from and DOSBox not.
 Text LabelOf(const Text& directory) {
-    Text root = LengthOf(directory) ? LeftOf(directory, 3) : Text("\\");
     DirectoryEntry entry;
-    if (!FindEntry(AllIn(root), VolumeEntry, entry)) return Text();
-    uint8_t label[LabelBytes];
-    for (uint8_t& byte : label) byte = ' ';
-    uint16_t at = 0;
-    for (uint16_t i = 0; entry.name[i] && at < LabelBytes; ++i) {
-        if (entry.name[i] == '.' && at <= NamePartBytes) at = NamePartBytes;
-        else label[at++] = entry.name[i];
-    }
-    uint16_t length = LabelBytes;
-    while (length > 0 && label[length - 1] == ' ') --length;
+    if (!FindEntry(Concat(LeftOf(directory, 2), "\\*.*"), VolumeEntry, entry)) return Text();
+    uint8_t label[sizeof entry.name];
+    uint16_t length = 0;
+    for (const uint8_t* c = entry.name; *c; ++c)
+        if (*c != ' ' && *c != '.') label[length++] = *c;
     return Text(label, length);
 }
 
@@ -60,8 +51,9 @@ uint32_t NameHash(const DirectoryEntry& entry) { return Mixed(HashStart, entry.n
 
 bool WasBrought(uint32_t hash) {
     for (uint16_t at = 0; at + HashBytes <= LengthOf(brought); at = uint16_t(at + HashBytes)) {
-        const uint8_t* held = brought.Bytes() + at;
-        if (__builtin_memcmp(held, &hash, HashBytes) == 0) return true;
+        uint32_t held;
+        __builtin_memcpy(&held, brought.Bytes() + at, HashBytes);
+        if (held == hash) return true;
     }
     return false;
 }
@@ -117,17 +109,12 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
     return fits;
 }
 
-// Every entry's name, attributes, time, date and size: what a file written or made changes.
+// Every entry's size, time, date, attributes and name: what a file written or made changes.
 uint32_t DirectoryState(const Text& directory) {
     uint32_t hash = HashStart;
     DirectoryEntry entry;
-    for (bool found = FindFirst(AllIn(directory), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
-        hash = Mixed(hash, entry.name, uint16_t(NameLength(entry) + 1));
-        const uint8_t fields[] = {entry.attributes, uint8_t(entry.time), uint8_t(entry.time >> 8), uint8_t(entry.date),
-                                  uint8_t(entry.date >> 8), uint8_t(entry.size), uint8_t(entry.size >> 8),
-                                  uint8_t(entry.size >> 16), uint8_t(entry.size >> 24)};
-        hash = Mixed(hash, fields, sizeof fields);
-    }
+    for (bool found = FindFirst(AllIn(directory), AnyFile | DirectoryFile, entry); found; found = FindNext(entry))
+        hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + NameLength(entry)));
     return hash;
 }
 

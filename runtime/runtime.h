@@ -161,14 +161,15 @@ Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "
 // (DOS 2, an invalid drive).
 Text TrueName(const Text& path);
 
-// One entry of a directory search: its attributes, time, date, size and name as DOS gives them
-// (the name ends in 00h).
+// One entry of a directory search: its size, time, date, attributes and name as DOS gives them
+// (the name ends in 00h). The fields before the name leave no gap, so their bytes tell them all.
 struct DirectoryEntry {
-    uint8_t attributes;
-    uint16_t time, date;   // DOS's packed forms
     uint32_t size;
+    uint16_t time, date;   // DOS's packed forms
+    uint8_t attributes;
     uint8_t name[13];
 };
+static_assert(__builtin_offsetof(DirectoryEntry, name) == 9, "no gap before the name");
 // The first entry that `pattern` (a path, wildcards allowed in its last name) matches: plain files,
 // and those of `attributes` (FileAttribute, below) too. False when none does; the search state is DOS's, for FindNext.
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry);
