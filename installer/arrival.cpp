@@ -91,11 +91,13 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
         __builtin_memcpy(hashes.Bytes(), brought.Bytes(), kept);
     }
     count = 0;
-    DirectoryEntry entry, arrived;
-    // The copy takes plain files only; what it wrote over may be hidden or a system file.
+    DirectoryEntry entry;
+    // The copy takes plain files only; what it wrote over may be hidden or a system file. The
+    // target's entry of the name takes the disk's place: the disk's search goes on from DOS's state.
     for (bool found = FindFirst(AllIn(directory), 0, entry); found; found = FindNext(entry)) {
         Text name(entry.name, NameLength(entry));
-        if (!FindEntry(Concat(target, name), AnyFile, arrived) || arrived.size != entry.size) {
+        uint32_t size = entry.size;
+        if (!FindEntry(Concat(target, name), AnyFile, entry) || entry.size != size) {
             if (count++ < shown) names = Concat(Concat(Concat(names, " "), name), "\r\n");
         }
         if (!keep || kept + HashBytes > hashes.Capacity()) continue;
@@ -109,12 +111,28 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
     return fits;
 }
 
-// Every entry's size, time, date, attributes and name: what a file written or made changes.
+// Every entry below `directory` (ending in a backslash), its size, time, date, attributes and name,
+// folder by folder as far as MaxFolders: what an archive writes or makes changes it, unless it
+// writes a file again as it was. The folders still to look at wait in one text, each ending in
+// 00h, so that no search is held open below another; where the text space cannot hold them, fewer
+// are looked at, the same before as after.
 uint32_t DirectoryState(const Text& directory) {
+    constexpr uint16_t MaxFolders = 64;
     uint32_t hash = HashStart;
-    DirectoryEntry entry;
-    for (bool found = FindFirst(AllIn(directory), AnyFile | DirectoryFile, entry); found; found = FindNext(entry))
-        hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + NameLength(entry)));
+    Text pending = Concat(directory, CharOf(0));
+    for (uint16_t folders = 0; LengthOf(pending) > 0 && folders < MaxFolders; ++folders) {
+        uint16_t end = 0;
+        while (pending[end] != 0) ++end;
+        Text folder = LeftOf(pending, int16_t(end));
+        pending = MidOf(pending, int16_t(end + 2), int16_t(LengthOf(pending) - end - 1));
+        DirectoryEntry entry;
+        for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
+            uint16_t length = NameLength(entry);
+            hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));
+            if ((entry.attributes & DirectoryFile) && entry.name[0] != '.')
+                pending = Concat(pending, Concat(Concat(folder, Text(entry.name, length)), Concat("\\", CharOf(0))));
+        }
+    }
     return hash;
 }
 

@@ -151,14 +151,18 @@ bool FindNext(DirectoryEntry& entry) {
     return SearchCall(r, entry);
 }
 
-// A search's state is all in its transfer area, so one of its own leaves the other search alone. A
-// search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
-// end: the FindNext, which finds nothing more, ends it.
+// A search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
+// end: a FindNext that finds nothing more. Apart from the search, so that the two calls' frames
+// do not stand on the stack together.
+static __attribute__((noinline)) void EndSearch(DirectoryEntry& entry, TransferArea& area) {
+    Registers r = DosRequest(0x4F);
+    SearchCall(r, entry, area);
+}
+
+// A search's state is all in its transfer area, so one of its own leaves the other search alone.
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
     TransferArea& area = ServiceArea<TransferArea>();
     if (!SearchFirst(path, attributes, entry, area)) return false;
-    DirectoryEntry more;
-    Registers r = DosRequest(0x4F);
-    SearchCall(r, more, area);
+    EndSearch(entry, area);   // finds nothing more for one name, and leaves the entry as it is
     return true;
 }

@@ -1,6 +1,7 @@
 // Which disk the installation takes at each ask, and whether what it brought over arrived: the
 // wrong disk, a listing of any length, an archive that brings nothing, hidden files in the target,
 // and a way out at every disk prompt; every drive read back afterwards.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,7 +83,10 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(c.path())) std::filesystem::remove_all(entry.path());
         c.Write("COMMAND.COM", "interpreter");
         std::filesystem::create_directory(c.path() + "/QX");
-        for (const auto& [name, bytes] : target) c.Write("QX/" + name, bytes);
+        for (const auto& [name, bytes] : target) {
+            if (bytes == "/") std::filesystem::create_directories(c.path() + "/QX/" + name);
+            else c.Write("QX/" + name, bytes);
+        }
         harness::LoadProgramImage(harness::ConfiguredImage({"Done.", disks, "", "", archive, "", "", "31", "14", "C:\\QX"}));
     }
 
@@ -273,6 +277,12 @@ const ArchiveCase ArchiveCases[] = {
      {{"SUB", "/"}}},
     {"a program that brings a hidden file", "1", "QXPACKS.COM", {{"A:\\QXPACKS.COM", {{"QX.SYS", "hidden"}}}}, 0,
      {Completed}, {}, {{"QX.SYS", "hidden"}}},
+    // A later disk may write only below the target: the rest of a split file, or a folder's file.
+    {"the second disk adds to a file in a folder", "2", "DATA",
+     {{"A:\\DATA1.COM", {{"SUB", "/"}, {"SUB/BIG.DAT", "part 1"}}}, {"A:\\DATA2.COM", {{"SUB/BIG.DAT", "part 1, part 2"}}}}, 0,
+     {"Insert DISK 2 then press ENTER.", Completed}, {}, {{"SUB", "/"}, {"SUB/BIG.DAT", "part 1, part 2"}}},
+    {"a folder's file replaced", "1", "QXPACKS.COM", {{"A:\\QXPACKS.COM", {{"SUB/QX.DAT", "newer"}}}}, 0, {Completed},
+     {{"SUB", "/"}, {"SUB/QX.DAT", "old"}}, {{"SUB", "/"}, {"SUB/QX.DAT", "newer"}}},
     {"the second disk brings nothing", "2", "DATA", {{"A:\\DATA1.COM", Product}, {"A:\\DATA2.COM", {}}}, 0,
      {"Insert DISK 2 then press ENTER.", Canceled, " ERROR!  Nothing arrived from A:\\DATA2.COM."}, {}, Product},
     // A batch file's end is the interpreter's: where it hands back the last command's code, that
@@ -300,8 +310,10 @@ TEST_P(ArchiveArrivalTest, NoSuccessWithoutSomethingArrived) {
         Files writes = files;
         sim::NextRun().programs[path] = [writes, end](const std::string&) {
             for (const auto& [name, bytes] : writes) {
-                if (bytes == "/") std::filesystem::create_directory(sim::HostPath(name));
-                else std::ofstream(sim::HostPath(name)) << bytes;
+                std::string dosName = name;
+                std::replace(dosName.begin(), dosName.end(), '/', '\\');
+                if (bytes == "/") std::filesystem::create_directory(sim::HostPath(dosName));
+                else std::ofstream(sim::HostPath(dosName)) << bytes;
             }
             sim::Machine().childEnd = end;
         };
