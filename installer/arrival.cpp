@@ -85,6 +85,8 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
     uint32_t wanted = keep ? LengthOf(brought) + uint32_t(filesOnDisk) * HashBytes : 0;
     constexpr uint32_t TextLimit = 0x7FFF;   // a text's length is a positive 16-bit number
     TextBuilder hashes(uint16_t(wanted > TextLimit ? TextLimit : wanted));
+    bool fits = hashes.Capacity() == wanted;
+    keep = keep && fits;
     uint16_t kept = 0;
     if (keep) {
         kept = LengthOf(brought);
@@ -100,14 +102,18 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
         if (!FindEntry(Concat(target, name), AnyFile, entry) || entry.size != size) {
             if (count++ < shown) names = Concat(Concat(Concat(names, " "), name), "\r\n");
         }
-        if (!keep || kept + HashBytes > hashes.Capacity()) continue;
+        if (!keep) continue;
+        if (kept + HashBytes > hashes.Capacity()) {
+            fits = keep = false;   // more files than the disk held when it was counted
+            continue;
+        }
         uint32_t hash = NameHash(entry);
         __builtin_memcpy(hashes.Bytes() + kept, &hash, HashBytes);
         kept = uint16_t(kept + HashBytes);
     }
-    bool fits = hashes.Capacity() == wanted;
+    fits = fits && (!keep || kept == hashes.Capacity());
     Text made = hashes.Finish();
-    if (keep) brought = kept == LengthOf(made) ? static_cast<Text&&>(made) : LeftOf(made, int16_t(kept));
+    if (keep && fits) brought = static_cast<Text&&>(made);
     return fits;
 }
 

@@ -162,10 +162,10 @@ void FindFirst(Registers& r) {
     for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        if (name.size() > 12 || !Matches(pattern, name)) continue;   // no DOS name, or another
         fs::path path = fs::path(folder) / name;
-        bool unasked = AttributesOf(path) & (Hidden | System | Directory) & ~r.cx;
-        if (name.size() > 12 || unasked) continue;   // no DOS name, or not asked for
-        if (Matches(pattern, name)) pending.emplace_back(name, path);
+        if (AttributesOf(path) & (Hidden | System | Directory) & ~r.cx) continue;   // not asked for
+        pending.emplace_back(name, path);
     }
     if (pending.empty()) return Fail(r, FileNotFound);
     Deliver(r);

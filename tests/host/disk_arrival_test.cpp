@@ -236,6 +236,34 @@ TEST_F(DiskArrivalTest, ManyFilesAreAllChecked) {
     }
 }
 
+// Without labels the run keeps a hash of each name it brought while more disks follow: where the
+// text space cannot hold them all, it says so rather than forget some.
+TEST_F(DiskArrivalTest, TheNamesBroughtAreAllKeptOrTheRunSaysItCannot) {
+    Disk disk = {"", {}};
+    for (int i = 0; i < 600; ++i) disk.files[Numbered(i)] = "x";
+    Prepare("2", "", disk, disk.files);   // as if the copy had brought them
+    sim::Reset();
+    const Text source("A:\\"), target("C:\\QX\\");
+    for (bool crowded : {false, true}) {
+        for (bool more : {false, true}) {
+            SCOPED_TRACE(std::string(crowded ? "crowded" : "roomy") + (more ? ", more disks follow" : ", the last disk"));
+            ReleaseArrivalState();
+            Text crowd(std::string(crowded ? TextSpaceFree() - 2000 : 1, 'c').c_str());
+            LearnRelease(source);
+            EXPECT_EQ(CopyDiskFault(1, source), nullptr);
+            Text names;
+            uint16_t missing = 1;
+            bool held = NotArrived(source, target, more, 4, names, missing);
+            EXPECT_EQ(missing, 0);
+            EXPECT_EQ(held, !(crowded && more));
+            ReleaseText(crowd);
+            // Kept whole, the names tell that the same disk again is not the next one.
+            EXPECT_EQ(CopyDiskFault(2, source), held && more ? NotThisDisk : nullptr);
+        }
+    }
+    ReleaseArrivalState();
+}
+
 // COPY writes over an older hidden or system file in the target, which a search finds only when it
 // asks for them.
 TEST_F(DiskArrivalTest, HiddenAndSystemFilesOfTheTargetAreSeen) {
