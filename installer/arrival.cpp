@@ -34,7 +34,7 @@ Text LabelOf(const Text& directory) {
     return Text(label, length);
 }
 
-uint32_t Mixed(uint32_t hash, const uint8_t* bytes, uint16_t count) {
+__attribute__((noinline)) uint32_t Mixed(uint32_t hash, const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;   // FNV-1a
     return hash;
 }
@@ -119,24 +119,26 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
 
 // Every entry below `directory` (ending in a backslash), its size, time, date, attributes and name,
 // folder by folder as far as MaxFolders: what an archive writes or makes changes it, unless it
-// writes a file again as it was. The folders still to look at wait in one text, each ending in
-// 00h, so that no search is held open below another; where the text space cannot hold them, fewer
-// are looked at, the same before as after.
+// writes a file again as it was. The folders still to look at wait in one text, each as the start
+// of its search's pattern ("C:\\QX\\SUB\\*", a star no name holds), so that no search is held
+// open below another; where the text space cannot hold them, fewer are looked at, the same before
+// as after.
 uint32_t DirectoryState(const Text& directory) {
     constexpr uint16_t MaxFolders = 64;
     uint32_t hash = HashStart;
-    Text pending = Concat(directory, CharOf(0));
+    Text pending = Concat(directory, "*");
     for (uint16_t folders = 0; LengthOf(pending) > 0 && folders < MaxFolders; ++folders) {
         uint16_t end = 0;
-        while (pending[end] != 0) ++end;
-        Text folder = LeftOf(pending, int16_t(end));
-        pending = MidOf(pending, int16_t(end + 2), int16_t(LengthOf(pending) - end - 1));
+        while (pending[end++] != '*') {
+        }
+        Text folder = LeftOf(pending, int16_t(end - 1));
+        pending = MidOf(pending, int16_t(end + 1), int16_t(LengthOf(pending) - end));
         DirectoryEntry entry;
         for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
             uint16_t length = NameLength(entry);
             hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));
             if ((entry.attributes & DirectoryFile) && entry.name[0] != '.')
-                pending = Concat(pending, Concat(Concat(folder, Text(entry.name, length)), Concat("\\", CharOf(0))));
+                pending = Concat(Concat(pending, Concat(folder, Text(entry.name, length))), "\\*");
         }
     }
     return hash;
