@@ -42,14 +42,14 @@ TransferArea transferArea;
 
 bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transferArea) {
     Registers saved = DosResult(0x2F);
-    Registers own = DosRequest(0x1A);
-    own.dx = NearOffset(area.bytes);
-    CallDos(own);
+    Registers set = DosRequest(0x1A);
+    set.dx = NearOffset(area.bytes);
+    CallDos(set);
     CallDos(r);
-    Registers back = DosRequest(0x1A);
-    back.ds = saved.es;
-    back.dx = saved.bx;
-    CallDos(back);
+    set = DosRequest(0x1A);
+    set.ds = saved.es;
+    set.dx = saved.bx;
+    CallDos(set);
     if (r.carry) return false;
     const uint8_t* found = area.bytes;
     entry.attributes = found[FoundAttributes];
@@ -133,8 +133,15 @@ Text TrueName(const Text& path) {
     return Text(names.resolved, length);
 }
 
+// A search's pattern, and the transfer area of a lookup (FindEntry): in the shared work area, for
+// the length of one call, rather than on the stack.
+struct SearchNames {
+    TransferArea lookup;
+    DosName pattern;
+};
+
 static bool SearchFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry, TransferArea& area) {
-    DosName name;
+    DosName& name = ServiceArea<SearchNames>().pattern;
     CopyDosName(pattern, name);
     Registers r = DosRequest(0x4E);
     r.cx = attributes;
@@ -161,7 +168,7 @@ static __attribute__((noinline)) void EndSearch(DirectoryEntry& entry, TransferA
 
 // A search's state is all in its transfer area, so one of its own leaves the other search alone.
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
-    TransferArea& area = ServiceArea<TransferArea>();
+    TransferArea& area = ServiceArea<SearchNames>().lookup;
     if (!SearchFirst(path, attributes, entry, area)) return false;
     EndSearch(entry, area);   // finds nothing more for one name, and leaves the entry as it is
     return true;
