@@ -133,15 +133,14 @@ Text TrueName(const Text& path) {
     return Text(names.resolved, length);
 }
 
-// A search's pattern, and the transfer area of a lookup (FindEntry): in the shared work area, for
-// the length of one call, rather than on the stack.
-struct SearchNames {
-    TransferArea lookup;
+// A lookup's (FindEntry's) pattern and transfer area: in the shared work area, for the length of
+// one call, rather than on the stack.
+struct Lookup {
+    TransferArea area;
     DosName pattern;
 };
 
-static bool SearchFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry, TransferArea& area) {
-    DosName& name = ServiceArea<SearchNames>().pattern;
+static bool SearchFirst(DosName& name, const Text& pattern, uint8_t attributes, DirectoryEntry& entry, TransferArea& area) {
     CopyDosName(pattern, name);
     Registers r = DosRequest(0x4E);
     r.cx = attributes;
@@ -150,7 +149,8 @@ static bool SearchFirst(const Text& pattern, uint8_t attributes, DirectoryEntry&
 }
 
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
-    return SearchFirst(pattern, attributes, entry, transferArea);
+    DosName name;
+    return SearchFirst(name, pattern, attributes, entry, transferArea);
 }
 
 bool FindNext(DirectoryEntry& entry) {
@@ -168,8 +168,8 @@ static __attribute__((noinline)) void EndSearch(DirectoryEntry& entry, TransferA
 
 // A search's state is all in its transfer area, so one of its own leaves the other search alone.
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
-    TransferArea& area = ServiceArea<SearchNames>().lookup;
-    if (!SearchFirst(path, attributes, entry, area)) return false;
-    EndSearch(entry, area);   // finds nothing more for one name, and leaves the entry as it is
+    Lookup& lookup = ServiceArea<Lookup>();
+    if (!SearchFirst(lookup.pattern, path, attributes, entry, lookup.area)) return false;
+    EndSearch(entry, lookup.area);   // finds nothing more for one name, and leaves the entry as it is
     return true;
 }

@@ -6,7 +6,7 @@
 // ---- Start-up --------------------------------------------------------------------------------
 // Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
 // first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand,
-// RunProgram, TrueName); storage nothing reads before writing it (UNCLEARED: a text space's
+// RunProgram, TrueName, FindEntry); storage nothing reads before writing it (UNCLEARED: a text space's
 // bytes); and storage a program holds only between calls to those services, which it fills before
 // each use (OVER_WORK_AREA: a read buffer). A build that lays these out itself (the DOS build)
 // keeps no memory for the first two once the area is in use, does not clear the third at start,
