@@ -23,10 +23,12 @@ uint16_t filesOnDisk;   // of the disk last looked at
 Text AllIn(const Text& directory) { return Concat(directory, "*.*"); }
 
 // The label of the drive `directory` lies on, its blanks left out: DOS names it in a search as a
-// file, with a dot behind its first 8 characters, which MS-DOS takes the blanks from and DOSBox not.
+// file, with a dot behind its first 8 characters, which MS-DOS takes the blanks from, DOSBox 0.74
+// not, and DOSBox-X leaves out. Looked for while no other search is under way; a search for the
+// label holds nothing open that a FindNext must end (after which DOSBox would give a file).
 Text LabelOf(const Text& directory) {
     DirectoryEntry entry;
-    if (!FindEntry(Concat(LeftOf(directory, 2), "\\*.*"), VolumeEntry, entry)) return Text();
+    if (!FindFirst(Concat(LeftOf(directory, 2), "\\*.*"), VolumeEntry, entry)) return Text();
     uint8_t label[sizeof entry.name];
     uint16_t length = 0;
     for (const uint8_t* c = entry.name; *c; ++c)

@@ -160,16 +160,17 @@ bool FindNext(DirectoryEntry& entry) {
 
 // A search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
 // end: a FindNext that finds nothing more. Apart from the search, so that the two calls' frames
-// do not stand on the stack together.
-static __attribute__((noinline)) void EndSearch(DirectoryEntry& entry, TransferArea& area) {
+// do not stand on the stack together; what it finds, if anything, is not the caller's.
+static __attribute__((noinline)) void EndSearch(TransferArea& area) {
+    DirectoryEntry more;
     Registers r = DosRequest(0x4F);
-    SearchCall(r, entry, area);
+    SearchCall(r, more, area);
 }
 
 // A search's state is all in its transfer area, so one of its own leaves the other search alone.
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
     Lookup& lookup = ServiceArea<Lookup>();
     if (!SearchFirst(lookup.pattern, path, attributes, entry, lookup.area)) return false;
-    EndSearch(entry, lookup.area);   // finds nothing more for one name, and leaves the entry as it is
+    EndSearch(lookup.area);
     return true;
 }

@@ -174,8 +174,8 @@ static_assert(__builtin_offsetof(DirectoryEntry, name) == 9, "no gap before the 
 // and those of `attributes` (FileAttribute, below) too. False when none does; the search state is DOS's, for FindNext.
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry);
 bool FindNext(DirectoryEntry& entry);
-// FindFirst of one entry (a name without wildcards, or the label) that leaves a search between
-// FindFirst and FindNext where it stands, and ends its own, so that DOS holds nothing of it.
+// FindFirst of one entry (a name without wildcards) that leaves a search between FindFirst and
+// FindNext where it stands, and ends its own, so that DOS holds nothing of it.
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
