@@ -121,26 +121,25 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
 
 // Every entry below `directory` (ending in a backslash), its size, time, date, attributes and name,
 // folder by folder as far as MaxFolders: what an archive writes or makes changes it, unless it
-// writes a file again as it was. The folders still to look at wait in one text, each as the start
-// of its search's pattern ("C:\\QX\\SUB\\*", a star no name holds), so that no search is held
-// open below another; where the text space cannot hold them, fewer are looked at, the same before
-// as after.
+// writes a file again as it was. The folders to look at wait in one text, each as the start of its
+// search's pattern ("C:\\QX\\SUB\\*", a star no name holds), so that no search is held open
+// below another; one the text space cut short is not looked at, the same before as after.
 uint32_t DirectoryState(const Text& directory) {
     constexpr uint16_t MaxFolders = 64;
     uint32_t hash = HashStart;
     Text pending = Concat(directory, "*");
-    for (uint16_t folders = 0; LengthOf(pending) > 0 && folders < MaxFolders; ++folders) {
-        uint16_t end = 0;
-        while (pending[end++] != '*') {
-        }
-        Text folder = LeftOf(pending, int16_t(end - 1));
-        pending = MidOf(pending, int16_t(end + 1), int16_t(LengthOf(pending) - end));
+    uint16_t queued = 1;
+    for (uint16_t at = 0, end; at < LengthOf(pending); at = uint16_t(end + 1)) {
+        for (end = at; end < LengthOf(pending) && pending[end] != '*';) ++end;
+        if (end == LengthOf(pending)) break;
+        Text folder = MidOf(pending, int16_t(at + 1), int16_t(end - at));
         DirectoryEntry entry;
         for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
             uint16_t length = NameLength(entry);
             hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));
-            if ((entry.attributes & DirectoryFile) && entry.name[0] != '.')
-                pending = Concat(Concat(pending, Concat(folder, Text(entry.name, length))), "\\*");
+            if (!(entry.attributes & DirectoryFile) || entry.name[0] == '.' || queued == MaxFolders) continue;
+            ++queued;
+            pending = Concat(Concat(pending, Concat(folder, Text(entry.name, length))), "\\*");
         }
     }
     return hash;

@@ -354,6 +354,25 @@ TEST_P(ArchiveArrivalTest, NoSuccessWithoutSomethingArrived) {
     EXPECT_EQ(harness::Contents(a.path()), disk) << "the distribution disk changed";
 }
 
+// A target of many folders is looked at as far as its first 64, in the order the searches give
+// them: an archive's file in one of those counts, one only in a folder beyond them does not.
+TEST_F(DiskArrivalTest, ManyFoldersAreLookedAtAsFarAsTheFirst64) {
+    Files before;
+    for (int i = 0; i < 100; ++i) before["D" + std::to_string(100 + i)] = "/";
+    for (int folder : {162, 163}) {
+        SCOPED_TRACE(folder);
+        harness::FreshSetup();
+        Prepare("1", "QXPACKS.COM", {"", With(Program, {{"QXPACKS.COM", "archive"}})}, before);
+        std::string written = "D" + std::to_string(folder) + "\\QX.DAT";
+        sim::NextRun().programs["A:\\QXPACKS.COM"] = [written](const std::string&) { std::ofstream(sim::HostPath(written)) << "product"; };
+        std::vector<std::string> lines = Install("", {});
+        bool seen = folder < 163;   // the target and its first 63 folders, D100 to D162
+        EXPECT_EQ(InOrder(lines, {Completed}), seen) << Joined(lines);
+        EXPECT_EQ(InOrder(lines, {" ERROR!  Nothing arrived from A:\\QXPACKS.COM."}), !seen) << Joined(lines);
+        EXPECT_EQ(harness::Contents(c.path()), OnC(With(before, {{"D" + std::to_string(folder) + "/QX.DAT", "product"}})));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveArrivalTest, ::testing::ValuesIn(ArchiveCases),
                          [](const ::testing::TestParamInfo<ArchiveCase>& info) {
                              std::string name;
