@@ -19,6 +19,9 @@ Text releaseLabel;
 // disks apart: a later disk that would replace one of them is not the next disk.
 Text brought;
 uint16_t filesOnDisk;   // of the disk last looked at
+// The entry each search here fills, kept off the stack: the searches are a run's deepest calls,
+// and none of them runs inside another's use of it.
+DirectoryEntry searched;
 
 Text AllIn(const Text& directory) { return Concat(directory, "*.*"); }
 
@@ -27,11 +30,10 @@ Text AllIn(const Text& directory) { return Concat(directory, "*.*"); }
 // not, and DOSBox-X leaves out. Looked for while no other search is under way; a search for the
 // label holds nothing open that a FindNext must end (after which DOSBox would give a file).
 Text LabelOf(const Text& directory) {
-    DirectoryEntry entry;
-    if (!FindFirst(Concat(LeftOf(directory, 2), "\\*.*"), VolumeEntry, entry)) return Text();
-    uint8_t label[sizeof entry.name];
+    if (!FindFirst(Concat(LeftOf(directory, 2), "\\*.*"), VolumeEntry, searched)) return Text();
+    uint8_t label[sizeof searched.name];
     uint16_t length = 0;
-    for (const uint8_t* c = entry.name; *c; ++c)
+    for (const uint8_t* c = searched.name; *c; ++c)
         if (*c != ' ' && *c != '.') label[length++] = *c;
     return Text(label, length);
 }
@@ -73,10 +75,9 @@ const char* CopyDiskFault(int16_t disk, const Text& directory) {
     if (labelled && CompareText(LabelOf(directory), Concat(releaseLabel, FormatNumber(disk))) != 0) return NotThisDisk;
     filesOnDisk = 0;
     bool replaces = false;
-    DirectoryEntry entry;
-    for (bool found = FindFirst(AllIn(directory), 0, entry); found; found = FindNext(entry)) {
+    for (bool found = FindFirst(AllIn(directory), 0, searched); found; found = FindNext(searched)) {
         ++filesOnDisk;
-        replaces = replaces || (!labelled && WasBrought(NameHash(entry)));
+        replaces = replaces || (!labelled && WasBrought(NameHash(searched)));
     }
     if (disk > 1 && filesOnDisk == 0) return EmptyDisk;
     return replaces ? NotThisDisk : nullptr;
@@ -95,13 +96,12 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
         __builtin_memcpy(hashes.Bytes(), brought.Bytes(), kept);
     }
     count = 0;
-    DirectoryEntry entry;
     // The copy takes plain files only; what it wrote over may be hidden or a system file. The
     // target's entry of the name takes the disk's place: the disk's search goes on from DOS's state.
-    for (bool found = FindFirst(AllIn(directory), 0, entry); found; found = FindNext(entry)) {
-        Text name(entry.name, NameLength(entry));
-        uint32_t size = entry.size;
-        if (!FindEntry(Concat(target, name), AnyFile, entry) || entry.size != size) {
+    for (bool found = FindFirst(AllIn(directory), 0, searched); found; found = FindNext(searched)) {
+        Text name(searched.name, NameLength(searched));
+        uint32_t size = searched.size;
+        if (!FindEntry(Concat(target, name), AnyFile, searched) || searched.size != size) {
             if (count++ < shown) names = Concat(Concat(Concat(names, " "), name), "\r\n");
         }
         if (!keep) continue;
@@ -109,7 +109,7 @@ bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t s
             fits = keep = false;   // more files than the disk held when it was counted
             continue;
         }
-        uint32_t hash = NameHash(entry);
+        uint32_t hash = NameHash(searched);
         __builtin_memcpy(hashes.Bytes() + kept, &hash, HashBytes);
         kept = uint16_t(kept + HashBytes);
     }
@@ -133,13 +133,12 @@ uint32_t DirectoryState(const Text& directory) {
         for (end = at; end < LengthOf(pending) && pending[end] != '*';) ++end;
         if (end == LengthOf(pending)) break;
         Text folder = MidOf(pending, int16_t(at + 1), int16_t(end - at));
-        DirectoryEntry entry;
-        for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, entry); found; found = FindNext(entry)) {
-            uint16_t length = NameLength(entry);
-            hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&entry), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));
-            if (!(entry.attributes & DirectoryFile) || entry.name[0] == '.' || queued == MaxFolders) continue;
+        for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, searched); found; found = FindNext(searched)) {
+            uint16_t length = NameLength(searched);
+            hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&searched), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));
+            if (!(searched.attributes & DirectoryFile) || searched.name[0] == '.' || queued == MaxFolders) continue;
             ++queued;
-            pending = Concat(Concat(pending, Concat(folder, Text(entry.name, length))), "\\*");
+            pending = Concat(Concat(pending, Concat(folder, Text(searched.name, length))), "\\*");
         }
     }
     return hash;
