@@ -20,9 +20,7 @@ const char SpaceMessageEnd[] = "bytes to install!";
 const char InsertDisk[] = "\r\nInsert DISK ";
 const char InsertDiskEnd[] = "then press ENTER.\r\n";
 const char NotOnDisk[] = " is not on this disk.";   // behind the archive as the command names it
-const char SameDisk[] = "This is the disk you just installed.";
-const char EmptyDisk[] = "This disk holds no files.";
-constexpr uint8_t EnterKey = 13, EscapeKey = 27;
+constexpr uint8_t EnterKey = 13, EscapeKey = 27, CtrlC = 3;
 
 const char CopyCommand[] = "COPY ";
 const char AllFiles[] = "*.* ";            // behind the source directory, before the target
@@ -61,6 +59,7 @@ const StartFailure ArchiveStartFailures[] = {
 };
 const char ArchiveEndCode[] = " ended with code ";   // the code and a dot follow
 const char ArchiveStopped[] = " was stopped.";
+const char NothingArrived[] = "Nothing arrived from ";   // the archive and a dot follow
 const char Dot[] = ".";
 
 const char Completed[] = "Completed!";
@@ -71,7 +70,6 @@ Text driveSpec;
 // Where the program file stands ("A:\"), what the copy takes its files from; empty when DOS does
 // not say, and the copy takes the current directory.
 Text sourceDirectory;
-Text previousListing;   // of the disk copied last
 Text archive;           // the program file of the archive on the disk in the drive
 
 bool IsYes(const Text& t) { return CompareText(t, Yes) == 0; }
@@ -229,13 +227,13 @@ void PromptForDisk(int16_t disk) {
     PrintLine(InsertDiskEnd);
 }
 
-// The user who has lost the disk needs a way out: Enter looks again, Esc cancels.
-void AskForDiskAgain(int16_t disk) {
+// The user who has lost the disk needs a way out at every ask: Enter looks, Esc or Ctrl-C cancels.
+void AskForDisk(int16_t disk) {
     PromptForDisk(disk);
     for (;;) {
-        Text key = WaitKey();
-        if (key[0] == EnterKey) return;
-        if (key[0] == EscapeKey) {
+        uint8_t key = WaitKey()[0];
+        if (key == EnterKey) return;
+        if (key == EscapeKey || key == CtrlC) {
             ShowStatus(Canceled);
             EndProgram(0);
         }
@@ -271,33 +269,27 @@ Text ArchiveCommand(int16_t disk, int16_t count) {
     return command;
 }
 
-// Why the disk in the drive is not the one to bring over (the line behind ErrorLead), or null. A
-// copy takes every disk into one directory, so a genuine set never repeats a disk's whole list of
-// files.
+// Why the disk in the drive is not the one to bring over (the line behind ErrorLead), or null.
 const char* DiskFault(int16_t disk, int16_t count) {
-    if (!CopiesDisks()) {
-        archive = ArchiveProgram(ArchiveCommand(disk, count));
-        return LengthOf(archive) ? nullptr : NotOnDisk;
-    }
-    Text listing = DiskListing(sourceDirectory);
-    if (disk > 1 && LengthOf(listing) == 0) return EmptyDisk;
-    if (disk > 1 && SameListing(listing, previousListing)) return SameDisk;
-    previousListing = listing;
-    return nullptr;
+    if (CopiesDisks()) return CopyDiskFault(disk, sourceDirectory);
+    archive = ArchiveProgram(ArchiveCommand(disk, count));
+    return LengthOf(archive) ? nullptr : NotOnDisk;
 }
 
 void WaitForDisk(int16_t disk, int16_t count) {
-    if (disk > 1) {
-        PromptForDisk(disk);
-        WaitKey();   // any key: the first time, the user has just been asked
-    }
+    if (disk > 1) AskForDisk(disk);
     for (const char* fault; (fault = DiskFault(disk, count)) != nullptr;) {
         if (disk == 1) ShowStatus(Canceled);
         PrintText(ErrorLead);
         if (fault == NotOnDisk) PrintText(ArchiveCommand(disk, count));
-        PrintLine(fault);
+        PrintText(fault);
+        if (fault == NotThisDisk) {
+            PrintText(FormatNumber(disk));
+            PrintText(Dot);
+        }
+        EndLine();
         if (disk == 1) EndProgram(0);
-        AskForDiskAgain(disk);
+        AskForDisk(disk);
     }
 }
 
@@ -305,9 +297,11 @@ Text TargetDirectory() { return LengthOf(TypedTarget) == RootLength ? TypedTarge
 
 // A COPY that runs out of room or meets a bad sector tells only the screen: every file of the disk
 // must stand in the target with its size.
-void CheckArrived() {
+void CheckArrived(bool more) {
     uint16_t missing;
-    Text names = NotArrived(previousListing, TargetDirectory(), NamesShown, missing);
+    Text names;
+    bool held = NotArrived(sourceDirectory, TargetDirectory(), more, NamesShown, names, missing);
+    if (missing == 0 && !held) Cancel(TooManyFiles);
     if (missing == 0) return;
     StartCancelReason();
     PrintLine(NotArrivedMessage);
@@ -330,12 +324,14 @@ void CheckArrived() {
 }
 
 // A program archive is started by the installer itself, which then knows how it ended; a batch
-// file needs the interpreter, whose end says nothing of the batch's.
-void RunArchive(int16_t disk, int16_t count) {
+// file needs the interpreter, whose end tells the batch's last command's where it hands it back.
+uint16_t StartArchive(int16_t disk, int16_t count) {
     Text command = ArchiveCommand(disk, count);
     uint16_t last = uint16_t(LengthOf(archive) - 1);
-    if (archive[uint16_t(last - 2)] == 'B' && archive[uint16_t(last - 1)] == 'A' && archive[last] == 'T')
-        return RunOrCancel(command);
+    if (archive[uint16_t(last - 2)] == 'B' && archive[uint16_t(last - 1)] == 'A' && archive[last] == 'T') {
+        RunOrCancel(command);
+        return LastProgramEnd();
+    }
     if (!ProgramIsWhole(archive)) ArchiveFailed(ArchiveCutShort, Text(), "");
     uint16_t end = RunProgram(archive, ArgumentsOf(command));
     if (RunError != 0) {
@@ -343,15 +339,28 @@ void RunArchive(int16_t disk, int16_t count) {
             if (failure.code == RunError) ArchiveFailed(ArchiveNotStarted, Text(), failure.line);
         ArchiveFailed(ArchiveNotStarted, Concat(OtherStartFailure, FormatNumber(RunError)), Dot);
     }
+    return end;
+}
+
+// An archive that ends well but leaves the target as it was has brought nothing over.
+void RunArchive(int16_t disk, int16_t count) {
+    uint32_t before = DirectoryState(TargetDirectory());
+    uint16_t end = StartArchive(disk, count);
     if (end > 0xFF) ArchiveFailed(ArchiveStopped, Text(), "");
     if (end != 0) ArchiveFailed(ArchiveEndCode, FormatNumber(end), Dot);
+    if (DirectoryState(TargetDirectory()) != before) return;
+    StartCancelReason();
+    PrintText(NothingArrived);
+    PrintText(archive);
+    PrintLine(Dot);
+    EndProgram(0);
 }
 
 void BringOverDisk(int16_t disk, int16_t count) {
     WaitForDisk(disk, count);
     if (CopiesDisks()) {
         RunOrCancel(CopyCommandText());
-        return CheckArrived();
+        return CheckArrived(disk < count);
     }
     RunOrCancel(driveSpec);
     EnterTargetOrCancel();
@@ -391,6 +400,7 @@ void InstallRun() {
     CreateTarget();
     CheckTargetIsDirectory();
     CheckTargetIsNotSource();
+    if (CopiesDisks()) LearnRelease(sourceDirectory);
     for (int32_t disk = 1; disk <= count; ++disk) BringOverDisk(int16_t(disk), count);   // 32767 does not wrap
     ReportCompletion();
     StayInTarget();
@@ -401,6 +411,5 @@ void InstallRun() {
 void ReleaseInstallRunState() {
     ReleaseText(driveSpec);
     ReleaseText(sourceDirectory);
-    ReleaseText(previousListing);
     ReleaseText(archive);
 }

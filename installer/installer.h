@@ -43,14 +43,24 @@ Text ArchiveProgram(const Text& command);
 Text ArgumentsOf(const Text& command);
 // False for a program file whose header gives more than the file holds: cut short, not to be run.
 bool ProgramIsWhole(const Text& path);
-// The names and sizes of the files in `directory` ("A:\", or empty for the current one), and
-// whether two such lists hold the same files.
-Text DiskListing(const Text& directory);
-bool SameListing(const Text& a, const Text& b);
-// The files of `listing` that `directory` (ending in a backslash) does not hold with their sizes:
-// the names of the first `shown` of them, each behind a blank and ending its line; `count` tells
-// how many there are in all.
-Text NotArrived(const Text& listing, const Text& directory, uint16_t shown, uint16_t& count);
+
+// ---- Which disk of the release a copy's disk is, and what arrived (arrival.cpp) --------------
+// Directories are "A:\" or "A:\SETUP\", or empty for the current one.
+extern const char NotThisDisk[];   // the disk's number and a dot follow
+extern const char EmptyDisk[];
+extern const char TooManyFiles[];
+// Takes what tells the disks apart from the first disk, in the drive at the start: its label.
+void LearnRelease(const Text& directory);
+// Why the disk in the drive, `directory` on it, is not disk `disk`, or null; counts its files.
+const char* CopyDiskFault(int16_t disk, const Text& directory);
+// Of the files of `directory`, those `target` (ending in a backslash) does not hold with their
+// sizes: the first `shown` names, each behind a blank and ending its line, in `names`; `count`
+// tells how many there are in all. Where `more` disks follow, takes the names as brought by this
+// run; false when the text space cannot hold them all.
+bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t shown, Text& names, uint16_t& count);
+// A hash of every entry of `directory` (ending in a backslash), hidden, system and folders too.
+uint32_t DirectoryState(const Text& directory);
+void ReleaseArrivalState();
 
 // ---- The two runs ----------------------------------------------------------------------------
 [[noreturn]] void SetupRun();
@@ -62,6 +72,7 @@ void ReleaseInstallRunState();   // the installation run's own globals
 // Frees the texts the installer's globals hold, as the program finds them when DOS starts it.
 inline void ReleaseInstallerState() {
     ReleaseInstallRunState();
+    ReleaseArrivalState();
     for (Text& field : Config.field) ReleaseText(field);
     ReleaseText(TypedTarget);
     ReleaseText(SourceDrive);

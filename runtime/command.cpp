@@ -156,5 +156,7 @@ uint16_t RunProgram(const Text& path, const Text& arguments) {
     const uint8_t* name = path.Bytes();
     for (uint16_t i = 0; i < n; ++i) work.pathAndTail[i] = name[i];
     Execute(work, uint16_t(n + 1), nullptr, 0, arguments);
-    return RunError ? 0 : DosResult(0x4D).ax;
+    return RunError ? 0 : LastProgramEnd();
 }
+
+uint16_t LastProgramEnd() { return DosResult(0x4D).ax; }

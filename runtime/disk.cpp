@@ -33,24 +33,31 @@ void DirectoryCall(uint8_t function, const Text& path) {
 
 // DOS writes a search's results into the disk transfer area: the program's own for the length of
 // one call, the one it had (the PSP's, for its command tail) given back behind it.
-constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E;
+constexpr uint16_t FoundAttributes = 0x15, FoundTime = 0x16, FoundDate = 0x18, FoundSize = 0x1A, FoundName = 0x1E;
+struct TransferArea {
+    uint8_t bytes[43];
+};
 // It holds a search's own state between FindFirst and FindNext, so it is not the shared work area.
-uint8_t transferArea[43];
+TransferArea transferArea;
 
-bool SearchCall(Registers& r, DirectoryEntry& entry) {
+bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transferArea) {
     Registers saved = DosResult(0x2F);
-    Registers own = DosRequest(0x1A);
-    own.dx = NearOffset(transferArea);
-    CallDos(own);
+    Registers set = DosRequest(0x1A);
+    set.dx = NearOffset(area.bytes);
+    CallDos(set);
     CallDos(r);
-    Registers back = DosRequest(0x1A);
-    back.ds = saved.es;
-    back.dx = saved.bx;
-    CallDos(back);
+    set = DosRequest(0x1A);
+    set.ds = saved.es;
+    set.dx = saved.bx;
+    CallDos(set);
     if (r.carry) return false;
-    entry.attributes = transferArea[FoundAttributes];
-    __builtin_memcpy(&entry.size, transferArea + FoundSize, sizeof entry.size);   // low byte first, as here
-    __builtin_memcpy(entry.name, transferArea + FoundName, sizeof entry.name);
+    const uint8_t* found = area.bytes;
+    entry.attributes = found[FoundAttributes];
+    // Low byte first, as here.
+    __builtin_memcpy(&entry.time, found + FoundTime, sizeof entry.time);
+    __builtin_memcpy(&entry.date, found + FoundDate, sizeof entry.date);
+    __builtin_memcpy(&entry.size, found + FoundSize, sizeof entry.size);
+    __builtin_memcpy(entry.name, found + FoundName, sizeof entry.name);
     entry.name[sizeof entry.name - 1] = 0;
     return true;
 }
@@ -143,16 +150,44 @@ Text TrueName(const Text& path) {
     return Text(names.resolved, length);
 }
 
-bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
-    DosName name;
+// A lookup's (FindEntry's) pattern and transfer area: in the shared work area, for the length of
+// one call, rather than on the stack.
+struct Lookup {
+    TransferArea area;
+    DosName pattern;
+};
+
+static bool SearchFirst(DosName& name, const Text& pattern, uint8_t attributes, DirectoryEntry& entry, TransferArea& area) {
     CopyDosName(pattern, name);
     Registers r = DosRequest(0x4E);
     r.cx = attributes;
     r.dx = NearOffset(name.bytes);
-    return SearchCall(r, entry);
+    return SearchCall(r, entry, area);
+}
+
+bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry) {
+    DosName name;
+    return SearchFirst(name, pattern, attributes, entry, transferArea);
 }
 
 bool FindNext(DirectoryEntry& entry) {
     Registers r = DosRequest(0x4F);
     return SearchCall(r, entry);
+}
+
+// A search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
+// end: a FindNext that finds nothing more. Apart from the search, so that the two calls' frames
+// do not stand on the stack together; what it finds, if anything, is not the caller's.
+static __attribute__((noinline)) void EndSearch(TransferArea& area) {
+    DirectoryEntry more;
+    Registers r = DosRequest(0x4F);
+    SearchCall(r, more, area);
+}
+
+// A search's state is all in its transfer area, so one of its own leaves the other search alone.
+bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry) {
+    Lookup& lookup = ServiceArea<Lookup>();
+    if (!SearchFirst(lookup.pattern, path, attributes, entry, lookup.area)) return false;
+    EndSearch(lookup.area);
+    return true;
 }

@@ -6,7 +6,7 @@
 // ---- Start-up --------------------------------------------------------------------------------
 // Code (STARTUP) and constants (STARTUP_CONSTANT) a program needs only while it starts, until its
 // first call to a service that uses the shared work area (ReadLine, ProgramPath, RunCommand,
-// RunProgram, TrueName); storage nothing reads before writing it (UNCLEARED: a text space's
+// RunProgram, TrueName, FindEntry); storage nothing reads before writing it (UNCLEARED: a text space's
 // bytes); and storage a program holds only between calls to those services, which it fills before
 // each use (OVER_WORK_AREA: a read buffer). A build that lays these out itself (the DOS build)
 // keeps no memory for the first two once the area is in use, does not clear the third at start,
@@ -167,17 +167,22 @@ Text CurrentDirectoryPath();   // of the current drive, drive included: "A:\", "
 // (DOS 2, an invalid drive).
 Text TrueName(const Text& path);
 
-// One entry of a directory search: its attributes, size and name as DOS gives them (the name ends
-// in 00h).
+// One entry of a directory search: its size, time, date, attributes and name as DOS gives them
+// (the name ends in 00h). The fields before the name leave no gap, so their bytes tell them all.
 struct DirectoryEntry {
-    uint8_t attributes;
     uint32_t size;
+    uint16_t time, date;   // DOS's packed forms
+    uint8_t attributes;
     uint8_t name[13];
 };
+static_assert(__builtin_offsetof(DirectoryEntry, name) == 9, "no gap before the name");
 // The first entry that `pattern` (a path, wildcards allowed in its last name) matches: plain files,
 // and those of `attributes` (FileAttribute, below) too. False when none does; the search state is DOS's, for FindNext.
 bool FindFirst(const Text& pattern, uint8_t attributes, DirectoryEntry& entry);
 bool FindNext(DirectoryEntry& entry);
+// FindFirst of one entry (a name without wildcards) that leaves a search between FindFirst and
+// FindNext where it stands, and ends its own, so that DOS holds nothing of it.
+bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
 // DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
@@ -196,6 +201,7 @@ enum FileAttribute : uint8_t {
     ReadOnlyFile = 0x01,
     HiddenFile = 0x02,
     SystemFile = 0x04,
+    VolumeEntry = 0x08,     // searched for alone: the disk's label, in the root, as a name
     DirectoryFile = 0x10,   // found by a search that asks for it, never created
     ArchiveFile = 0x20,
 };
@@ -229,6 +235,9 @@ void RunCommand(const Text& command);
 // byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3 resident); 0
 // when it did not start.
 uint16_t RunProgram(const Text& path, const Text& arguments);
+// DOS's word of the end of the program run last (INT 21h 4Dh), as RunProgram gives it; DOS tells it
+// once. After RunCommand, the interpreter's: some hand back their last command's exit code, others 0.
+uint16_t LastProgramEnd();
 
 // ---- Program frame ---------------------------------------------------------------------------
 Text ProgramPath();

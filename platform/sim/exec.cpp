@@ -131,8 +131,7 @@ void Execute(Registers& r) {
     if (program) {
         (*program)(text);
     } else if (FileName(full) == InterpreterName) {
-        CommandInterpreter(text);
-        Machine().childEnd = 0;   // the interpreter's own end, not its command's
+        CommandInterpreter(text);   // ends as the last program it ran ended, as some interpreters hand it back
     } else {
         Abort("EXEC of " + full + ": a file the simulation cannot run");
     }

@@ -168,13 +168,6 @@ time_t HostTime(uint16_t time, uint16_t date) {
     return timegm(&t);
 }
 
-void DosTime(time_t host, uint16_t& time, uint16_t& date) {
-    struct tm t {};
-    gmtime_r(&host, &t);
-    date = uint16_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
-    time = uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
-}
-
 // The table's entry for `host`, made when `make`; nullptr when there is none.
 State::HiddenBits* HiddenEntry(const std::string& host, bool make) {
     State& s = Machine();
@@ -205,6 +198,13 @@ std::string BaseName(const std::string& dos) {
 }
 
 }  // namespace
+
+void DosTime(time_t host, uint16_t& time, uint16_t& date) {
+    struct tm t {};
+    gmtime_r(&host, &t);
+    date = uint16_t((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+    time = uint16_t(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+}
 
 uint8_t HiddenBitsOf(const std::string& host) {
     const State::HiddenBits* entry = HiddenEntry(host, false);

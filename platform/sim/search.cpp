@@ -1,8 +1,11 @@
 // search.cpp: the simulated DOS's current drive and directory, disk transfer area and directory
 // searches.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/sim/services.h"
 
@@ -13,9 +16,10 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t FileNotFound = 2, PathNotFound = 3, InvalidDrive = 15, NoMoreFiles = 18;
 constexpr uint8_t DriveNotReady = 2;
-constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Directory = 0x10, Archive = 0x20;
+constexpr uint8_t ReadOnly = 0x01, Hidden = 0x02, System = 0x04, Label = 0x08, Directory = 0x10, Archive = 0x20;
 constexpr uint16_t DefaultTransferOffset = 0x80;   // in the PSP
-constexpr uint16_t FoundAttributes = 0x15, FoundSize = 0x1A, FoundName = 0x1E, FoundLength = FoundName + 13;
+constexpr uint16_t FoundAttributes = 0x15, FoundTime = 0x16, FoundDate = 0x18, FoundSize = 0x1A, FoundName = 0x1E,
+                   FoundLength = FoundName + 13;
 constexpr uint16_t DirectoryLength = 64;
 
 // The transfer area, by the address the program gave, and where it lies in host memory: a buffer
@@ -23,10 +27,12 @@ constexpr uint16_t DirectoryLength = 64;
 uint16_t areaSegment = PspSegment, areaOffset = DefaultTransferOffset;
 uint8_t* area = nullptr;
 
-// The search that FindNext goes on with: the matching names left, in order.
-std::vector<std::pair<std::string, fs::path>> pending;
+// The searches FindNext goes on with, by the transfer area DOS keeps each one's state in: the
+// matching names left, in order.
+using Pending = std::vector<std::pair<std::string, fs::path>>;
+std::map<const uint8_t*, Pending> searches;
 
-uint8_t* Area() { return area ? area : Reach(areaSegment, areaOffset, FoundLength); }
+uint8_t* AreaBytes() { return area ? area : Reach(areaSegment, areaOffset, FoundLength); }
 
 // A name or pattern as the 11 characters of a directory entry: '*' fills its part with '?'.
 std::string Blown(const std::string& name) {
@@ -61,19 +67,41 @@ uint8_t AttributesOf(const fs::path& path) {
     return uint8_t(Archive | ((perms & fs::perms::owner_write) == fs::perms::none ? ReadOnly : 0) | HiddenBitsOf(path.string()));
 }
 
-void Deliver(Registers& r) {
-    if (pending.empty()) return Fail(r, NoMoreFiles);
-    auto [name, path] = pending.front();
-    pending.erase(pending.begin());
-    uint8_t* to = Area();
-    std::error_code error;
-    uint8_t attributes = AttributesOf(path);
-    uint32_t size = attributes & Directory ? 0 : uint32_t(fs::file_size(path, error));
+void Found(uint8_t attributes, uint16_t time, uint16_t date, uint32_t size, const std::string& name) {
+    uint8_t* to = AreaBytes();
     to[FoundAttributes] = attributes;
+    for (int i = 0; i < 2; ++i) {
+        to[FoundTime + i] = uint8_t(time >> (8 * i));
+        to[FoundDate + i] = uint8_t(date >> (8 * i));
+    }
     for (int i = 0; i < 4; ++i) to[FoundSize + i] = uint8_t(size >> (8 * i));
     std::fill(to + FoundName, to + FoundName + 13, 0);
     std::copy(name.begin(), name.end(), to + FoundName);
+}
+
+void Deliver(Registers& r) {
+    Pending& pending = searches[AreaBytes()];
+    if (pending.empty()) return Fail(r, NoMoreFiles);
+    auto [name, path] = pending.front();
+    pending.erase(pending.begin());
+    std::error_code error;
+    uint8_t attributes = AttributesOf(path);
+    uint32_t size = attributes & Directory ? 0 : uint32_t(fs::file_size(path, error));
+    struct stat info {};
+    stat(path.c_str(), &info);
+    uint16_t time, date;
+    DosTime(info.st_mtime, time, date);
+    Found(attributes, time, date, size, name);
     Succeed(r);
+}
+
+// The label as MS-DOS names it in a search: its first 8 characters without their trailing blanks,
+// then a dot and the rest where there is a rest.
+std::string LabelName(const std::string& label) {
+    if (label.size() <= 8) return label;
+    std::string name = label.substr(0, 8);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name + "." + label.substr(8);
 }
 
 }  // namespace
@@ -125,6 +153,7 @@ void FindFirst(Registers& r) {
     std::string full = FullDosPath(ReadZ(r.ds, r.dx));
     size_t cut = full.rfind('\\');
     std::string pattern = full.substr(cut + 1), folder = HostPath(full.substr(0, std::max<size_t>(cut, 3)));
+    Pending& pending = searches[AreaBytes()];
     pending.clear();
     auto drive = NextRun().drives.find(full[0]);
     if (drive != NextRun().drives.end() && !drive->second.ready) {
@@ -133,14 +162,21 @@ void FindFirst(Registers& r) {
     }
     std::error_code error;
     if (pattern.empty() || folder.empty() || !fs::is_directory(folder, error)) return Fail(r, PathNotFound);
+    // A search for the label alone finds it, in any directory of the drive, or nothing.
+    if (r.cx == Label) {
+        auto label = NextRun().labels.find(full[0]);
+        if (label == NextRun().labels.end()) return Fail(r, NoMoreFiles);
+        Found(Label, 0, 0, 0, LabelName(label->second));
+        return Succeed(r);
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
+        if (name.size() > 12 || !Matches(pattern, name)) continue;   // no DOS name, or another
         fs::path path = fs::path(folder) / name;
-        bool unasked = AttributesOf(path) & (Hidden | System | Directory) & ~r.cx;
-        if (name.size() > 12 || unasked) continue;   // no DOS name, or not asked for
-        if (Matches(pattern, name)) pending.emplace_back(name, path);
+        if (AttributesOf(path) & (Hidden | System | Directory) & ~r.cx) continue;   // not asked for
+        pending.emplace_back(name, path);
     }
     if (pending.empty()) return Fail(r, FileNotFound);
     Deliver(r);

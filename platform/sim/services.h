@@ -1,6 +1,7 @@
 // services.h: what the simulated BIOS and DOS services share: memory as DOS sees it (the program's
 // buffers included), the keyboard, and the ends of a run.
 #pragma once
+#include <ctime>
 #include <string>
 
 #include "platform/sim/sim.h"
@@ -76,6 +77,8 @@ void CloseHostFiles();
 
 // The hidden and system bits of the host file `host`, which its mode cannot hold (files.cpp).
 uint8_t HiddenBitsOf(const std::string& host);
+// A host time in DOS's packed time and date (files.cpp).
+void DosTime(time_t host, uint16_t& time, uint16_t& date);
 // Whether `name` (the last name of a path) is one of the devices; a device takes any extension.
 bool IsDevice(const std::string& name);
 

@@ -101,6 +101,7 @@ struct Setup {
     std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
     std::string programPath = "A:\\INSTALL.COM";  // recorded behind the environment; "" for none
     std::map<char, Drive> drives;                 // by upper-case letter
+    std::map<char, std::string> labels;           // volume labels by drive, up to 11 characters; none where absent
     std::map<char, std::string> subst;            // SUBST drives: the full DOS path each stands for ("C:\QX")
     char currentDrive = 'A';
     std::vector<uint16_t> keys;                   // keystrokes the user types, in order
@@ -162,6 +163,7 @@ struct State {
     CommandRun commands[32];
     uint32_t commandCount;
     uint16_t childEnd;                // what INT 21h 4Dh tells of the last program EXEC ran; set by a registered program
+                                      // and handed back by the stand-in interpreter, as its last command's
     uint32_t criticalErrors;          // INT 24h raised by the simulated drives
     uint16_t memoryBlockParagraphs;   // the program's block, after any INT 21h 4Ah
     uint8_t currentDrive;             // 0 = A

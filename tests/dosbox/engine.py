@@ -10,7 +10,8 @@ import os
 # A drive of the session: its letter, a host path, and its kind: "image" (a floppy image file),
 # "read-only image" (one the engine keeps from every write), "floppy" (a host folder that the
 # engine shows as a floppy disk) or "folder" (a hard disk).
-Drive = collections.namedtuple("Drive", "letter path kind")
+# A drive may carry a volume label the engine gives it (a mounted folder's).
+Drive = collections.namedtuple("Drive", "letter path kind label", defaults=(None,))
 IMAGE_KINDS = ("image", "read-only image")
 
 FLAG = "WAIT.FLG"       # the key feeder's "I am waiting" file in the root of the floppy folder
@@ -18,6 +19,11 @@ FLAG = "WAIT.FLG"       # the key feeder's "I am waiting" file in the root of th
 # The shell command that mounts each kind of drive, from the letter and the engine's path.
 MOUNTS = {"image": "imgmount %s %s -t floppy", "read-only image": "imgmount %s %s -t floppy -ro",
           "floppy": "mount %s %s -t floppy", "folder": "mount %s %s"}
+
+
+def mount(drive, path):
+    """The shell command that mounts `drive`, its contents at `path` as the engine sees them."""
+    return MOUNTS[drive.kind] % (drive.letter, path) + (" -label " + drive.label if drive.label else "")
 
 
 # The engines' settings, shared with qxconf (its try-out and web page) in tools/dosbox/.

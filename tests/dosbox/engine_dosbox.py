@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import time
 
-from engine import FLAG, MOUNTS, Engine, fill_folder, settings
+from engine import FLAG, Engine, fill_folder, mount, settings
 
 
 class Dosbox(Engine):
@@ -34,7 +34,7 @@ class Dosbox(Engine):
         if "dos" in self.machine:
             command += ["-c", "ver set " + self.machine["dos"].replace(".", " ")]
         for drive in drives:
-            command += ["-c", MOUNTS[drive.kind] % (drive.letter, drive.path)]
+            command += ["-c", mount(drive, drive.path)]
         command += ["-c", "call " + batch, "-c", "exit"]
         floppies = [drive.path for drive in drives if drive.kind == "floppy"]
         self.floppy = floppies[0] if floppies else None

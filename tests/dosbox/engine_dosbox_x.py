@@ -10,7 +10,7 @@ import subprocess
 import threading
 import uuid
 
-from engine import FLAG, IMAGE_KINDS, MOUNTS, Drive, Engine, settings
+from engine import FLAG, IMAGE_KINDS, Drive, Engine, mount, settings
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosbox_x.js")
@@ -56,7 +56,7 @@ class DosboxX(Engine):
         load, save = [], []
         for drive in drives:
             memory = memory_path(drive)
-            conf.append(MOUNTS[drive.kind] % (drive.letter, memory))
+            conf.append(mount(drive, memory))
             save.append([memory, drive.path])
             if drive.kind in IMAGE_KINDS:
                 load.append([memory, drive.path])

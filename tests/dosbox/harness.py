@@ -230,6 +230,7 @@ class Machine:
         self.image = None       # drive A: as a floppy image (read-only when image_read_only) ...
         self.image_read_only = False
         self.floppy = None      # ... or as a host folder mounted as a floppy
+        self.floppy_label = None
         self.images = {}        # other floppy drives: {letter: image path}
         self.running = False
         self.pauses = 0
@@ -248,7 +249,10 @@ class Machine:
         self.image_read_only = read_only
         make_image(self.image, files)
 
-    def a_folder(self, files):
+    def a_folder(self, files, label=None):
+        """Drive A: as a host folder holding `files`, with the volume label `label` (one word)
+        for as long as the session lasts, whatever disk is swapped in."""
+        self.floppy_label = label
         self.floppy = os.path.join(self.root, "a")
         os.makedirs(self.floppy, exist_ok=True)
         fill_folder(self.floppy, files)
@@ -307,7 +311,7 @@ class Machine:
         if self.image:
             drives.append(Drive("A", self.image, "read-only image" if self.image_read_only else "image"))
         elif self.floppy:
-            drives.append(Drive("A", self.floppy, "floppy"))
+            drives.append(Drive("A", self.floppy, "floppy", self.floppy_label))
         drives += [Drive(letter, path, "image") for letter, path in sorted(self.images.items())]
         return drives + [Drive("C", self.c, "folder"), Drive("D", self.d, "folder")]
 

@@ -14,6 +14,7 @@ class Scenario(unittest.TestCase):
     steps = []
     typed = []
     floppy_folder = False       # drive A: as a host folder (for disk swaps) instead of an image
+    floppy_label = None         # the folder's volume label, one word
     floppy_read_only = False    # drive A: as an image the engine mounts read-only (Engine.read_only_images)
     limit = 30                  # seconds the session may take
     machine_options = {}        # another kind of machine (Engine.options); skipped where lacking
@@ -30,7 +31,7 @@ class Scenario(unittest.TestCase):
         cls.machine = harness.Machine(**cls.machine_options)
         try:
             if cls.floppy_folder:
-                cls.machine.a_folder(cls.files)
+                cls.machine.a_folder(cls.files, cls.floppy_label)
             else:
                 cls.machine.a_image(cls.files, cls.floppy_read_only)
             cls.prepare(cls.machine)

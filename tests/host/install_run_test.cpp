@@ -218,11 +218,11 @@ const Scenario Scenarios[] = {
          std::filesystem::remove(sim::HostPath("A:\\DATA.EXE"));
          std::ofstream(sim::HostPath("A:\\DATA")) << "not a program";
      }},
-    // A copy takes every disk into one directory: a disk that repeats the last one's files, or holds
-    // none, is asked for again; one that shares a name with it is taken.
+    // A copy takes every disk into one directory: a disk without labels that would replace a file an
+    // earlier disk brought, or that holds none, is asked for again.
     {"same disk again", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
-     {{" ERROR!  This is the disk you just installed.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
-     {"QX/README.TXT", "QX/P2.TXT"}, "", [] { sim::NextRun().beforeKey[3] = [] { PutDisk({"INSTALL.COM", "P2.TXT"}); }; }},
+     {{" ERROR!  This is not DISK 2.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
+     {"QX/README.TXT", "QX/P2.TXT"}, "", [] { sim::NextRun().beforeKey[3] = [] { PutDisk({"P2.TXT"}); }; }},
     {"empty disk", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
      {{" ERROR!  This disk holds no files.", "", "Insert DISK 2 then press ENTER.", ""}, Completion}, "C:\\QX",
      {"QX/README.TXT", "QX/P2.TXT"}, "", [] {
@@ -255,7 +255,6 @@ const Scenario Scenarios[] = {
          std::ofstream(sim::HostPath("A:\\SETUP.BAT")) << "batch";
          sim::NextRun().programs["A:\\SETUP.BAT"] = [](const std::string&) {
              std::ofstream(sim::HostPath("SETUP.DAT")) << "batch";
-             sim::Machine().childEnd = 1;   // what no interpreter tells
          };
      }},
     // The archive search asks for hidden and system files too.
@@ -275,15 +274,18 @@ const Scenario Scenarios[] = {
     // A hidden file of the disk is no file COPY takes, and none the check waits for.
     {"copy passes hidden files", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",
      {"QX/INSTALL.COM"}, "", [] { sim::NextRun().attributes["A:\\README.TXT"] = HiddenFile; }},
-    // The disk listing tells disks apart by sizes as well as names, and by every name both ways.
-    {"same names, other sizes", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r", {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"},
-     {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] {
+    // A disk that would replace a file of the last one is not the next, whatever its sizes, and
+    // however few of the last one's files it holds.
+    {"same names, other sizes", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\x1b", {"COPY A:\\*.* C:\\QX"},
+     {{" ERROR!  This is not DISK 2.", "", "Insert DISK 2 then press ENTER.", ""}, Canceled}, "A:\\",
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "", [] {
          sim::NextRun().beforeKey[2] = [] {
              std::ofstream(sim::HostPath("A:\\README.TXT")) << "read me, disk 2";
          };
      }},
-    {"part of the last disk's files", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r",
-     {"COPY A:\\*.* C:\\QX", "COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX", {"QX/INSTALL.COM", "QX/README.TXT"}, "",
+    {"part of the last disk's files", {{DiskCount, "2"}, {ArchiveName, ""}}, "\ry\r\x1b", {"COPY A:\\*.* C:\\QX"},
+     {{" ERROR!  This is not DISK 2.", "", "Insert DISK 2 then press ENTER.", ""}, Canceled}, "A:\\",
+     {"QX/INSTALL.COM", "QX/README.TXT"}, "",
      [] { sim::NextRun().beforeKey[2] = [] { std::filesystem::remove(sim::HostPath("A:\\INSTALL.COM")); }; }},
     // Started as A:INSTALL from C:\, the copy takes the files of A:, none of C:.
     {"copy started from C:", {{ArchiveName, ""}}, "\ry", {"COPY A:\\*.* C:\\QX", "C:"}, {Completion}, "C:\\QX",

@@ -133,6 +133,37 @@ TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
     }
 }
 
+// A batch archive's end is its interpreter's: check says what the installation can know of it, and
+// names each batch among the programs; a release of programs alone gets no such line.
+TEST_F(QxconfTest, CheckSaysWhatABatchArchiveTellsTheInstallation) {
+    harness::Folder parts;
+    parts.Write("ONE.EXE", "MZ one");
+    parts.Write("SETUP.BAT", "@echo off\r\n");
+    const std::string release = work.path() + "/qx.toml", one = parts.path() + "/ONE.EXE", batch = parts.path() + "/SETUP.BAT";
+    const struct {
+        std::vector<std::string> programs, batches;
+    } cases[] = {
+        {{one, batch}, {batch}},
+        {{one, one}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string listed;
+        for (const std::string& program : c.programs) listed += (listed.empty() ? "\"" : ", \"") + program + "\"";
+        work.Write("qx.toml", "program = \"INSTALL.COM\"\nout = \"out\"\n[disks]\nsize = \"1.44M\"\narchive = \"QX\"\nprograms = [" + listed +
+                                  "]\n[values]\nSpaceNeeded = 1000\n");
+        Result check = Qxconf(scratch, {"check", release});
+        EXPECT_EQ(check.status, 0) << check.out;
+        const std::string note = release + ":6: a batch archive is only as sure as its last command's exit code, and only where the "
+                                 "command interpreter hands that back (DOSBox's gives 0); otherwise the installation knows only that "
+                                 "something arrived: ";
+        EXPECT_EQ(check.out.find(note + batch + "\n") != std::string::npos, !c.batches.empty()) << check.out;
+        EXPECT_EQ(check.out.find("batch archive") != std::string::npos, !c.batches.empty()) << check.out;
+        nlohmann::json json = nlohmann::json::parse(Qxconf(scratch, {"check", release, "--json"}).out);
+        EXPECT_EQ(json.contains("batch_archives") ? json["batch_archives"]["paths"].get<std::vector<std::string>>() : std::vector<std::string>(),
+                  c.batches);
+    }
+}
+
 TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
     struct Case {
         const char* name;

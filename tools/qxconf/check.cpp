@@ -18,6 +18,14 @@ bool IsReleaseFile(const std::string& path) {
     return path.size() > 5 && Upper(path.substr(path.size() - 5)) == ".TOML";
 }
 
+// A batch file's end is the interpreter's: the installation reads the exit code the interpreter
+// hands back, which is the batch's last command's or, from some (DOSBox's), always 0.
+const char BatchNote[] =
+    "a batch archive is only as sure as its last command's exit code, and only where the command interpreter hands "
+    "that back (DOSBox's gives 0); otherwise the installation knows only that something arrived: ";
+
+bool IsBatch(const std::string& name) { return Upper(std::filesystem::path(name).extension().string()) == ".BAT"; }
+
 // The dry run of build: every problem before packing, then, when there is none, the plan itself
 // (the pack mode packs, in memory) with the checks that need the disk count.
 Outcome CheckRelease(const std::string& file) {
@@ -31,6 +39,14 @@ Outcome CheckRelease(const std::string& file) {
         std::string listed;
         for (const std::string& path : left) listed += (listed.empty() ? "" : ", ") + path;
         if (!left.empty()) data["left_out_by_default"] = {{"paths", left}, {"text", r.Where(pack ? "pack" : "product") + "left out by default (" + DefaultExclude + "): " + listed}};
+    }
+    if (r.mode == DiskMode::Archive) {
+        std::vector<std::string> batches;
+        for (const std::string& program : r.archives)
+            if (IsBatch(r.archiveName.find('.') == std::string::npos ? program : r.archiveName)) batches.push_back(program);
+        std::string listed;
+        for (const std::string& path : batches) listed += (listed.empty() ? "" : ", ") + path;
+        if (!batches.empty()) data["batch_archives"] = {{"paths", batches}, {"text", r.Where("programs") + BatchNote + listed}};
     }
     if (problems.empty()) try {
             PlannedRelease planned = PlanRelease(release.disks);
@@ -73,7 +89,8 @@ void PrintCheck(const Json& data) {
     std::string file = data["file"];
     for (const auto& problem : data["problems"]) std::cout << Printed(problem) << "\n";
     if (data.contains("release")) {
-        if (data.contains("left_out_by_default")) std::cout << data["left_out_by_default"]["text"].get<std::string>() << "\n";
+        for (const char* note : {"left_out_by_default", "batch_archives"})
+            if (data.contains(note)) std::cout << data[note]["text"].get<std::string>() << "\n";
         if (data["problems"].empty())
             std::cout << file << ": the release builds: " << data["disks"] << " disk" << (data["disks"] == 1 ? "" : "s") << " of "
                       << data["size"].get<std::string>() << " in the " << data["mode"].get<std::string>() << " mode\n";
