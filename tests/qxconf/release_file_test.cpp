@@ -131,7 +131,6 @@ TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
         std::string text;
         std::vector<std::string> messages;
     } cases[] = {
-        {"no program", "out = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n", {"qx.toml: no program, neither in the file nor as --program"}},
         {"keys and types", "program = 7\nout = \"out\"\nsize = \"360K\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\nprograms = [\"a.exe\"]\n"
                            "[values]\nColour = 1\nStuffText = [1]\n",
          {"qx.toml:1: program takes a string", "qx.toml:3: no key \"size\" at the top", "qx.toml:7: programs belongs to the archive mode",

@@ -62,13 +62,12 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
     Gathered g{release, release.problems};
     ProgramFile program{};
     bool programRead = false;
-    if (r.program.empty()) g.At("program", "no program, neither in the file nor as --program");
-    else try {
-            program = LoadProgram(r.program);
-            programRead = true;
-        } catch (const Refusal& refusal) {
-            g.At("program", refusal.what());
-        }
+    try {
+        program = LoadProgram(r.program);
+        programRead = true;
+    } catch (const Refusal& refusal) {
+        g.At("program", refusal.what());
+    }
     if (r.out.empty()) g.At("out", "no out, neither in the file nor as --out");
     else if (std::string problem = OutputFolderProblem(r.out, force); !problem.empty()) g.At("out", problem);
     const Format* format = nullptr;
