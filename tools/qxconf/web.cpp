@@ -92,7 +92,6 @@ Outcome Web(const WebCommandRequest& w) {
 
     std::vector<ZipEntry> bundle = {Stored(".jsdos/dosbox.conf", DosboxConf(images.size(), InstallerStart)), Stored("c/", "")};
     for (const std::string& image : images) bundle.push_back(Stored(fs::path(image).filename().string(), ReadWhole(image)));
-    uintmax_t bytes = 0;
     WriteOutputFolder(out, w.force, [&](const std::string& folder) {
         std::ofstream(folder + "/index.html", std::ios::binary) << WebPage(release.web.name, images.size(), DosboxConf(images.size(), KeptStart));
         std::ofstream(folder + "/release.jsdos", std::ios::binary) << ZipArchive("", bundle);
@@ -103,10 +102,12 @@ Outcome Web(const WebCommandRequest& w) {
             << "The player in this folder is the npm package js-dos " << version
             << " (its emulators: DOSBox-X in WebAssembly), under the GNU General Public License version 2 (GPL-2.0), in LICENSE.txt.\n"
             << "Its source: the npm package js-dos@" << version << " and https://github.com/caiiiycuk/js-dos\n";
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file()) bytes += entry.file_size();
         return Dumped({{"written_by", "qxconf web, whose --force may replace this folder whole"}}) + "\n";
     });
+    // The folder as it is uploaded, the mark that lets --force replace it included.
+    uintmax_t bytes = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file()) bytes += entry.file_size();
     Json data = {{"release", w.file}, {"images", images}, {"out", out}, {"page", out + "/index.html"}, {"player", "js-dos " + version}, {"bytes", bytes}};
     return {data};
 }
