@@ -56,6 +56,23 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
         }
 }
 
+// Of a 360K disk's 354 clusters, the small files take 71 each and the large 247: in name order the
+// two small ones would go onto disk 1, where neither large one then fits, and take three disks.
+TEST_F(QxconfTest, TheCopyModeFillsDisksLargestFirst) {
+    harness::Folder product;
+    product.Write("A.DAT", Part('a', 72000));
+    product.Write("B.DAT", Part('b', 72000));
+    product.Write("C.DAT", Part('c', 252000));
+    product.Write("D.DAT", Part('d', 252000));
+    std::string out = work.path() + "/release";
+    Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--product", product.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(work.List("release"), (std::vector<std::string>{".qxconf", "DISK1.IMG", "DISK2.IMG"}));
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/C.DAT\n::/A.DAT\n");
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK2.IMG ::"), "::/D.DAT\n::/B.DAT\n");
+    EXPECT_EQ(FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"))[DiskCount], "2");
+}
+
 TEST_F(QxconfTest, DisksLeaveTheVolumeLabelItsRootEntry) {
     // A 360K root holds 112 entries: the label, INSTALL.COM and 110 files fill the first disk.
     harness::Folder product;
@@ -144,7 +161,7 @@ TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
         {"long name", {{"LONGFILENAME.TXT", 10}}, {}, "LONGFILENAME.TXT is no DOS name"},
         {"same DOS name", {{"x.txt", 1}, {"X.TXT", 1}}, {}, "are the same DOS name"},
         {"installer's name", {{"install.com", 1}}, {}, "would take the place of the installer"},
-        {"subfolder", {{"SUB/A.TXT", 1}}, {}, "is not a file"},
+        {"subfolder", {{"SUB/A.TXT", 1}}, {}, "SUB is a folder: the copy mode copies only the files of each disk's root; the pack mode"},
         {"space given too small", {{"A.DAT", 100000}}, {"SpaceNeeded=1000"}, "SpaceNeeded \"1000\": less than the"},
         {"disk count given", {{"A.DAT", 1}}, {"DiskCount=2"}, "DiskCount follows from the disks"},
     };
