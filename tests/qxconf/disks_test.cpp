@@ -92,16 +92,24 @@ TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {
     harness::Folder parts;
     parts.Write("first.exe", "MZ one");
     parts.Write("second.exe", "MZ two");
-    std::string out = work.path() + "/release";
-    Result r = Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx", "--program", parts.path() + "/first.exe",
-                                "--program", parts.path() + "/second.exe", "SpaceNeeded=500000"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX1.EXE\n");
-    EXPECT_EQ(Shell("mtype -i " + out + "/DISK2.IMG ::QX2.EXE"), "MZ two");
-    std::vector<std::string> fields = FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"));
-    EXPECT_EQ(fields[DiskCount], "2");
-    EXPECT_EQ(fields[ArchiveName], "QX");
-    EXPECT_EQ(fields[SpaceNeeded], "500000");
+    std::string first = parts.path() + "/first.exe", second = parts.path() + "/second.exe";
+    // --program for each, or once for all as the README writes it, NAME=VALUE behind them.
+    const std::vector<std::vector<std::string>> spellings = {{"--program", first, "--program", second}, {"--program", first, second}};
+    for (const std::vector<std::string>& programs : spellings) {
+        SCOPED_TRACE(programs.size());
+        std::string out = work.path() + "/release" + std::to_string(programs.size());
+        std::vector<std::string> arguments = {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx"};
+        arguments.insert(arguments.end(), programs.begin(), programs.end());
+        arguments.push_back("SpaceNeeded=500000");
+        Result r = Qxconf(scratch, arguments);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX1.EXE\n");
+        EXPECT_EQ(Shell("mtype -i " + out + "/DISK2.IMG ::QX2.EXE"), "MZ two");
+        std::vector<std::string> fields = FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"));
+        EXPECT_EQ(fields[DiskCount], "2");
+        EXPECT_EQ(fields[ArchiveName], "QX");
+        EXPECT_EQ(fields[SpaceNeeded], "500000");
+    }
 }
 
 TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
