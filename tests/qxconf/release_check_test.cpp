@@ -56,7 +56,12 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":7: DefaultPath \"C:[09h]c\": holds the byte 09h; only printable ASCII characters (20h to 7Eh) are accepted; a DOS path takes single quotes, which read backslashes as they are: 'C:\\tc'",
           f + ":8: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
           f + ":9: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647."}},
+        {"a refusal while the disks are planned",
+         "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\nprograms = [\"a.exe\", \"b.exe\"]\narchive = \"QX.EXE\"\n[values]\nSpaceNeeded = 1000\n",
+         {f + ":6: ArchiveName \"QX.EXE\": has an extension, but with 2 disks the disk number goes behind the whole name: give it without one (DATA runs DATA1, DATA2, ...)"}},
     };
+    release.Write("a.exe", "MZ one");
+    release.Write("b.exe", "MZ two");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         release.Write("qx.toml", c.text);
@@ -86,6 +91,16 @@ TEST_F(ReleaseFileTest, CheckSaysWhatARightReleaseBuildsAndWritesNothing) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, release.path() + "/qx.toml: the release builds: 3 disks of 360K in the copy mode\n");
     EXPECT_FALSE(release.Exists("out"));
+    // After the build, the folder it wrote is refused as build refuses it, and taken under --force.
+    ASSERT_EQ(Qxconf(scratch, {"build", release.path() + "/qx.toml"}).status, 0);
+    std::map<std::string, std::string> built = harness::Contents(release.path() + "/out");
+    Result again = Qxconf(scratch, {"check", release.path() + "/qx.toml"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.out.find("or --force replaces this one, which qxconf wrote"), std::string::npos) << again.out;
+    Result forced = Qxconf(scratch, {"check", release.path() + "/qx.toml", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_EQ(forced.out, check.out);
+    EXPECT_EQ(harness::Contents(release.path() + "/out"), built);
 }
 
 }  // namespace
