@@ -231,9 +231,11 @@ async function main() {
         assert.deepStrictEqual(Object.keys(files).sort(), Object.keys(expected).sort());
         for (const name of Object.keys(expected)) assert.ok(files[name] === expected[name], name + " differs from the product");
 
+        await untilScreen(page, "C:\\QX>", deadline);
+        await page.screenshot({ path: path.join(work, "end.png") });
+
         // The numpad types at the DOS prompt, as a browser with NumLock on reads it (puppeteer's
         // keyboard has it off); the keys the canvas takes do nothing in the browser.
-        await untilScreen(page, "C:\\QX>", deadline);
         await page.keyboard.type("ECHO ");
         await page.evaluate(() => {
             for (const [code, key] of [["Numpad7", "7"], ["Numpad0", "0"], ["NumpadAdd", "+"], ["Numpad1", "1"], ["NumpadEnter", "Enter"]])
@@ -247,8 +249,6 @@ async function main() {
             return !event.defaultPrevented;
         }));
         assert.deepStrictEqual(kept, [], "keys left to the browser");
-        await sleep(1000);
-        await page.screenshot({ path: path.join(work, "end.png") });
 
         // The browser keeps C:: a reload starts at its prompt with the same files.
         await until("C: kept in the browser", () => page.evaluate(() => window.qx.isKept()), deadline);
@@ -258,6 +258,13 @@ async function main() {
         assert.match(await hintOf(page), /^C: holds what was installed on an earlier visit/);
         assert.deepStrictEqual(await installed(page), files, "C: after a reload");
         await page.screenshot({ path: path.join(work, "kept.png") });
+        // The record of an earlier qxconf's page, the bundle alone, is taken as an installation (the
+        // page here saves no more, which would write its own record at the reload).
+        await page.evaluate(async () => { keeping = false; await store.put((await window.qx.kept()).changes); });
+        await page.reload();
+        await untilScreen(page, "C:\\>", deadline);
+        assert.match(await hintOf(page), /^C: holds what was installed on an earlier visit/);
+        assert.deepStrictEqual(await installed(page), files, "C: of an earlier page's record");
 
         // 'Start again' empties C: and runs the installer anew; an empty C: is no C: to keep.
         await startAgain(page, deadline);

@@ -201,7 +201,10 @@ async function start() {
     emulators.pathPrefix = "player/";
     const [bundle, wasm] = await Promise.all(["release.jsdos", "player/wdosbox-x.wasm"].map(async (file) => new Uint8Array(await (await fetch(file)).arrayBuffer())));
     fonts = screenText.fontsOf(wasm);
-    const kept = await store.get().catch((error) => stopKeeping(error));
+    // The page of an earlier qxconf kept the bundle alone, with no mark of a finished installation:
+    // taken as one, as that page took it, so that a new upload of the release keeps its visitors' C:.
+    const record = await store.get().catch((error) => stopKeeping(error));
+    const kept = record instanceof Uint8Array ? { changes: record, finished: true } : record;
     let init = bundle;
     if (kept) {
         init = [await emulators.bundleUpdateConfig(bundle, { dosboxConf: KEPT_CONF, jsdosConf: { version: emulators.version } }), kept.changes];
