@@ -68,8 +68,8 @@ TEST_F(QxconfTest, TheCopyModeFillsDisksLargestFirst) {
     Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--product", product.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(work.List("release"), (std::vector<std::string>{".qxconf", "DISK1.IMG", "DISK2.IMG"}));
-    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/C.DAT\n::/A.DAT\n");
-    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK2.IMG ::"), "::/D.DAT\n::/B.DAT\n");
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/A.DAT\n::/C.DAT\n");
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK2.IMG ::"), "::/B.DAT\n::/D.DAT\n");
     EXPECT_EQ(FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"))[DiskCount], "2");
 }
 

@@ -77,6 +77,9 @@ DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& pro
         }
     }
     RefuseAll(r.Where("product"), problems);
+    // On each disk in name order, as on the folder's listing, behind the installer on disk 1.
+    for (Disk& disk : plan.disks)
+        std::sort(disk.files.begin() + (&disk == &plan.disks[0]), disk.files.end(), [](const DiskFile& a, const DiskFile& b) { return a.name < b.name; });
     TargetFolder target;
     target.fileSizes.push_back(program.size);
     for (const DiskFile& file : files) target.fileSizes.push_back(file.size);
