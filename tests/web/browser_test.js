@@ -1,6 +1,6 @@
 // browser_test.js: the web page of a two-disk pack-mode release in headless Chromium, read back
 // from its screen at every step: a click on the disk button and F12 before the installer asks for
-// a disk change nothing; Enter and y; a reload at the second disk's prompt says the installation
+// a disk change nothing; N at the question ends the installer; Enter and y; a reload at the second disk's prompt says the installation
 // did not finish, and 'Start again' runs it anew; the disk button at that prompt, and the installed
 // files read back from the emulator and compared byte for byte with the product; numpad keys at
 // the DOS prompt, and keys the page keeps from the browser. A reload finds the same files on C:,
@@ -156,7 +156,7 @@ async function startAgain(page, deadline) {
 async function installDisk1(page, deadline) {
     await page.focus("#screen");
     await page.keyboard.press("Enter");
-    await sleep(500);
+    await untilHint(page, /^Press Y to install into the folder shown/, deadline);
     await page.keyboard.press("KeyY");
     await untilScreen(page, DISK_2, deadline);
     await untilHint(page, /^The installer asks for disk 2: press 'Insert disk 2'/, deadline);
@@ -206,6 +206,14 @@ async function main() {
         await page.focus("#screen");
         await page.keyboard.press("F12");
         assert.match(await driveOf(page), /^Disk 1 of 2/);
+
+        // N at the question ends the installer, and the hint says so.
+        await page.keyboard.press("Enter");
+        await untilHint(page, /^Press Y to install into the folder shown/, deadline);
+        await page.keyboard.press("KeyN");
+        await untilScreen(page, "A:\\>", deadline);
+        await untilHint(page, /^The installer ended without installing/, deadline);
+        await startAgain(page, deadline);
 
         // A reload at the second disk's prompt keeps the half-installed C: and says it is unfinished.
         await installDisk1(page, deadline);

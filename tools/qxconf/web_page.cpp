@@ -84,12 +84,13 @@ const context = canvas.getContext("2d");
 const insert = document.getElementById("insert");
 const hint = document.getElementById("hint");
 
-// What the installer's screen shows, first match first: a line anywhere on it, or the last line
-// (the cursor's alone below it aside), where the installer waits for a key; the hint for it, and
-// the disk it asks for.
+// What the installer's screen shows, first match first: a line anywhere on it, or the last line,
+// where the installer waits for a key (the lines read without trailing blanks and the cursor,
+// blank ones left out); the hint for it, and the disk it asks for.
 const STATES = [
     { any: /Installation Completed!/, done: true, hint: () => "Installed. This browser keeps C: for your next visit; 'Start again' empties it and installs anew" },
     { any: /Installation Canceled!/, hint: () => "The installation was canceled; the reason is on the screen. 'Start again' installs anew" },
+    { any: /PRESS ENTER to ACCEPT[^]*\n[A-Z]:\\[^\n]*>$/, hint: () => "The installer ended without installing; 'Start again' runs it anew" },
     { last: /Insert DISK (\d+)/, hint: (disk) => qx.disk === disk ? "Disk " + disk + " is in drive A: press Enter"
         : "The installer asks for disk " + disk + ": press 'Insert disk " + disk + "' (or F12), then Enter" },
     { last: /IS THIS CORRECT\?/, hint: () => "Press Y to install into the folder shown, N to cancel" },
@@ -107,7 +108,7 @@ function showDisk() {
 let fonts = null;
 qx.screen = () => (fonts ? screenText.read(canvas, fonts) : []);
 function follow() {
-    const lines = qx.screen().filter((line) => !/^[\s_]*$/.test(line));
+    const lines = qx.screen().map((line) => line.replace(/_?\s*$/, "")).filter((line) => line);
     let match = null;
     const state = STATES.find((s) => (match = s.any ? lines.join("\n").match(s.any) : (lines[lines.length - 1] || "").match(s.last)));
     const disk = match && match[1] ? Number(match[1]) : 0;
