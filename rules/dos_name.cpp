@@ -60,7 +60,7 @@ const char* NameFaultReason(NameFault fault) {
         nullptr,
         "is empty",
         "is . or ..",
-        "is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3",
+        "is no DOS name: a name of 1 to 8 characters, then optionally a dot and an extension of 1 to 3 characters",
         "holds a character DOS refuses in a name",
         "is the name of a DOS device, which DOS opens in place of a file whatever the extension",
     };

@@ -8,7 +8,7 @@ enum class NameFault : uint8_t {
     None,
     Empty,
     Dots,        // . or ..
-    Shape,       // not 1 to 8 characters, then optionally a dot and 1 to 3
+    Shape,       // not a name of 1 to 8 characters, then optionally a dot and an extension of 1 to 3
     Character,   // a byte that DOS refuses in a name
     Device,      // a device's name, with or without an extension
 };

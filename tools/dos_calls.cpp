@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -36,14 +37,15 @@ long Count(const fs::path& root, const std::string& program, const std::string& 
     std::ofstream(root / "a" / "QXPACKS.EXE") << "archive";   // the installer looks for it on the disk
     std::ofstream(root / "c" / "INSTALL.COM", std::ios::binary) << program;
     std::ofstream(root / "c" / "COMMAND.COM") << "interpreter";   // what COMSPEC names
-    sim::NextRun() = sim::Setup{};
-    sim::NextRun().drives['A'] = {(root / "a").string()};
-    sim::NextRun().drives['C'] = {(root / "c").string()};
-    sim::NextRun().currentDrive = current;
-    sim::NextRun().programPath = std::string(1, current) + ":\\INSTALL.COM";   // started from the current drive
-    sim::NextRun().programs["A:\\QXPACKS.EXE"] = [](const std::string&) {
+    sim::Setup setup;
+    setup.drives['A'] = {(root / "a").string()};
+    setup.drives['C'] = {(root / "c").string()};
+    setup.currentDrive = current;
+    setup.programPath = std::string(1, current) + ":\\INSTALL.COM";   // started from the current drive
+    setup.programs["A:\\QXPACKS.EXE"] = [](const std::string&) {
         std::ofstream(sim::HostPath("QX.DAT")) << "product";
     };
+    sim::NextRun() = std::move(setup);
     Type(keys);
     if (!sim::StartProgram() || !sim::Machine().ended || !worked(root, program)) return -1;
     return long(sim::Machine().dosCalls);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# test.sh: builds INSTALL.COM and the host tests, and runs every test; at the end it prints the wall
-# time of each phase. --quick: the loop while working: the build, and its tests but those under
-# DOSBox-X (the host tests and every DOSBox test under DOSBox 0.74).
+# test.sh: builds INSTALL.COM and the host tests, and runs every test, those of the README's Release
+# build too; at the end it prints the wall time of each phase. --quick: the loop while working: the
+# build, and its tests but those under DOSBox-X (the host tests and every DOSBox test under DOSBox 0.74).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -75,10 +75,21 @@ sanitized() {
     wait "$tests" || status=$?
     return "$status"
 }
+# The README's own build, a Release one (the default type), whose optimiser warns where the others
+# do not: built beside the tests at a lower priority, its ctest run once theirs is done.
+release_build() {
+    local log=$top/build-release/build.log
+    mkdir -p "$top/build-release"
+    { cmake -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release && cmake --build "$top/build-release" -j "$jobs"; } >"$log" 2>&1 ||
+        { tail -50 "$log"; return 1; }
+}
 ( renice -n 10 -p "$BASHPID" >/dev/null; sanitized ) &
 background=$!
+( renice -n 10 -p "$BASHPID" >/dev/null; phase release-build release_build ) &
+release=$!
 status=0
 phase tests ctest --test-dir "$top/build" --output-on-failure -j "$jobs" || status=$?
+wait "$release" && phase release-tests ctest --test-dir "$top/build-release" --output-on-failure -j "$jobs" || status=1
 wait "$background" || status=1
 [ "$status" = 0 ] || exit "$status"
 

@@ -325,7 +325,7 @@ class ReadmeReleaseScript(unittest.TestCase):
             output = result.stdout.decode()
             self.assertIn("every value is one the installation run takes as meant", output)
             self.assertIn("Installation Completed!", output)
-            self.assertIn("QX/QX.BAT", output)
+            self.assertIn("Every installed file has the size and CRC-32 of the release's", output)
             self.assertEqual(sorted(os.listdir(os.path.join(clone, "release"))),
                              [".qxconf", "DISK1.IMG", "INSTALL.COM", "README.TXT", "dosbox.conf"])
         finally:

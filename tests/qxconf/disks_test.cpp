@@ -56,6 +56,23 @@ TEST_F(QxconfTest, DisksSpreadsAProductOverThreeImagesForTheCopyMode) {
         }
 }
 
+// Of a 360K disk's 354 clusters, the small files take 71 each and the large 247: in name order the
+// two small ones would go onto disk 1, where neither large one then fits, and take three disks.
+TEST_F(QxconfTest, TheCopyModeFillsDisksLargestFirst) {
+    harness::Folder product;
+    product.Write("A.DAT", Part('a', 72000));
+    product.Write("B.DAT", Part('b', 72000));
+    product.Write("C.DAT", Part('c', 252000));
+    product.Write("D.DAT", Part('d', 252000));
+    std::string out = work.path() + "/release";
+    Result r = Qxconf(scratch, {"disks", file, "--size", "360K", "--out", out, "--product", product.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(work.List("release"), (std::vector<std::string>{".qxconf", "DISK1.IMG", "DISK2.IMG"}));
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/A.DAT\n::/C.DAT\n");
+    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK2.IMG ::"), "::/B.DAT\n::/D.DAT\n");
+    EXPECT_EQ(FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"))[DiskCount], "2");
+}
+
 TEST_F(QxconfTest, DisksLeaveTheVolumeLabelItsRootEntry) {
     // A 360K root holds 112 entries: the label, INSTALL.COM and 110 files fill the first disk.
     harness::Folder product;
@@ -75,16 +92,24 @@ TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {
     harness::Folder parts;
     parts.Write("first.exe", "MZ one");
     parts.Write("second.exe", "MZ two");
-    std::string out = work.path() + "/release";
-    Result r = Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx", "--program", parts.path() + "/first.exe",
-                                "--program", parts.path() + "/second.exe", "SpaceNeeded=500000"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX1.EXE\n");
-    EXPECT_EQ(Shell("mtype -i " + out + "/DISK2.IMG ::QX2.EXE"), "MZ two");
-    std::vector<std::string> fields = FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"));
-    EXPECT_EQ(fields[DiskCount], "2");
-    EXPECT_EQ(fields[ArchiveName], "QX");
-    EXPECT_EQ(fields[SpaceNeeded], "500000");
+    std::string first = parts.path() + "/first.exe", second = parts.path() + "/second.exe";
+    // --program for each, or once for all as the README writes it, NAME=VALUE behind them.
+    const std::vector<std::vector<std::string>> spellings = {{"--program", first, "--program", second}, {"--program", first, second}};
+    for (const std::vector<std::string>& programs : spellings) {
+        SCOPED_TRACE(programs.size());
+        std::string out = work.path() + "/release" + std::to_string(programs.size());
+        std::vector<std::string> arguments = {"disks", file, "--size", "1.44M", "--out", out, "--archive", "qx"};
+        arguments.insert(arguments.end(), programs.begin(), programs.end());
+        arguments.push_back("SpaceNeeded=500000");
+        Result r = Qxconf(scratch, arguments);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Shell("mdir -b -i " + out + "/DISK1.IMG ::"), "::/INSTALL.COM\n::/QX1.EXE\n");
+        EXPECT_EQ(Shell("mtype -i " + out + "/DISK2.IMG ::QX2.EXE"), "MZ two");
+        std::vector<std::string> fields = FieldsAsLoaded(Shell("mtype -i " + out + "/DISK1.IMG ::INSTALL.COM"));
+        EXPECT_EQ(fields[DiskCount], "2");
+        EXPECT_EQ(fields[ArchiveName], "QX");
+        EXPECT_EQ(fields[SpaceNeeded], "500000");
+    }
 }
 
 TEST_F(QxconfTest, TheArchiveModeTakesSpaceNeededFromTheZipsBehindItsPrograms) {
@@ -175,7 +200,7 @@ TEST_F(QxconfTest, DisksRefusesWhatDoesNotFitAndWritesNoImage) {
         {"long name", {{"LONGFILENAME.TXT", 10}}, {}, "LONGFILENAME.TXT is no DOS name"},
         {"same DOS name", {{"x.txt", 1}, {"X.TXT", 1}}, {}, "are the same DOS name"},
         {"installer's name", {{"install.com", 1}}, {}, "would take the place of the installer"},
-        {"subfolder", {{"SUB/A.TXT", 1}}, {}, "is not a file"},
+        {"subfolder", {{"SUB/A.TXT", 1}}, {}, "SUB is a folder: the copy mode copies only the files of each disk's root; the pack mode"},
         {"space given too small", {{"A.DAT", 100000}}, {"SpaceNeeded=1000"}, "SpaceNeeded \"1000\": less than the"},
         {"disk count given", {{"A.DAT", 1}}, {"DiskCount=2"}, "DiskCount follows from the disks"},
     };

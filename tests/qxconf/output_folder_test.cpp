@@ -1,9 +1,12 @@
 // output_folder_test.cpp: a build's output folder is written whole or not at all: which folders it
 // may go into or replace, and a refusal or an interrupt leaving the folder as it was and no work
-// folder beside it, in build and in try.
+// folder beside it, in build and in try, whose --json still says it was interrupted.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "qxconf_run.h"
 
@@ -34,7 +39,8 @@ std::vector<std::string> WorkFolders(const std::string& folder) {
     return found;
 }
 
-pid_t Start(const std::vector<std::string>& arguments) {
+// Starts qxconf with `arguments`, its standard output into the file `out`.
+pid_t Start(const std::vector<std::string>& arguments, const char* out = "/dev/null") {
     std::vector<std::string> all = {QXCONF_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -42,7 +48,7 @@ pid_t Start(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
     posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -161,18 +167,41 @@ TEST_F(ReleaseFileTest, AnInterruptWhilePackingLeavesTheEarlierBuildAndNoWorkFol
     EXPECT_EQ(WorkFolders(release.path()), std::vector<std::string>{});
 }
 
-TEST_F(ReleaseFileTest, AnInterruptedTryLeavesNoWorkFolder) {
+// Waits until the child, or a program it started, writes into the pipe `fifo`, or the child ends
+// first; then interrupts it as Ctrl-C does. Its status.
+int InterruptOnWord(pid_t child, const std::string& fifo) {
+    int word = open(fifo.c_str(), O_RDONLY | O_NONBLOCK), ended = int(syscall(SYS_pidfd_open, child, 0));
+    pollfd watched[] = {{word, POLLIN, 0}, {ended, POLLIN, 0}};
+    // A backstop only: the word comes as soon as the stand-in runs, whatever the machine's load.
+    EXPECT_EQ(poll(watched, 2, 300000), 1);
+    EXPECT_TRUE(watched[0].revents & POLLIN) << "the child ended, or never started the program";
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(word);
+    close(ended);
+    return status;
+}
+
+TEST_F(ReleaseFileTest, AnInterruptedTryLeavesNoWorkFolderAndSaysSoInJson) {
     ASSERT_EQ(Build(Every("out")).status, 0);
-    // A stand-in for DOSBox 0.74 that never ends.
-    release.Write("dosbox", "#!/bin/sh\n[ \"$1\" = --version ] && echo 'DOSBox version 0.74' && exit 0\nexec sleep 60\n");
+    // A stand-in for DOSBox 0.74 that says when it runs and then never ends.
+    std::string fifo = release.path() + "/started";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    release.Write("dosbox", "#!/bin/sh\n[ \"$1\" = --version ] && echo 'DOSBox version 0.74' && exit 0\necho running >" + fifo + "\nexec sleep 60\n");
     fs::permissions(release.path() + "/dosbox", fs::perms::owner_all);
     harness::Folder temporary;
     setenv("TMPDIR", temporary.path().c_str(), 1);
-    pid_t run = Start({"try", release.path() + "/out", "--headless", "--helpers", release.path(), "--dosbox", release.path() + "/dosbox"});
+    // Standard output a file, as in a script: the interrupted status is written all the same.
+    std::string out = release.path() + "/try.json";
+    pid_t run = Start({"try", release.path() + "/out", "--headless", "--json", "--dosbox", release.path() + "/dosbox"},
+                      out.c_str());
     unsetenv("TMPDIR");
-    int status = InterruptWhen(run, [&] { return !fs::is_empty(temporary.path()); });
+    int status = InterruptOnWord(run, fifo);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_TRUE(fs::is_empty(temporary.path()));
+    nlohmann::json said = nlohmann::json::parse(release.Read("try.json"), nullptr, false);
+    EXPECT_TRUE(said.is_object() && said["status"] == "interrupted") << release.Read("try.json");
 }
 
 }  // namespace

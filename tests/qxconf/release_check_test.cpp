@@ -33,8 +33,8 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
           f + ":5: label \"STARFALL DISK\": with the disk number behind it, STARFALL DISK1 is no volume label: 1 to 11 of the characters a DOS name holds or spaces, no dot, and no space first",
           f + ":6: a cluster of 1000 bytes: FAT clusters are a power of two from 512 to 65536 bytes",
           f + ":7: " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in",
-          f + ":7: " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3",
-          f + ":7: " + bad + "/SUB is not a file: the copy mode copies only the files of each disk's root",
+          f + ":7: " + bad + "/LONGFILENAME.TXT is no DOS name: a name of 1 to 8 characters, then optionally a dot and an extension of 1 to 3 characters",
+          f + ":7: " + bad + "/SUB is a folder: the copy mode copies only the files of each disk's root; the pack mode (pack in [disks], disks --pack) takes the product with its subfolders",
           f + ":9: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
           f + ":10: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647.",
           f + ":11: DefaultPath \"A:\\STARFALL\": a floppy drive, where the installation's own disk stands; give a hard disk's path such as C:\\GAME",
@@ -45,7 +45,7 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
           f + ":3: no key \"colour\" at the top; program, out, [disks], [values] or [web]",
           f + ":5: no disk size 720; one of 360K, 720K, 1.2M, 1.44M",
           f + ":6: " + bad + "/ETC is a link to /etc/passwd, outside the product folder, which the product does not take in",
-          f + ":6: " + bad + "/LONGFILENAME.TXT is no DOS name: 1 to 8 characters, then optionally a dot and 1 to 3",
+          f + ":6: " + bad + "/LONGFILENAME.TXT is no DOS name: a name of 1 to 8 characters, then optionally a dot and an extension of 1 to 3 characters",
           f + ":6: " + bad + "/SUB/CON.TXT is the name of a DOS device, which DOS opens in place of a file whatever the extension (CON)"}},
         {"an archive mode without programs, and a backslash read as an escape",
          "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\narchive = \"QX\"\n[values]\nDefaultPath = \"C:\\tc\"\n",
@@ -56,7 +56,15 @@ TEST_F(ReleaseFileTest, CheckAndBuildPrintEveryProblemAtOnceInLineOrder) {
          {f + ":7: DefaultPath \"C:[09h]c\": holds the byte 09h; only printable ASCII characters (20h to 7Eh) are accepted; a DOS path takes single quotes, which read backslashes as they are: 'C:\\tc'",
           f + ":8: ExitInTarget \"YES\": is neither Y nor N (the run takes any text but Y as no, YES included)",
           f + ":9: SpaceNeeded \"LOTS\": The space needed is a number of bytes up to 2147483647."}},
+        {"a value of a type no field takes, one problem",
+         "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\nproduct = \"good\"\n[values]\nDefaultPath = 1.5\n",
+         {f + ":7: DefaultPath takes a string, a whole number or true/false"}},
+        {"a refusal while the disks are planned",
+         "program = \"INSTALL.COM\"\nout = \"new\"\n[disks]\nsize = \"360K\"\nprograms = [\"a.exe\", \"b.exe\"]\narchive = \"QX.EXE\"\n[values]\nSpaceNeeded = 1000\n",
+         {f + ":6: ArchiveName \"QX.EXE\": has an extension, but with 2 disks the disk number goes behind the whole name: give it without one (DATA runs DATA1, DATA2, ...)"}},
     };
+    release.Write("a.exe", "MZ one");
+    release.Write("b.exe", "MZ two");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         release.Write("qx.toml", c.text);
@@ -86,6 +94,16 @@ TEST_F(ReleaseFileTest, CheckSaysWhatARightReleaseBuildsAndWritesNothing) {
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, release.path() + "/qx.toml: the release builds: 3 disks of 360K in the copy mode\n");
     EXPECT_FALSE(release.Exists("out"));
+    // After the build, the folder it wrote is refused as build refuses it, and taken under --force.
+    ASSERT_EQ(Qxconf(scratch, {"build", release.path() + "/qx.toml"}).status, 0);
+    std::map<std::string, std::string> built = harness::Contents(release.path() + "/out");
+    Result again = Qxconf(scratch, {"check", release.path() + "/qx.toml"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.out.find("or --force replaces this one, which qxconf wrote"), std::string::npos) << again.out;
+    Result forced = Qxconf(scratch, {"check", release.path() + "/qx.toml", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.out;
+    EXPECT_EQ(forced.out, check.out);
+    EXPECT_EQ(harness::Contents(release.path() + "/out"), built);
 }
 
 }  // namespace

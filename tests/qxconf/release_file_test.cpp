@@ -123,6 +123,15 @@ TEST_F(ReleaseFileTest, HelpReleaseListsEveryKeyTheReaderTakes) {
     }
     for (const char* listed : {"program", "out", "size", "label", "cluster", "product", "archive", "programs", "pack", "exclude", "name"})
         EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.second == listed; })) << listed;
+    // Rows as the reader takes their keys: what each takes, then its default, under its table.
+    for (const char* row : {"program             the built INSTALL.COM, a path\n"
+                            "                    default: qxconf's own: share/qxconf/INSTALL.COM of an installed qxconf, the build's of one run from the build\n",
+                            "  cluster           the target drive's cluster size in bytes, in which SpaceNeeded is counted\n"
+                            "                    default: 32768\n",
+                            "[web]               the web page that qxconf web makes\n"
+                            "                    default: none: build does not read it\n"
+                            "  out               the web page's folder, a path\n"})
+        EXPECT_NE(help.out.find(row), std::string::npos) << row;
 }
 
 TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
@@ -131,7 +140,6 @@ TEST_F(ReleaseFileTest, NamesTheLineOfEachMistake) {
         std::string text;
         std::vector<std::string> messages;
     } cases[] = {
-        {"no program", "out = \"out\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\n", {"qx.toml: no program, neither in the file nor as --program"}},
         {"keys and types", "program = 7\nout = \"out\"\nsize = \"360K\"\n[disks]\nsize = \"360K\"\nproduct = \"product\"\nprograms = [\"a.exe\"]\n"
                            "[values]\nColour = 1\nStuffText = [1]\n",
          {"qx.toml:1: program takes a string", "qx.toml:3: no key \"size\" at the top", "qx.toml:7: programs belongs to the archive mode",

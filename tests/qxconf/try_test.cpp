@@ -97,6 +97,10 @@ TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {
     Result same = Qxconf(scratch, {"try", out, "--headless"});
     EXPECT_EQ(same.status, 0) << same.out << same.err;
     EXPECT_NE(same.out.find("Every installed file has the size and CRC-32 of the release's\n"), std::string::npos) << same.out;
+    // A run that holds is summed up, not listed file by file.
+    const std::string summed = "Installed on C: 5 files, " + std::to_string(3 * 300000 + 9 + program.size()) + " bytes (--json lists them)\n";
+    EXPECT_NE(same.out.find(summed), std::string::npos) << same.out;
+    EXPECT_EQ(same.out.find("(300000 bytes)"), std::string::npos) << same.out;
 
     // A disk whose README.TXT is no longer the one the build put there.
     release.Write("other/README.TXT", "READ ME\r\n");
@@ -129,6 +133,24 @@ TEST_F(ReleaseFileTest, TryComparesTheInstalledFilesWithTheRelease) {
     for (size_t y = 0; y < 16; ++y)
         EXPECT_EQ(entry[prompt * 16 + y].substr(cursor * 24, 24), y == 13 || y == 14 ? white + white + white + white + white + white + white + white
                                                                                       : blue + blue + blue + blue + blue + blue + blue + blue) << y;
+}
+
+// A picture that cannot be written is refused before the run: before the DOSBox that is missing here.
+TEST_F(ReleaseFileTest, TryRefusesAPictureItCannotWriteBeforeTheRun) {
+    ASSERT_EQ(Build(Every("out")).status, 0);
+    const struct {
+        const char* option;
+        std::string path, reason;
+    } cases[] = {
+        {"--png", work.path() + "/none/end.png", "no folder " + work.path() + "/none"},
+        {"--png-entry", work.path(), "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        Result r = Qxconf(scratch, {"try", release.path() + "/out", "--headless", c.option, c.path, "--dosbox", "/nonexistent/dosbox"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qxconf: " + c.path + ": cannot be written: " + c.reason + "\n");
+    }
 }
 
 TEST_F(QxconfTest, TryEndsWithTheExtractorsReasonWhereItWaitsForAKey) {

@@ -27,7 +27,11 @@ Outcome Build(const BuildRequest& b) {
     RefuseProblems(b.file, ReleaseProblems(release, b.force));
     Release made;
     WriteOutputFolder(r.out, b.force, [&](const std::string& folder) {
-        made = MakeDisks(r, folder);
+        try {
+            made = MakeDisks(r, folder);
+        } catch (const Refusal& refusal) {
+            throw LocatedRefusal(b.file, refusal);
+        }
         std::string program = folder + "/INSTALL.COM";
         std::ofstream(program, std::ios::binary) << made.program;
         struct timespec times[2] = {{made.date, 0}, {made.date, 0}};

@@ -12,6 +12,7 @@ namespace {
 
 struct CheckRequest {
     std::string program;
+    bool force = false;   // a release's output folder that a build wrote, as build --force takes it
 };
 
 bool IsReleaseFile(const std::string& path) {
@@ -28,9 +29,9 @@ bool IsBatch(const std::string& name) { return Upper(std::filesystem::path(name)
 
 // The dry run of build: every problem before packing, then, when there is none, the plan itself
 // (the pack mode packs, in memory) with the checks that need the disk count.
-Outcome CheckRelease(const std::string& file) {
+Outcome CheckRelease(const std::string& file, bool force) {
     ReleaseRequest release = ReadRelease(file);
-    std::vector<ReleaseProblem> problems = ReleaseProblems(release, false);
+    std::vector<ReleaseProblem> problems = ReleaseProblems(release, force);
     Json data = {{"file", file}, {"release", true}};
     const DisksRequest& r = release.disks;
     if (r.mode == DiskMode::Copy || r.mode == DiskMode::Pack) {
@@ -48,23 +49,24 @@ Outcome CheckRelease(const std::string& file) {
         for (const std::string& path : batches) listed += (listed.empty() ? "" : ", ") + path;
         if (!batches.empty()) data["batch_archives"] = {{"paths", batches}, {"text", r.Where("programs") + BatchNote + listed}};
     }
+    std::vector<Problem> located;
+    for (const ReleaseProblem& problem : problems) located.push_back(Located(file, problem));
     if (problems.empty()) try {
             PlannedRelease planned = PlanRelease(release.disks);
             data["disks"] = planned.plan.disks.size();
             data["size"] = planned.format->name;
             data["mode"] = planned.plan.mode;
         } catch (const Refusal& refusal) {
-            problems.push_back({0, refusal.what()});
+            located = LocatedRefusal(file, refusal).problems;
         }
     ClearProgress();
-    std::vector<Problem> located;
-    for (const ReleaseProblem& problem : problems) located.push_back(Located(file, problem));
     data["problems"] = Listed(located);
-    return {data, problems.empty() ? 0 : 1};
+    return {data, located.empty() ? 0 : 1};
 }
 
 Outcome Check(const CheckRequest& r) {
-    if (IsReleaseFile(r.program)) return CheckRelease(r.program);
+    if (IsReleaseFile(r.program)) return CheckRelease(r.program, r.force);
+    if (r.force) throw UsageError("--force belongs to the check of a release file, whose output folder build --force may replace");
     Outcome shown = Shown(r.program);
     Json problems = shown.data["problems"];
     // Disk 1 of a release: the images beside it against the disks its INSTALL.COM asks for.
@@ -105,6 +107,7 @@ std::function<Outcome()> Define(CLI::App& command) {
                        "the program file, a floppy image with INSTALL.COM in its root, or a release file (.toml), "
                        "checked as build would take it, every problem at once, without writing anything")
         ->required();
+    command.add_flag("--force", r->force, "a release file: checks it as build --force takes it, whose output folder an earlier build may hold");
     return [r] { return Check(*r); };
 }
 

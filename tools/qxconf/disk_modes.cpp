@@ -37,6 +37,9 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
         std::string source = entry.path().string(), name = Upper(entry.path().filename().string());
         std::string nameProblem = DosNameProblem(entry.path().filename().string()), outside = LinkOutside(source, folder);
         if (!outside.empty()) problems.push_back(outside);
+        else if (entry.is_directory())
+            problems.push_back(source + " is a folder: the copy mode copies only the files of each disk's root; the pack mode (pack in [disks], "
+                               "disks --pack) takes the product with its subfolders");
         else if (!entry.is_regular_file()) problems.push_back(source + " is not a file: the copy mode copies only the files of each disk's root");
         else if (!nameProblem.empty()) problems.push_back(source + " " + nameProblem);
         else if (name == ProgramName) problems.push_back(source + " would take the place of the installer on disk 1");
@@ -51,15 +54,21 @@ std::vector<DiskFile> ProductFiles(const DisksRequest& r) {
     return files;
 }
 
-// Places each file on the first disk with room, in name order. The copy brings every file of
-// every disk into the target directory, the installer included.
+// Places each file on the first disk with room, the largest first (first-fit decreasing), names in
+// order among files that take as many clusters. Which disk holds a
+// file does not matter to the installation: it copies every file of every disk into the target
+// directory, the installer included, and looks for each afterwards.
 DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& program) {
     std::vector<DiskFile> files = ProductFiles(r);
+    std::vector<DiskFile> largestFirst = files;
+    std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](const DiskFile& a, const DiskFile& b) {
+        return ClustersOf(a.size, format) > ClustersOf(b.size, format);
+    });
     DiskPlan plan;
     plan.disks.resize(1);
     Add(plan.disks[0], program, format);
     std::vector<std::string> problems;
-    for (const DiskFile& file : files) {
+    for (const DiskFile& file : largestFirst) {
         if (std::any_of(plan.disks.begin(), plan.disks.end(), [&](Disk& d) { return Add(d, file, format); })) continue;
         plan.disks.emplace_back();
         if (!Add(plan.disks.back(), file, format)) {
@@ -68,6 +77,9 @@ DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& pro
         }
     }
     RefuseAll(r.Where("product"), problems);
+    // On each disk in name order, as on the folder's listing, behind the installer on disk 1.
+    for (Disk& disk : plan.disks)
+        std::sort(disk.files.begin() + (&disk == &plan.disks[0]), disk.files.end(), [](const DiskFile& a, const DiskFile& b) { return a.name < b.name; });
     TargetFolder target;
     target.fileSizes.push_back(program.size);
     for (const DiskFile& file : files) target.fileSizes.push_back(file.size);

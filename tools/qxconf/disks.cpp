@@ -102,10 +102,9 @@ std::function<Outcome()> Define(CLI::App& command) {
     auto* product = command.add_option("--product", r->product, "copy mode: the folder whose files go onto the disks");
     auto* archive = command.add_option("--archive", r->archiveName, "archive and pack mode: the ArchiveName, NAME1, NAME2, ... on the disks");
     auto* pack = command.add_option("--pack", r->pack, "pack mode: the folder packed, subfolders and all, into our own archives (NAME defaults to QXPACKS)");
-    auto* programs = command.add_option("--program", r->archives, "archive mode: the archive program of each disk, in order")
+    auto* programs = command.add_option("--program", r->archives, "archive mode: the archive program of each disk, in order (FILE... or --program for each)")
         ->needs(archive)
-        ->excludes(pack)
-        ->allow_extra_args(false);
+        ->excludes(pack);
     command.add_option("--exclude", r->exclude, "copy and pack mode: a pattern of the paths below the folder to leave out (fnmatch(3); .git* always)")
         ->excludes(programs)
         ->allow_extra_args(false);
@@ -114,6 +113,13 @@ std::function<Outcome()> Define(CLI::App& command) {
     return [r, settings, force, product, archive, pack] {
         r->mode = pack->count() ? DiskMode::Pack : product->count() ? DiskMode::Copy : archive->count() ? DiskMode::Archive : DiskMode::Unset;
         r->archiveName = Upper(r->archiveName);
+        // --program takes the words behind it; a NAME=VALUE among them is a value, no program.
+        auto value = std::stable_partition(r->archives.begin(), r->archives.end(), [](const std::string& word) {
+            Field field;
+            return word.find('=') == std::string::npos || !FieldNamed(word.substr(0, word.find('=')), field);
+        });
+        settings->insert(settings->begin(), value, r->archives.end());
+        r->archives.erase(value, r->archives.end());
         r->changes = ParseChanges(*settings);
         Release release;
         WriteOutputFolder(r->out, *force, [&](const std::string& folder) {

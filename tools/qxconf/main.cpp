@@ -75,6 +75,8 @@ int Usage(bool json, const std::string& message) { return Report(json, 2, "usage
 
 [[noreturn]] void EndInterrupted(bool json, const Interrupted& e) {
     Report(json, 1, "interrupted", std::string(e.what()) + "; nothing it was writing is left behind");
+    // The signal ends the process without the flush at exit: a pipe or a file still gets the status.
+    std::cout.flush();
     EndByInterrupt(e);
 }
 

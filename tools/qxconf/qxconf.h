@@ -126,8 +126,10 @@ struct ToolFailed : Refusal {
 };
 
 // The file or folder `name` that an installed tool carries in share/qxconf (cmake --install), or
-// `built`, where the build keeps it, for a tool run from the build.
+// `built`, where the build keeps it, for a tool run from the build; whether it is run from there,
+// the one case in which its messages may name the project's scripts.
 std::string Shipped(const std::string& name, const std::string& built);
+bool RunFromBuild();
 
 // A folder made inside `inside` for a run's own files, removed with them however the run ends;
 // its name is `name` and six random characters.

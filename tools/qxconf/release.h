@@ -34,6 +34,8 @@ std::string ReleaseKeysHelp();
 std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool force);
 // A release problem as the file, the line (when its text names them) and the message.
 Problem Located(const std::string& file, const ReleaseProblem& problem);
+// A refusal raised while planning or writing the release, its problems located as above.
+Refusal LocatedRefusal(const std::string& file, const Refusal& refusal);
 // Refuses the release file `file` with every problem when there is any.
 void RefuseProblems(const std::string& file, const std::vector<ReleaseProblem>& problems);
 // The autoexec lines that install from all the images at once in DOSBox-X or DOSBox Staging.

@@ -62,13 +62,12 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
     Gathered g{release, release.problems};
     ProgramFile program{};
     bool programRead = false;
-    if (r.program.empty()) g.At("program", "no program, neither in the file nor as --program");
-    else try {
-            program = LoadProgram(r.program);
-            programRead = true;
-        } catch (const Refusal& refusal) {
-            g.At("program", refusal.what());
-        }
+    try {
+        program = LoadProgram(r.program);
+        programRead = true;
+    } catch (const Refusal& refusal) {
+        g.At("program", refusal.what());
+    }
     if (r.out.empty()) g.At("out", "no out, neither in the file nor as --out");
     else if (std::string problem = OutputFolderProblem(r.out, force); !problem.empty()) g.At("out", problem);
     const Format* format = nullptr;
@@ -99,10 +98,20 @@ std::vector<ReleaseProblem> ReleaseProblems(const ReleaseRequest& release, bool 
 }
 
 Problem Located(const std::string& file, const ReleaseProblem& problem) {
-    std::string where = file + ":" + std::to_string(problem.line) + ": ";
-    if (problem.text.rfind(where, 0) == 0) return {file, problem.line, problem.text.substr(where.size())};
-    if (problem.text.rfind(file + ": ", 0) == 0) return {file, 0, problem.text.substr(file.size() + 2)};
-    return {"", 0, problem.text};
+    const std::string& text = problem.text;
+    if (text.rfind(file + ": ", 0) == 0) return {file, 0, text.substr(file.size() + 2)};
+    // "FILE:LINE: reason", whatever line the problem was filed under.
+    size_t digits = file.size() + 1, colon = text.find(": ", digits);
+    if (text.rfind(file + ":", 0) != 0 || colon == std::string::npos || colon == digits ||
+        text.find_first_not_of("0123456789", digits) != colon)
+        return {"", 0, text};
+    return {file, uint32_t(std::stoul(text.substr(digits, colon - digits))), text.substr(colon + 2)};
+}
+
+Refusal LocatedRefusal(const std::string& file, const Refusal& refusal) {
+    std::vector<Problem> located;
+    for (const Problem& problem : refusal.problems) located.push_back(problem.file.empty() ? Located(file, {0, problem.message}) : problem);
+    return Refusal(refusal.what(), located);
 }
 
 void RefuseProblems(const std::string& file, const std::vector<ReleaseProblem>& problems) {

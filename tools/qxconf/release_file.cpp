@@ -110,7 +110,7 @@ struct Key {
 };
 
 const Key Keys[] = {
-    {"", "program", false, "the built INSTALL.COM, a path", "none: give it here or as build's --program",
+    {"", "program", false, "the built INSTALL.COM, a path", "qxconf's own: share/qxconf/INSTALL.COM of an installed qxconf, the build's of one run from the build",
      [](Reader& reader, const toml::node& node, ReleaseRequest& release) { reader.Path(node, "program", release.disks.program); }},
     {"", "out", false, "the output folder of the images, a path", "none: give it here or as build's --out",
      [](Reader& reader, const toml::node& node, ReleaseRequest& release) { reader.Path(node, "out", release.disks.out); }},
@@ -216,6 +216,7 @@ ReleaseRequest ReadRelease(const std::string& file) {
     }
     ReleaseRequest release;
     release.file = file;
+    release.disks.program = Shipped("INSTALL.COM", QXCONF_PROGRAM);
     ReadKeys(reader, top, "", release);
     if (!top.contains("disks")) reader.problems.emplace_back(0, file + ": no [disks] table");
     for (const auto& [line, text] : reader.problems) release.problems.push_back({line, text});

@@ -6,9 +6,21 @@
 
 #include "tools/qxconf/qxconf.h"
 
-std::string Shipped(const std::string& name, const std::string& built) {
+namespace {
+
+// share/qxconf beside the tool's bin folder: there for an installed tool, and for no other.
+std::filesystem::path InstalledShare() {
     std::error_code error;
     std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::path installed = tool.parent_path().parent_path() / "share/qxconf" / name;
-    return !error && std::filesystem::exists(installed, error) ? installed.string() : built;
+    return error ? std::filesystem::path() : tool.parent_path().parent_path() / "share/qxconf";
 }
+
+}  // namespace
+
+bool RunFromBuild() {
+    std::error_code error;
+    std::filesystem::path share = InstalledShare();
+    return share.empty() || !std::filesystem::is_directory(share, error);
+}
+
+std::string Shipped(const std::string& name, const std::string& built) { return RunFromBuild() ? built : (InstalledShare() / name).string(); }

@@ -3,7 +3,10 @@
 // otherwise, with the keys typed by the test helper KEYFEED.COM (Enter at the offered path, y,
 // Enter at each disk prompt) and the final screen printed from DUMP.COM's dump. DOSBox-X and
 // DOSBox Staging mount all the images at once and swap them with Ctrl-F4, in a window.
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +68,17 @@ void WriteKeys(const std::string& path, size_t disks, bool entryScreen) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Why a file cannot be written at `path`, found before a run that ends by writing it; empty when
+// it can be.
+std::string UnwritableProblem(const std::string& path) {
+    std::error_code error;
+    fs::path folder = fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path();
+    if (fs::is_directory(path, error)) return "a folder";
+    if (fs::exists(path, error)) return access(path.c_str(), W_OK) == 0 ? "" : strerror(errno);
+    if (!fs::is_directory(folder, error)) return "no folder " + folder.string();
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : folder.string() + ": " + strerror(errno);
+}
+
 Json Installed(const std::string& c) {
     Json files = Json::array();
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(c))
@@ -101,6 +115,10 @@ Outcome Try(const TryRequest& r) {
                  images, r.headless || !getenv("DISPLAY"), r.limit};
     for (const std::string& folder : {m.a, m.c, m.d, m.home}) fs::create_directories(folder);
     if (!m.headless && !(r.png + r.pngEntry).empty()) throw UsageError("--png and --png-entry draw the headless run's screens: give --headless");
+    for (const std::string& png : {r.png, r.pngEntry}) {
+        if (png.empty()) continue;
+        if (std::string problem = UnwritableProblem(png); !problem.empty()) throw Refusal(png + ": cannot be written: " + problem);
+    }
     if (MountsSeveralImages(m.dosbox)) return TryWithImages(m);
     PutDisk(m, 1);
     std::vector<std::string> batch = {"A:", "INSTALL"};
@@ -154,8 +172,15 @@ void PrintTry(const Json& data) {
         for (const Json& row : data["screen"]) std::cout << row.get<std::string>() << "\n";
         std::cout << "The DOS prompt stands in " << data["directory"].get<std::string>() << "\n";
     }
-    std::cout << "Installed on C:\n";
-    for (const Json& file : data["installed"]) std::cout << "  " << file["path"].get<std::string>() << " (" << file["size"] << " bytes)\n";
+    // Each file only where something went wrong: a product's hundreds would bury the verdict.
+    if (data.contains("problems") && !data["problems"].empty()) {
+        std::cout << "Installed on C:\n";
+        for (const Json& file : data["installed"]) std::cout << "  " << file["path"].get<std::string>() << " (" << file["size"] << " bytes)\n";
+    } else {
+        uintmax_t bytes = 0;
+        for (const Json& file : data["installed"]) bytes += file["size"].get<uintmax_t>();
+        std::cout << "Installed on C: " << data["installed"].size() << " files, " << bytes << " bytes (--json lists them)\n";
+    }
     if (!data.contains("compared")) return;
     if (!data["compared"]) std::cout << "The output folder records no list of what the release installs (" << OutputMarker << "), so nothing was compared\n";
     else if (data["differences"].empty()) std::cout << "Every installed file has the size and CRC-32 of the release's\n";

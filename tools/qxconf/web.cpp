@@ -29,10 +29,13 @@ struct WebCommandRequest {
     bool force = false;
 };
 
-// What the page loads from the package: the emulator interface, DOSBox-X in WebAssembly, and the
-// zip module with which the player rewrites a bundle's configuration (for a kept C:).
-const char* const PlayerFiles[] = {"dist/emulators/emulators.js", "dist/emulators/wdosbox-x.js", "dist/emulators/wdosbox-x.wasm",
-                                   "dist/emulators/wlibzip.js", "dist/emulators/wlibzip.wasm"};
+// What the page loads from the package's emulators folder (tools/CMakeLists.txt names them).
+std::vector<std::string> PlayerFiles() {
+    std::istringstream names(QXCONF_PLAYER_FILES);
+    std::vector<std::string> files;
+    for (std::string name; names >> name;) files.push_back("dist/emulators/" + name);
+    return files;
+}
 const char License[] = "/usr/share/common-licenses/GPL-2";
 
 ZipEntry Stored(const std::string& name, const std::string& data) {
@@ -69,8 +72,9 @@ std::vector<std::string> BuiltImages(const ReleaseRequest& release) {
 
 // The package's own version, for the line beside the license.
 std::string PlayerVersion(const std::string& player) {
-    for (const char* file : PlayerFiles)
-        if (!fs::exists(player + "/" + file)) throw Refusal(player + "/" + file + ": the player's files are missing; 'bash tools/deps.sh' installs them");
+    const char* remedy = RunFromBuild() && player == QXCONF_PLAYER ? "; 'bash tools/deps.sh' installs them" : "; --player names the npm package js-dos, installed";
+    for (const std::string& file : PlayerFiles())
+        if (!fs::exists(player + "/" + file)) throw Refusal(player + "/" + file + ": the player's files are missing" + remedy);
     Json package = Json::parse(ReadWhole(player + "/package.json"), nullptr, false);
     if (!package.is_object() || !package["version"].is_string()) throw Refusal(player + "/package.json: no version");
     return package["version"];
@@ -88,21 +92,22 @@ Outcome Web(const WebCommandRequest& w) {
 
     std::vector<ZipEntry> bundle = {Stored(".jsdos/dosbox.conf", DosboxConf(images.size(), InstallerStart)), Stored("c/", "")};
     for (const std::string& image : images) bundle.push_back(Stored(fs::path(image).filename().string(), ReadWhole(image)));
-    uintmax_t bytes = 0;
     WriteOutputFolder(out, w.force, [&](const std::string& folder) {
         std::ofstream(folder + "/index.html", std::ios::binary) << WebPage(release.web.name, images.size(), DosboxConf(images.size(), KeptStart));
         std::ofstream(folder + "/release.jsdos", std::ios::binary) << ZipArchive("", bundle);
         fs::create_directory(folder + "/player");
-        for (const char* file : PlayerFiles) fs::copy_file(w.player + "/" + file, folder + "/player/" + fs::path(file).filename().string());
+        for (const std::string& file : PlayerFiles()) fs::copy_file(w.player + "/" + file, folder + "/player/" + fs::path(file).filename().string());
         fs::copy_file(License, folder + "/player/LICENSE.txt");
         std::ofstream(folder + "/player/PLAYER.txt")
             << "The player in this folder is the npm package js-dos " << version
             << " (its emulators: DOSBox-X in WebAssembly), under the GNU General Public License version 2 (GPL-2.0), in LICENSE.txt.\n"
             << "Its source: the npm package js-dos@" << version << " and https://github.com/caiiiycuk/js-dos\n";
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file()) bytes += entry.file_size();
         return Dumped({{"written_by", "qxconf web, whose --force may replace this folder whole"}}) + "\n";
     });
+    // The folder as it is uploaded, the mark that lets --force replace it included.
+    uintmax_t bytes = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file()) bytes += entry.file_size();
     Json data = {{"release", w.file}, {"images", images}, {"out", out}, {"page", out + "/index.html"}, {"player", "js-dos " + version}, {"bytes", bytes}};
     return {data};
 }
@@ -118,7 +123,7 @@ std::function<Outcome()> Define(CLI::App& command) {
     auto w = std::make_shared<WebCommandRequest>();
     command.add_option("RELEASE-FILE", w->file, "the release file (TOML) whose build wrote the images; [web] names the folder and the product")->required();
     command.add_option("--out", w->out, "the web folder, in place of the file's [web] out");
-    command.add_option("--player", w->player, "the npm package js-dos, installed (default the project's, by tools/deps.sh)");
+    command.add_option("--player", w->player, "the npm package js-dos, installed (default the one qxconf carries)");
     command.add_flag("--force", w->force, "replaces the web folder when an earlier run wrote it (it holds .qxconf)");
     return [w] { return Web(*w); };
 }
