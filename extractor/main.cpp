@@ -18,12 +18,33 @@ const char* const Reasons[] = {
     "refused: not a DOS name",
     "refused: the name of a DOS device",
     "its first part is missing: insert the disks in order",
-    "packed in a way this extractor does not know",
+    "packed by method ",
     "is a disk of another release.",
     "is encrypted; this extractor cannot decrypt",
     "too large for DOS: a Zip64 size, offset or entry count beyond what it holds",
+    "is one part of a split archive (zip -s)",
 };
-static_assert(sizeof Reasons / sizeof Reasons[0] == TooLarge + 1, "a reason for each failure");
+static_assert(sizeof Reasons / sizeof Reasons[0] == SplitPart + 1, "a reason for each failure");
+
+// The methods other archivers pack by, named where the extractor refuses one.
+struct Method {
+    uint8_t number;
+    const char* name;
+};
+const Method Methods[] = {{1, "Shrink"}, {6, "Implode"}, {9, "Deflate64"}, {12, "BZip2"}, {14, "LZMA"},
+                          {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
+
+// "9 (Deflate64)", or the bare number of a method the table does not name.
+void PrintMethod(uint16_t number) {
+    PrintText(FormatNumber(number));
+    for (const Method& method : Methods)
+        if (method.number == number) {
+            PrintText(" (");
+            PrintText(method.name);
+            PrintText(")");
+        }
+    PrintText(", which this extractor does not know");
+}
 
 void WaitForKey() {
     PrintText(Text("Press any key to continue."));
@@ -42,14 +63,17 @@ void ProgramMain() {
     path[length] = 0;
     own = Text();
     char entry[LongestShownName + 1];
-    Failure failure = ExtractArchive(path, entry);
+    uint16_t method;
+    Failure failure = ExtractArchive(path, entry, method);
     if (failure == Extracted) EndProgram(0);
     PrintText(Text("QXUNZIP: "));
     if (entry[0]) {
         PrintText(Text(entry));
-        PrintText(Text(failure == OtherRelease || failure == Encrypted ? " " : ": "));
+        PrintText(Text(failure == OtherRelease || failure == Encrypted || failure == SplitPart ? " " : ": "));
     }
-    PrintLine(Text(Reasons[failure]));
+    PrintText(Text(Reasons[failure]));
+    if (failure == Unsupported) PrintMethod(method);
+    EndLine();
     WaitForKey();
     EndProgram(failure);
 }

@@ -146,7 +146,11 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
         {"the directory a byte longer", WithEndWord(archive, zip::end::DirectorySize, directorySize + 1), DamagedExit, {}},
         {"the directory a byte shorter", WithEndWord(archive, zip::end::DirectorySize, directorySize - 1), DamagedExit, {}},
         {"an end record in the comment", WithComment(archive, "see " + inner + " here"), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
-        {"a comment that does not reach the end", WithComment(archive, "note") + "more", DamagedExit, {}},
+        // Bytes behind the records, as unzip takes them: bsdtar pads its output to 10,240-byte blocks.
+        {"bytes behind the comment", WithComment(archive, "note") + "more", Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"zeros to a 10,240-byte block", archive + std::string(10240 - archive.size() % 10240, '\0'), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"an end record in the comment, bytes behind", WithComment(archive, "see " + inner + " here") + "more", Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"a comment longer than the file holds", WithComment(archive, "note").substr(0, archive.size() + 2), DamagedExit, {}},
         // Longer comments: the end record a step or many back, or across the border of two steps.
         {"a 5,000-byte comment", WithComment(archive, std::string(5000, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
         {"the record across two steps", WithComment(archive, std::string(4096 - 10, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
