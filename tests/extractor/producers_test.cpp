@@ -117,7 +117,10 @@ protected:
 };
 
 TEST_F(ProducersTest, EachArchiveIsExtractedWholeOrRefusedWithItsReason) {
-    work.Write("comment.txt", std::string(6000, 'c'));   // Info-ZIP takes the comment from standard input
+    // Info-ZIP takes the comment from standard input, each line cut to 256 bytes or so.
+    std::string comment;
+    for (int line = 0; line < 100; ++line) comment += std::string(59, 'c') + "\n";
+    work.Write("comment.txt", comment);
     const Patch none;
     const std::string damaged = "the archive is damaged or cut short", tooLarge = "too large for DOS: a Zip64 size, offset or entry count";
     const struct {
