@@ -26,23 +26,21 @@ const char* const Reasons[] = {
 };
 static_assert(sizeof Reasons / sizeof Reasons[0] == SplitPart + 1, "a reason for each failure");
 
-// The methods other archivers pack by, named where the extractor refuses one.
-struct Method {
-    uint8_t number;
-    const char* name;
-};
-const Method Methods[] = {{1, "Shrink"}, {6, "Implode"}, {9, "Deflate64"}, {12, "BZip2"}, {14, "LZMA"},
-                          {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"}};
+// The methods other archivers pack by, named where the extractor refuses one: each its number in a
+// byte, its name as shown, a zero; a zero number ends them. One string, as a table of pointers to
+// the names takes more bytes than they do.
+const char MethodNames[] = "\x01 (Shrink)\0\x06 (Implode)\0\x09 (Deflate64)\0\x0C (BZip2)\0\x0E (LZMA)\0"
+                           "\x5D (Zstandard)\0\x5F (XZ)\0\x62 (PPMd)\0";
 
 // "9 (Deflate64)", or the bare number of a method the table does not name.
 void PrintMethod(uint16_t number) {
     PrintText(FormatNumber(number));
-    for (const Method& method : Methods)
-        if (method.number == number) {
-            PrintText(" (");
-            PrintText(method.name);
-            PrintText(")");
+    for (const char* at = MethodNames; *at;) {
+        bool named = uint8_t(*at++) == number;
+        if (named) PrintText(at);
+        while (*at++) {
         }
+    }
     PrintText(", which this extractor does not know");
 }
 
