@@ -128,9 +128,10 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
     std::vector<ZipEntry> three = {Good, Stored("TWO.TXT", "two\r\n"), Stored("THREE.TXT", "three\r\n")};
     std::string archive = ZipArchive(Prefix, three);
     uint32_t directorySize = zip::Long(reinterpret_cast<const uint8_t*>(archive.data() + archive.size() - zip::EndRecordSize + zip::end::DirectorySize));
-    ZipEntry tooLong = Deflated("LONG.TXT", streams::Prose(3000, 7)), tooShort = tooLong;
+    ZipEntry tooLong = Deflated("LONG.TXT", streams::Prose(3000, 7)), tooShort = tooLong, storedLonger = Stored("LONG.TXT", "long\r\n");
     ++tooLong.size;
     --tooShort.size;
+    ++storedLonger.size;   // stored: its packed size and its size differ
     // An end record inside the comment, which the real one's comment length reaches over.
     std::string inner = ZipArchive("", {});
     const struct {
@@ -159,6 +160,7 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
         {"a byte beyond the longest comment", WithComment(archive, std::string(0xFFFF, 'c')) + "x", DamagedExit, {}},
         {"a deflated size one byte too big", ZipArchive(Prefix, {Good, tooLong}), DamagedExit, {"GOOD.TXT"}},
         {"a deflated size one byte too small", ZipArchive(Prefix, {Good, tooShort}), DamagedExit, {"GOOD.TXT"}},
+        {"a stored entry's size a byte more than its packed size", ZipArchive(Prefix, {Good, storedLonger}), DamagedExit, {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
