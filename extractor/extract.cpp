@@ -10,7 +10,7 @@ namespace {
 
 // One read from the floppy; also where the end record is sought. It holds nothing across a call
 // of a service that uses the work area (the program's path is read before the archive is opened).
-constexpr uint16_t BufferSize = 4096;
+constexpr uint16_t BufferSize = RecordBufferSize;
 OVER_WORK_AREA uint8_t buffer[BufferSize];
 Inflater inflater;
 
@@ -19,6 +19,7 @@ constexpr uint8_t KeptAttributes = ReadOnlyFile | HiddenFile | SystemFile | Arch
 
 uint16_t archive;     // the handle on our own file
 EndRecord directory;
+uint16_t refusedMethod;   // that of the entry refused as Unsupported
 
 bool ReadAt(uint32_t position, void* to, uint16_t count) {
     uint32_t at;
@@ -27,7 +28,7 @@ bool ReadAt(uint32_t position, void* to, uint16_t count) {
 }
 
 // By RecordCheck.
-const Failure RecordFailures[] = {Extracted, Damaged, TooLarge};
+const Failure RecordFailures[] = {Extracted, Damaged, TooLarge, SplitPart};
 
 // The central directory entry at `position`, its extra fields read and its local header placed.
 Failure ReadEntry(uint32_t position, EntryRecord& entry) {
@@ -246,6 +247,9 @@ Failure ExtractFile(const EntryRecord& entry, char* path, uint16_t length) {
 // By NameProblem.
 const Failure NameFailures[] = {Extracted, NoDosName, OutsideName, OutsideName, OutsideName, NoDosName, DeviceName, NoDosName};
 
+// By EntryProblem: a stored entry whose two sizes differ does not hold together.
+const Failure ProblemFailures[] = {Extracted, Encrypted, Unsupported, Damaged};
+
 // The stored name as failure messages show it: cut to fit, control bytes as '?'.
 void Show(const uint8_t* name, uint16_t length, char (&shown)[LongestShownName + 1]) {
     if (length > LongestShownName) length = LongestShownName;
@@ -275,7 +279,8 @@ Failure ExtractEntry(uint32_t& position, char (&shown)[LongestShownName + 1]) {
     Show(name, nameLength, shown);
     if (problem != NameAccepted) return NameFailures[problem];
     EntryProblem unpackable = ProblemOf(entry);
-    if (unpackable != EntrySupported) return unpackable == EntryEncrypted ? Encrypted : Unsupported;
+    refusedMethod = entry.method;
+    if (unpackable != EntrySupported) return ProblemFailures[unpackable];
     if (path[0] == 0) return Extracted;   // "./": the current directory itself
     uint16_t length = 0;
     while (path[length]) ++length;
@@ -367,33 +372,11 @@ bool LeaveRelease(const ReleaseMark& release) {
     return CloseFile(file) && written;
 }
 
-// The end record lies within the last 22 + 65,535 bytes (its comment may be that long): they are
-// read from the back a buffer at a time, each step overlapping the one before by a record's size
-// less a byte so that a record across their border is seen whole. Once found, it is read again
-// with the Zip64 records that may lie in front of it.
-Failure FindEnd(uint32_t size) {
-    constexpr uint32_t Span = uint32_t(zip::EndRecordSize) + 0xFFFF;
-    static_assert(Span > 0xFFFF, "formed in 32 bits, whatever an int holds");
-    uint32_t lowest = size > Span ? size - Span : 0, end = size;
-    for (;;) {
-        uint32_t start = end - lowest > BufferSize ? end - BufferSize : lowest;
-        if (!ReadAt(start, buffer, uint16_t(end - start))) return Damaged;
-        int32_t found = FindEndRecord(buffer, uint16_t(end - start), start, size);
-        if (found >= 0) {
-            uint32_t record = start + uint32_t(found);
-            uint16_t before = record < Zip64EndRecords ? uint16_t(record) : Zip64EndRecords;
-            if (!ReadAt(record - before, buffer, uint16_t(before + zip::EndRecordSize))) return Damaged;
-            return RecordFailures[ReadEndRecords(buffer, before, record, directory)];
-        }
-        if (start == lowest || end - start < zip::EndRecordSize) return Damaged;
-        end = start + zip::EndRecordSize - 1;
-    }
-}
-
 Failure ExtractAll(const char* path, char (&shown)[LongestShownName + 1]) {
     uint32_t size, at;
     if (!FileSize(archive, size)) return Damaged;
-    Failure failure = FindEnd(size);
+    Failure failure = RecordFailures[FindEndRecords(ReadAt, size, buffer, directory)];
+    if (failure == SplitPart) ShowPath(path, shown);
     if (failure == Extracted) failure = DirectoryAgrees();
     if (failure != Extracted) return failure;
     ReleaseMark release;
@@ -428,10 +411,11 @@ TextSlot textSlots[1 + TextSlots];
 
 const TextSpace ProgramTextSpace = {inflater.betweenCalls, TextBytes, textSlots, TextSlots};
 
-Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]) {
+Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1], uint16_t& method) {
     entry[0] = 0;
     if (!OpenFile(path, ReadAccess | DenyWrite | NotInherited, archive)) return CannotOpen;
     Failure failure = ExtractAll(path, entry);
+    method = refusedMethod;
     CloseFile(archive);
     return failure;
 }

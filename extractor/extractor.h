@@ -92,8 +92,9 @@ private:
 };
 
 // ---- ZIP records -------------------------------------------------------------------------------
-// What a record's reader makes of it: its values, damage, or values wider than DOS holds (Zip64).
-enum RecordCheck : uint8_t { RecordRead, RecordDamaged, RecordTooLarge };
+// What a record's reader makes of it: its values, damage, values wider than DOS holds (Zip64), or
+// the end of one part of a split archive (`zip -s`), whose directory and entries other files hold.
+enum RecordCheck : uint8_t { RecordRead, RecordDamaged, RecordTooLarge, RecordSplitPart };
 
 // The end record, found in the last bytes of the file. The archive may sit behind other bytes (the
 // extractor itself): `base` is where it starts in the file, whatever its offsets count from.
@@ -105,11 +106,17 @@ struct EndRecord {
     uint32_t commentStart;   // in the file
     uint16_t commentLength;
 };
-// `window` holds `length` bytes of a file of `fileSize` bytes, from `windowStart` on: where in it
-// the end record starts whose comment reaches exactly to the end of the file, -1 when none does.
-int32_t FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize);
-// Reads the end record at `records + before` (at `recordStart` in the file), and where its fields
-// stand for Zip64 values, the Zip64 end record and its locator among the `before` bytes in front.
+// Reads `count` bytes at `at` in the archive's file; false when they are not all there.
+using ReadBytes = bool (*)(uint32_t at, void* to, uint16_t count);
+// Finds the end record of a file of `size` bytes and reads it with the Zip64 records in front of
+// it, reading the file into `buffer` (RecordBufferSize bytes) a piece at a time: the record nearest
+// the end whose comment reaches exactly to the end, else, as unzip passes over bytes behind an
+// archive, the one whose comment reaches furthest.
+constexpr uint16_t RecordBufferSize = 4096;
+RecordCheck FindEndRecords(ReadBytes read, uint32_t size, uint8_t* buffer, EndRecord& end);
+// Reads the end record at `records + before` (at `recordStart` in the file), and the Zip64 end
+// record and its locator when they stand among the `before` bytes in front, whose values count
+// where the end record holds FFFFh or FFFFFFFFh (bsdtar writes them with every value in both).
 RecordCheck ReadEndRecords(const uint8_t* records, uint16_t before, uint32_t recordStart, EndRecord& end);
 constexpr uint16_t Zip64EndRecords = zip::Zip64EndSize + zip::Zip64LocatorSize;   // what `before` needs for them
 
@@ -129,8 +136,6 @@ struct EntryRecord {
 };
 // Reads the fixed part of a central entry; false when it is no central header.
 bool ReadEntryRecord(const uint8_t* header, EntryRecord& entry);
-// Reads `count` bytes at `at` in the archive's file; false when they are not all there.
-using ReadBytes = bool (*)(uint32_t at, void* to, uint16_t count);
 // Walks an entry's whole extra field, `length` bytes at `at`, for the part mark and the Zip64
 // values of the header's fields that stand for them, then places its local header behind `base`.
 RecordCheck ReadExtraFields(ReadBytes read, uint32_t at, uint16_t length, uint32_t base, EntryRecord& entry);
@@ -194,9 +199,11 @@ enum Failure : uint8_t {
     Encrypted,
     TooLarge,       // a Zip64 size, offset or count beyond what DOS and the extractor hold
     AsideInTheWay,  // a file of the aside folder's name where an earlier file must wait
+    SplitPart,      // one part of a split archive
 };
 constexpr uint16_t LongestShownName = 64;
 // Unpacks the archive behind the file `path` into the current directory, one printed line per
 // entry; stops at the first failure, with the name of the entry it struck in `entry` (empty when
-// it struck the archive as a whole). A file that failed is removed.
-Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1]);
+// it struck the archive as a whole) and, for an entry of another method, that method in `method`.
+// A file that failed is removed.
+Failure ExtractArchive(const char* path, char (&entry)[LongestShownName + 1], uint16_t& method);

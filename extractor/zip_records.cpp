@@ -6,11 +6,28 @@
 
 namespace {
 
+// A Zip64 value that DOS holds: its high half 0.
+bool Fits(const uint8_t* value) { return zip::Long(value + 4) == 0; }
+
+// Each value of the end record: where it lies there and in the Zip64 end record, and whether it is
+// a word there (else a long).
+struct EndField {
+    uint8_t at, zip64At;
+    bool word;
+};
+constexpr EndField EndFields[] = {
+    {zip::end::ThisDisk, zip::zip64end::ThisDisk, true},       {zip::end::DirectoryDisk, zip::zip64end::DirectoryDisk, true},
+    {zip::end::DiskEntries, zip::zip64end::DiskEntries, true}, {zip::end::Entries, zip::zip64end::Entries, true},
+    {zip::end::DirectorySize, zip::zip64end::DirectorySize, false}, {zip::end::DirectoryOffset, zip::zip64end::DirectoryOffset, false},
+};
+
 // The directory from the end record's values: it lies right in front of the records that end the
-// archive (`recordsStart`), and its offset says where the archive starts.
-RecordCheck PlaceDirectory(uint32_t disks, uint32_t diskEntries, uint32_t entries, uint32_t size, uint32_t offset,
-                           uint32_t recordsStart, EndRecord& end) {
-    if (disks != 0 || diskEntries != entries) return RecordDamaged;   // a multi-volume ZIP of another kind
+// archive (`recordsStart`), and its offset says where the archive starts. The values are in
+// EndFields' order.
+RecordCheck PlaceDirectory(const uint32_t (&values)[6], uint32_t recordsStart, EndRecord& end) {
+    uint32_t diskEntries = values[2], entries = values[3], size = values[4], offset = values[5];
+    if (values[0] != 0 || values[1] != 0) return RecordSplitPart;   // its directory on a disk of its own
+    if (diskEntries != entries) return RecordDamaged;
     if (entries > 0xFFFF) return RecordTooLarge;
     if (size > recordsStart || offset > recordsStart - size) return RecordDamaged;
     end.entries = uint16_t(entries);
@@ -20,50 +37,86 @@ RecordCheck PlaceDirectory(uint32_t disks, uint32_t diskEntries, uint32_t entrie
     return RecordRead;
 }
 
-// A Zip64 value that DOS holds: its high half 0.
-bool Fits(const uint8_t* value) { return zip::Long(value + 4) == 0; }
+// The search for the end record from the back of the file: of the records met whose comment the
+// file holds, the one whose comment reaches furthest (`record` the file's size while none is).
+struct EndSearch {
+    uint32_t record, reach;
+};
 
-// The Zip64 end record right in front of its locator, which names it where the directory ends.
-RecordCheck ReadZip64End(const uint8_t* record, const uint8_t* locator, uint32_t recordStart, EndRecord& end) {
+// `window` holds `length` bytes of a file of `fileSize` bytes, from `windowStart` on: whether a
+// record in it has a comment that reaches exactly to the end of the file, which `best` then holds.
+bool SearchWindow(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize, EndSearch& best) {
     using namespace zip;
-    if (Long(record) != Zip64EndSignature || Long(locator) != Zip64LocatorSignature ||
-        Long(record + zip64end::RecordSize) != Zip64EndSize - 12 || !Fits(record + zip64end::RecordSize) ||
-        Long(locator + locator::EndDisk) != 0 || Long(locator + locator::Disks) > 1)
-        return RecordDamaged;
-    const uint8_t *size = record + zip64end::DirectorySize, *offset = record + zip64end::DirectoryOffset;
-    const uint8_t *entries = record + zip64end::Entries, *diskEntries = record + zip64end::DiskEntries;
-    if (!Fits(size) || !Fits(offset) || !Fits(entries) || !Fits(diskEntries) || !Fits(locator + locator::EndOffset))
-        return RecordTooLarge;
-    if (Long(offset) + Long(size) != Long(locator + locator::EndOffset)) return RecordDamaged;
-    return PlaceDirectory(Long(record + zip64end::ThisDisk) | Long(record + zip64end::DirectoryDisk), Long(diskEntries),
-                          Long(entries), Long(size), Long(offset), recordStart, end);
+    for (int32_t at = int32_t(length) - EndRecordSize; at >= 0; --at) {
+        const uint8_t* record = window + at;
+        uint32_t recordStart = windowStart + uint32_t(at), after = fileSize - recordStart - EndRecordSize;
+        uint16_t comment = Word(record + end::CommentLength);
+        if (Long(record) != EndSignature || comment > after) continue;
+        uint32_t reach = recordStart + EndRecordSize + comment;
+        if (reach > best.reach) best = {recordStart, reach};
+        if (comment == after) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-int32_t FindEndRecord(const uint8_t* window, uint16_t length, uint32_t windowStart, uint32_t fileSize) {
-    using namespace zip;
-    // From the back: the record whose comment reaches exactly to the end of the file.
-    for (int32_t at = int32_t(length) - EndRecordSize; at >= 0; --at) {
-        const uint8_t* record = window + at;
-        uint32_t recordStart = windowStart + uint32_t(at);
-        if (Long(record) == EndSignature && fileSize - recordStart - EndRecordSize == Word(record + end::CommentLength)) return at;
-    }
-    return -1;
-}
-
 RecordCheck ReadEndRecords(const uint8_t* records, uint16_t before, uint32_t recordStart, EndRecord& end) {
     using namespace zip;
     const uint8_t* record = records + before;
+    const uint8_t *zip64 = record - Zip64EndRecords, *locator = record - Zip64LocatorSize;
     end.commentStart = recordStart + EndRecordSize;
     end.commentLength = Word(record + end::CommentLength);
-    uint16_t diskEntries = Word(record + end::DiskEntries), entries = Word(record + end::Entries);
-    uint32_t size = Long(record + end::DirectorySize), offset = Long(record + end::DirectoryOffset);
-    if (diskEntries != Zip64Word && entries != Zip64Word && size != Zip64Long && offset != Zip64Long)
-        return PlaceDirectory(uint32_t(Word(record + end::ThisDisk) | Word(record + end::DirectoryDisk)), diskEntries, entries,
-                              size, offset, recordStart, end);
-    if (before < Zip64EndRecords) return RecordDamaged;
-    return ReadZip64End(record - Zip64EndRecords, record - Zip64LocatorSize, recordStart - Zip64EndRecords, end);
+    // A Zip64 end record and its locator may stand in front, whether or not a field stands for them.
+    bool hasZip64 = before >= Zip64EndRecords && Long(locator) == Zip64LocatorSignature;
+    if (hasZip64) {
+        if (Long(zip64) != Zip64EndSignature || Long(zip64 + zip64end::RecordSize) != Zip64EndSize - 12 ||
+            !Fits(zip64 + zip64end::RecordSize))
+            return RecordDamaged;
+        if (Long(locator + locator::EndDisk) != 0 || Long(locator + locator::Disks) > 1) return RecordSplitPart;
+        if (!Fits(locator + locator::EndOffset)) return RecordTooLarge;
+    }
+    // The end record's own values, the Zip64 record's where it holds FFFFh or FFFFFFFFh.
+    uint32_t values[6];
+    for (uint16_t i = 0; i < 6; ++i) {
+        const EndField& field = EndFields[i];
+        uint32_t value = field.word ? Word(record + field.at) : Long(record + field.at);
+        if (value == (field.word ? uint32_t(Zip64Word) : Zip64Long)) {
+            if (!hasZip64) return RecordDamaged;   // it stands for a Zip64 record that is not there
+            // A disk number is 4 bytes wide there, every other value 8.
+            const uint8_t* wide = zip64 + field.zip64At;
+            if (field.zip64At > zip64end::DirectoryDisk && !Fits(wide)) return RecordTooLarge;
+            value = Long(wide);
+        }
+        values[i] = value;
+    }
+    if (hasZip64 && values[5] + values[4] != Long(locator + locator::EndOffset)) return RecordDamaged;
+    return PlaceDirectory(values, hasZip64 ? recordStart - Zip64EndRecords : recordStart, end);
+}
+
+RecordCheck FindEndRecords(ReadBytes read, uint32_t size, uint8_t* buffer, EndRecord& end) {
+    using namespace zip;
+    // The end record lies within the last 22 + 65,535 bytes (its comment may be that long): they are
+    // read from the back a buffer at a time, each step overlapping the one before by a record's size
+    // less a byte so that a record across their border is seen whole.
+    constexpr uint32_t Span = uint32_t(EndRecordSize) + 0xFFFF;
+    static_assert(Span > 0xFFFF, "formed in 32 bits, whatever an int holds");
+    uint32_t lowest = size > Span ? size - Span : 0, top = size;
+    EndSearch best = {size, 0};
+    for (;;) {
+        uint32_t start = top - lowest > RecordBufferSize ? top - RecordBufferSize : lowest;
+        if (!read(start, buffer, uint16_t(top - start))) return RecordDamaged;
+        if (SearchWindow(buffer, uint16_t(top - start), start, size, best) || start == lowest || top - start < EndRecordSize) break;
+        top = start + EndRecordSize - 1;
+    }
+    // None reaching to the end, the one reaching furthest: bytes may follow an archive (bsdtar pads
+    // to its blocks), which unzip passes over as well.
+    if (best.record == size) return RecordDamaged;
+    uint32_t record = best.record;
+    // Read again with the Zip64 records that may lie in front of it.
+    uint16_t before = record < Zip64EndRecords ? uint16_t(record) : Zip64EndRecords;
+    if (!read(record - before, buffer, uint16_t(before + EndRecordSize))) return RecordDamaged;
+    return ReadEndRecords(buffer, before, record, end);
 }
 
 bool ReadEntryRecord(const uint8_t* header, EntryRecord& entry) {

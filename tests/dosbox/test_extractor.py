@@ -3,7 +3,7 @@ writes behind it (another ZIP writer than ours): folders made, files whole, earl
 overwritten only by a whole file; a split file joined only from the disks of its own release; and
 each failure: a target that fills up, a corrupted byte, an archive cut short, records that disagree,
 hostile names and a part whose start is missing: its message, its exit code, nothing left behind.
-And archives Info-ZIP's zip (Zip64) and bsdtar make at test time, with a Zip64 one too wide for DOS."""
+And archives Info-ZIP's zip (Zip64), bsdtar and 7-Zip make at test time, with those it refuses."""
 import io
 import os
 import random
@@ -452,20 +452,35 @@ def made_by(command, tree):
 
 
 class ZipsOthersWrite(Scenario):
-    """zip -fz (Zip64 records) and bsdtar (./ names) behind QXUNZIP.EXE, and the Zip64 archive with
-    its directory's offset beyond 4 GB."""
+    """zip -fz (Zip64 records), bsdtar (./ names; Zip64 records with every value in the end record too;
+    zeros padding its output to 10,240-byte blocks) behind QXUNZIP.EXE; and refused: the Zip64
+    archive with its directory's offset beyond 4 GB, 7-Zip's Deflate64 and the last part of zip -s."""
     TREE = {"README.TXT": prose(3000, 11), "DATA/LEVELS.DAT": prose(60000, 12), "GAME.EXE": noise(8000, 13)}
     ZIP64 = made_by(["zip", "-q", "-r", "-fz", "{}", "."], TREE)
     WIDE = bytearray(ZIP64)
     WIDE[ZIP64.rfind(b"PK\6\6") + 52] = 1      # the high half of the Zip64 end record's directory offset
-    CASES = {"ZIP64": ZIP64, "BSDTAR": made_by(["bsdtar", "--format", "zip", "-cf", "{}", "."], TREE), "WIDE": bytes(WIDE)}
+    READ = {"ZIP64": ZIP64, "BSDTAR": made_by(["bsdtar", "--format", "zip", "-cf", "{}", "."], TREE),
+            "BSDTAR64": made_by(["bsdtar", "--format", "zip", "--options", "zip:zip64", "-cf", "{}", "."], TREE),
+            "PADDED": made_by(["sh", "-c", 'bsdtar --format zip -cf - . > "$0"', "{}"], TREE)}
+    REFUSED = {  # folder: (archive, exit code, message)
+        "WIDE": (bytes(WIDE), 13, "QXUNZIP: too large for DOS: a Zip64 size, offset or entry count"),
+        "DEFL64": (made_by(["7zz", "a", "-tzip", "-mm=Deflate64", "-bd", "{}", "."], TREE), 10,
+                   ": packed by method 9 (Deflate64), which"),   # the line goes on in the next row
+        "SPLIT": (made_by(["zip", "-q", "-r", "-0", "-s", "64k", "{}", "."], TREE), 15,
+                  "QXUNZIP: A:\\SPLIT.EXE is one part of a split archive (zip -s)"),
+    }
     floppy_folder = True
-    files = {folder + ".EXE": extractor() + zipped for folder, zipped in CASES.items()}
-    steps = sum((run_in(folder, folder) for folder in CASES), [])
-    typed = ANY_KEY
+    files = dict({folder + ".EXE": extractor() + zipped for folder, zipped in READ.items()},
+                 **{folder + ".EXE": extractor() + case[0] for folder, case in REFUSED.items()})
+    steps = sum((run_in(folder, folder) for folder in list(READ) + list(REFUSED)), [])
+    typed = ANY_KEY * len(REFUSED)
+
+    def test_padding_as_made(self):
+        self.assertEqual(len(self.READ["PADDED"]) % 10240, 0)
+        self.assertEqual(self.READ["PADDED"][-100:], bytes(100))
 
     def test_each_read_whole(self):
-        for folder in ("ZIP64", "BSDTAR"):
+        for folder in self.READ:
             with self.subTest(folder):
                 self.assertEndedWithZero(self.dump(folder))
                 self.assertEqual(host_tree(self.machine.c_path(folder)), sorted(list(self.TREE) + ["DATA/"]))
@@ -473,11 +488,13 @@ class ZipsOthersWrite(Scenario):
                     with open(self.machine.c_path(folder, *name.split("/")), "rb") as f:
                         self.assertEqual(f.read(), data, name)
 
-    def test_too_wide_refused_with_its_exit_code(self):
-        end = self.dump("WIDE")
-        self.assertEqual((end.exit_type, end.exit_code), (0, 13))
-        self.assertIn("QXUNZIP: too large for DOS: a Zip64 size, offset or entry count", end.text())
-        self.assertEqual(self.machine.c_names("WIDE"), [])
+    def test_each_refused_with_its_exit_code_and_reason(self):
+        for folder, (_, code, message) in self.REFUSED.items():
+            with self.subTest(folder):
+                end = self.dump(folder)
+                self.assertEqual((end.exit_type, end.exit_code), (0, code))
+                self.assertIn(message, end.text())
+                self.assertEqual([name for name in host_tree(self.machine.c_path(folder)) if not name.endswith("/")], [])
 
 
 if __name__ == "__main__":

@@ -128,9 +128,10 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
     std::vector<ZipEntry> three = {Good, Stored("TWO.TXT", "two\r\n"), Stored("THREE.TXT", "three\r\n")};
     std::string archive = ZipArchive(Prefix, three);
     uint32_t directorySize = zip::Long(reinterpret_cast<const uint8_t*>(archive.data() + archive.size() - zip::EndRecordSize + zip::end::DirectorySize));
-    ZipEntry tooLong = Deflated("LONG.TXT", streams::Prose(3000, 7)), tooShort = tooLong;
+    ZipEntry tooLong = Deflated("LONG.TXT", streams::Prose(3000, 7)), tooShort = tooLong, storedLonger = Stored("LONG.TXT", "long\r\n");
     ++tooLong.size;
     --tooShort.size;
+    ++storedLonger.size;   // stored: its packed size and its size differ
     // An end record inside the comment, which the real one's comment length reaches over.
     std::string inner = ZipArchive("", {});
     const struct {
@@ -146,7 +147,11 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
         {"the directory a byte longer", WithEndWord(archive, zip::end::DirectorySize, directorySize + 1), DamagedExit, {}},
         {"the directory a byte shorter", WithEndWord(archive, zip::end::DirectorySize, directorySize - 1), DamagedExit, {}},
         {"an end record in the comment", WithComment(archive, "see " + inner + " here"), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
-        {"a comment that does not reach the end", WithComment(archive, "note") + "more", DamagedExit, {}},
+        // Bytes behind the records, as unzip takes them: bsdtar pads its output to 10,240-byte blocks.
+        {"bytes behind the comment", WithComment(archive, "note") + "more", Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"zeros to a 10,240-byte block", archive + std::string(10240 - archive.size() % 10240, '\0'), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"an end record in the comment, bytes behind", WithComment(archive, "see " + inner + " here") + "more", Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
+        {"a comment longer than the file holds", WithComment(archive, "note").substr(0, archive.size() + 2), DamagedExit, {}},
         // Longer comments: the end record a step or many back, or across the border of two steps.
         {"a 5,000-byte comment", WithComment(archive, std::string(5000, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
         {"the record across two steps", WithComment(archive, std::string(4096 - 10, 'c')), Done, {"GOOD.TXT", "THREE.TXT", "TWO.TXT"}},
@@ -155,6 +160,7 @@ TEST_F(ExtractTest, RecordsThatDisagreeAreDamageFoundBeforeAnythingIsWritten) {
         {"a byte beyond the longest comment", WithComment(archive, std::string(0xFFFF, 'c')) + "x", DamagedExit, {}},
         {"a deflated size one byte too big", ZipArchive(Prefix, {Good, tooLong}), DamagedExit, {"GOOD.TXT"}},
         {"a deflated size one byte too small", ZipArchive(Prefix, {Good, tooShort}), DamagedExit, {"GOOD.TXT"}},
+        {"a stored entry's size a byte more than its packed size", ZipArchive(Prefix, {Good, storedLonger}), DamagedExit, {"GOOD.TXT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,13 +42,12 @@ Unpacked Unpack(const std::vector<std::string>& archives) {
     Unpacked out;
     for (const std::string& archive : archives) {
         reading = &archive;
-        size_t tail = std::min<size_t>(archive.size(), 4096);
         EndRecord end;
-        int32_t found = FindEndRecord(At(archive, archive.size() - tail), uint16_t(tail), uint32_t(archive.size() - tail), uint32_t(archive.size()));
-        EXPECT_GE(found, 0);
-        if (found < 0) return out;
-        uint32_t record = uint32_t(archive.size() - tail + size_t(found));
-        EXPECT_EQ(ReadEndRecords(At(archive, record), 0, record, end), RecordRead);
+        uint8_t buffer[RecordBufferSize];
+        if (FindEndRecords(ReadArchive, uint32_t(archive.size()), buffer, end) != RecordRead) {
+            ADD_FAILURE() << "no end record the extractor reads";
+            return out;
+        }
         EXPECT_EQ(end.base, 0u) << "offsets count from the start of the extractor's file";
         size_t at = end.directoryStart;
         for (uint16_t i = 0; i < end.entries; ++i) {

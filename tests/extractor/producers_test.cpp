@@ -44,9 +44,11 @@ const char PythonZip[] =
     "            path = os.path.relpath(os.path.join(folder, name))\n"
     "            z.writestr(sys.argv[3] + path, open(path, \"rb\").read())\n' ";
 
-void SetLong(std::string& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> 8 * i);
+void SetBytes(std::string& bytes, size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = char(value >> 8 * i);
 }
+void SetLong(std::string& bytes, size_t at, uint32_t value) { SetBytes(bytes, at, value, 4); }
+uint32_t LongAt(const std::string& bytes, size_t at) { return zip::Long(reinterpret_cast<const uint8_t*>(bytes.data() + at)); }
 
 size_t Signature(const std::string& bytes, uint32_t signature) {
     size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&signature), 4));
@@ -82,6 +84,22 @@ Patch Zip64End(uint16_t field, uint32_t value) {
     return [=](std::string& a) { SetLong(a, Signature(a, zip::Zip64EndSignature) + field, value); };
 }
 
+// The entry counts of the end record set to FFFFh and those of the Zip64 end record to `count`, as
+// an archive of that many entries holds them.
+Patch Zip64Count(uint32_t count) {
+    return [=](std::string& a) {
+        uint32_t signature = zip::EndSignature;
+        size_t end = a.rfind(std::string(reinterpret_cast<const char*>(&signature), 4));
+        for (uint16_t field : {zip::end::Entries, zip::end::DiskEntries}) SetBytes(a, end + field, zip::Zip64Word, 2);
+        for (uint16_t field : {zip::zip64end::Entries, zip::zip64end::DiskEntries}) Zip64End(field, count)(a);
+    };
+}
+
+// The central method field of the entry `name` set to `method`.
+Patch MethodOf(const std::string& name, uint16_t method) {
+    return [=](std::string& a) { SetBytes(a, CentralOf(a, name) + zip::central::Method, method, 2); };
+}
+
 class ProducersTest : public ExtractTest {
 protected:
     // The archive `command` writes to {} in the product's folder.
@@ -99,7 +117,10 @@ protected:
 };
 
 TEST_F(ProducersTest, EachArchiveIsExtractedWholeOrRefusedWithItsReason) {
-    work.Write("comment.txt", std::string(6000, 'c'));   // Info-ZIP takes the comment from standard input
+    // Info-ZIP takes the comment from standard input, each line cut to 256 bytes or so.
+    std::string comment;
+    for (int line = 0; line < 100; ++line) comment += std::string(59, 'c') + "\n";
+    work.Write("comment.txt", comment);
     const Patch none;
     const std::string damaged = "the archive is damaged or cut short", tooLarge = "too large for DOS: a Zip64 size, offset or entry count";
     const struct {
@@ -119,17 +140,29 @@ TEST_F(ProducersTest, EachArchiveIsExtractedWholeOrRefusedWithItsReason) {
         {"bsdtar (./ names, data descriptors)", "bsdtar --format zip -cf {} .", none, Done, ""},
         {"7zz, deflated", "7zz a -tzip -bd {} .", none, Done, ""},
         {"7zz, stored", "7zz a -tzip -mx=0 -bd {} .", none, Done, ""},
+        // bsdtar: Zip64 records whose values the end record holds too, and zeros padding its output
+        // to 10,240-byte blocks behind the end record.
+        {"bsdtar, Zip64 records", "bsdtar --format zip --options zip:zip64 -cf {} .", none, Done, ""},
+        {"bsdtar to standard output, padded", "(bsdtar --format zip -cf - . > {})", none, Done, ""},
         {"zip -e", "zip -q -r -e -P secret {} .", none, Encrypted, "is encrypted; this extractor cannot decrypt"},
-        {"zip -Z bzip2", "zip -q -r -Z bzip2 {} .", none, Unsupported, "packed in a way this extractor does not know"},
+        // Other methods, each named; a number no archiver uses, by its number alone.
+        {"zip -Z bzip2", "zip -q -r -Z bzip2 {} .", none, Unsupported, "README.TXT: packed by method 12 (BZip2), which this extractor does not know"},
+        {"7zz, Deflate64", "7zz a -tzip -mm=Deflate64 -bd {} .", none, Unsupported, ": packed by method 9 (Deflate64), which this extractor does not know"},
+        {"7zz, LZMA", "7zz a -tzip -mm=LZMA -bd {} .", none, Unsupported, ": packed by method 14 (LZMA), which this extractor does not know"},
+        {"7zz, PPMd", "7zz a -tzip -mm=PPMd -bd {} .", none, Unsupported, ": packed by method 98 (PPMd), which this extractor does not know"},
+        {"python zipfile, LZMA", "python3 -c 'import zipfile; z = zipfile.ZipFile(\"{}\", \"w\", zipfile.ZIP_LZMA); z.write(\"GAME.EXE\"); z.close()'",
+         none, Unsupported, "QXUNZIP: GAME.EXE: packed by method 14 (LZMA), which this extractor does not know"},
+        {"method 77", "zip -q -r -0 {} .", MethodOf("README.TXT", 77), Unsupported, "README.TXT: packed by method 77, which this extractor does not know"},
+        // One part of a split set: its end record counts the disks before it.
+        {"zip -s, its last part", "zip -q -r -0 -s 64k {} .", none, SplitPart, "QXUNZIP: A:\\QX.EXE is one part of a split archive (zip -s)"},
+        {"zip -s -fz, its last part", "zip -q -r -0 -fz -s 64k {} .", none, SplitPart, "QXUNZIP: A:\\QX.EXE is one part of a split archive (zip -s)"},
         {"zip -fz, an entry's size beyond 4 GB", "zip -q -r -fz {} .",
          [](std::string& a) { SetLong(a, Zip64FieldOf(a, "DATA/LEVELS.DAT") + 4, 1); }, TooLarge, tooLarge},
         {"zip -fz, the directory's offset beyond 4 GB", "zip -q -r -fz {} .",
          Zip64End(zip::zip64end::DirectoryOffset + 4, 1), TooLarge, tooLarge},
-        {"zip -fz, the entry count beyond 65,535", "zip -q -r -fz {} .",
-         [](std::string& a) {
-             for (uint16_t field : {zip::zip64end::Entries, zip::zip64end::DiskEntries}) Zip64End(field, 0x10000)(a);
-         },
-         TooLarge, tooLarge},
+        {"zip -fz, the entry count beyond 65,535", "zip -q -r -fz {} .", Zip64Count(0x10000), TooLarge, tooLarge},
+        {"zip -fz, the end record's counts FFFFh too", "zip -q -r -fz {} .",
+         [](std::string& a) { Zip64Count(LongAt(a, Signature(a, zip::Zip64EndSignature) + zip::zip64end::Entries))(a); }, Done, ""},
         {"zip -fz, the locator gone", "zip -q -r -fz {} .",
          [](std::string& a) { SetLong(a, Signature(a, zip::Zip64LocatorSignature), 0); }, DamagedExit, damaged},
         {"zip -fz, a Zip64 end record of another size", "zip -q -r -fz {} .",

@@ -52,7 +52,7 @@ bool Inflates(const std::string& packed, std::string& plain) {
                     }};
     return inflater.Inflate(calls) == Inflated;
 }
-constexpr uint8_t LastExitCode = TooLarge;
+constexpr uint8_t LastExitCode = SplitPart;
 
 const std::string& Folder(const char* name) {
     static std::string a = fuzz::Folder() + "/a", c = fuzz::Folder() + "/c";

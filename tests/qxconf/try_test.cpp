@@ -173,13 +173,26 @@ TEST_F(QxconfTest, TryOnATimeOutPrintsTheScreenAsItStoodThen) {
     // An archive program that says so and then asks whether a key is there, for ever.
     harness::Folder parts;
     parts.Write("WAIT.COM", std::string("\xBA\x0D\x01\xB4\x09\xCD\x21\xB4\x0B\xCD\x21\xEB\xFAWaiting for Godot$"));
-    std::string out = work.path() + "/out";
-    ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "WAIT", "--program", parts.path() + "/WAIT.COM", "SpaceNeeded=1000"}).status, 0);
-    Result r = Qxconf(scratch, {"try", out, "--headless", "--limit", "5"});
-    EXPECT_EQ(r.status, 1);
-    const std::string lead = "qxconf: DOSBox did not finish within 5 s. The screen as it stood then (when the run last asked for a key):\n";
-    EXPECT_EQ(r.err.substr(0, lead.size()), lead);
-    EXPECT_NE(r.err.find("\n IS THIS CORRECT?  <Y/N> - C:\\QX\n\nWaiting for Godot\n"), std::string::npos) << r.err;
+    // INSTALL.COM as built and as built with padding in its code: every byte behind the padding
+    // lies elsewhere in memory, and what later programs find where they run changes; the screen
+    // must not.
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {{"as built", harness::BuiltProgram()}, {"with padding", harness::ReadFile(INSTALL_PADDED_PATH)}};
+    ASSERT_NE(cases[0].program, cases[1].program);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.Write("INSTALL.COM", c.program);
+        std::string out = work.path() + "/out";
+        fs::remove_all(out);
+        ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "WAIT", "--program", parts.path() + "/WAIT.COM", "SpaceNeeded=1000"}).status, 0);
+        Result r = Qxconf(scratch, {"try", out, "--headless", "--limit", "5"});
+        EXPECT_EQ(r.status, 1);
+        const std::string lead = "qxconf: DOSBox did not finish within 5 s. The screen as it stood then (when the run last asked for a key):\n";
+        EXPECT_EQ(r.err.substr(0, lead.size()), lead);
+        EXPECT_NE(r.err.find("\n IS THIS CORRECT?  <Y/N> - C:\\QX\n\nWaiting for Godot\n"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -35,28 +35,36 @@ void AddEntry(Folders& folders, const std::string& name, uint32_t size) {
     if (!file.empty()) folders[folder].files[file] += size;
 }
 
+// The program file the record readers read, as the extractor reads its own.
+const std::string* reading;
+bool ReadProgram(uint32_t at, void* to, uint16_t count) {
+    if (at > reading->size() || count > reading->size() - at) return false;
+    std::copy_n(reading->data() + at, count, static_cast<char*>(to));
+    return true;
+}
+
 bool ReadArchive(const std::string& path, Folders& folders) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream read;
     read << in.rdbuf();
     const std::string bytes = read.str();
     if (!in || bytes.size() > UINT32_MAX) return false;
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    uint32_t size = uint32_t(bytes.size()), window = std::min<uint32_t>(size, 0xFFFF);
-    int32_t found = FindEndRecord(data + size - window, uint16_t(window), size - window, size);
-    if (found < 0) return false;
-    uint32_t record = size - window + uint32_t(found);
-    uint16_t before = uint16_t(std::min<uint32_t>(record, Zip64EndRecords));
+    reading = &bytes;
+    uint8_t buffer[RecordBufferSize];
     EndRecord end;
-    if (ReadEndRecords(data + record - before, before, record, end) != RecordRead) return false;
+    if (FindEndRecords(ReadProgram, uint32_t(bytes.size()), buffer, end) != RecordRead) return false;
     uint32_t at = end.directoryStart;
     for (uint16_t i = 0; i < end.entries; ++i) {
         EntryRecord entry;
-        if (size - at < zip::CentralHeaderSize || !ReadEntryRecord(data + at, entry)) return false;
-        uint32_t next = at + zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
-        if (next > size || entry.size == UINT32_MAX) return false;   // cut short, or a size in Zip64's field
-        AddEntry(folders, bytes.substr(at + zip::CentralHeaderSize, entry.nameLength), entry.size);
-        at = next;
+        uint8_t header[zip::CentralHeaderSize];
+        if (!ReadProgram(at, header, sizeof header) || !ReadEntryRecord(header, entry)) return false;
+        uint32_t nameAt = at + zip::CentralHeaderSize, extra = nameAt + entry.nameLength;
+        std::string name(entry.nameLength, '\0');
+        if (!ReadProgram(nameAt, name.data(), entry.nameLength) ||
+            ReadExtraFields(ReadProgram, extra, entry.extraLength, end.base, entry) != RecordRead)
+            return false;   // cut short, or a value wider than the extractor takes
+        AddEntry(folders, name, entry.size);
+        at = extra + entry.extraLength + entry.commentLength;
     }
     return true;
 }
