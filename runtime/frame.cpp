@@ -21,7 +21,7 @@ uint16_t PspSegment() { return psp; }
 
 Registers DosRequest(uint8_t function, uint8_t subfunction) {
     Registers r{};
-    r.ax = uint16_t(function << 8 | subfunction);
+    r.ax = uint16_t(uint16_t(function) << 8 | subfunction);
     r.ds = r.es = DataSegment();
     return r;
 }
