@@ -58,7 +58,7 @@ bool Inflater::Refill() {
 // else one at a time, zeros past the input's end; a read of those fails as truncated.
 void Inflater::Fill(uint8_t count) {
     if (inLeft_ >= 2) {
-        bitBuffer_ |= uint32_t(in_[0] | in_[1] << 8) << bitCount_;
+        bitBuffer_ |= uint32_t(in_[0] | unsigned(in_[1]) << 8) << bitCount_;
         in_ += 2;
         inLeft_ = uint16_t(inLeft_ - 2);
         bitCount_ = uint8_t(bitCount_ + 16);

@@ -131,7 +131,7 @@ def parse(lines, path):
         try:
             operands = [Operand(t) for t in split_operands(fields[1])] if len(fields) > 1 else []
         except TranslateError as e:
-            raise TranslateError(f'{path}:{number}: {e}: {stripped}')
+            raise TranslateError(f"{path}:{number}: cannot translate '{stripped}': {e}")
         items.append(('ins', fields[0], operands, number, stripped))
     return items
 

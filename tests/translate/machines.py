@@ -73,6 +73,22 @@ def msp430_run(elf, stop, start, length):
     return memory
 
 
+def compile_msp430(sources, folder, name, entry):
+    """The whole-program MSP430 assembly of C++ sources, compiled as the DOS programs are."""
+    objects = []
+    for source in sources:
+        obj = os.path.join(folder, f'{name}.{len(objects)}.bc')
+        run(['clang-14', '--target=msp430', '-Oz', '-flto', '-ffreestanding', '-fno-exceptions',
+             '-fno-rtti', '-fno-threadsafe-statics', '-fno-c++-static-destructors',
+             '-ffunction-sections', '-fdata-sections', '-DLAYOUT_SECTIONS', '-Wall', '-Wextra',
+             '-Werror', '-I' + TOP, '-c', source, '-o', obj])
+        objects.append(obj)
+    path = os.path.join(folder, name + '.s')
+    run(['ld.lld', '--lto-emit-asm', '--gc-sections', '-u', entry, '-o', path] + objects)
+    with open(path) as f:
+        return f.read()
+
+
 def translate(source, folder, name):
     """The translator's output for an MSP430 assembly text."""
     path = os.path.join(folder, name)
@@ -83,7 +99,7 @@ def translate(source, folder, name):
     return path + '.x86.s'
 
 
-def x86_image(x86_sources, folder, name, entry):
+def x86_image(x86_sources, folder, name, entry, limit=X86_LIMIT):
     """Assembles (as --32, .arch i8086) and links the translated sources with mspabi.s and a start
     stub that sets SP, calls `entry` and halts; returns the image and its symbols."""
     path = os.path.join(folder, name)
@@ -102,8 +118,8 @@ def x86_image(x86_sources, folder, name, entry):
                for m in re.finditer(r'^([0-9a-f]+) \w (\S+)$', run(['nm', path + '.elf']), re.M)}
     with open(path + '.bin', 'rb') as f:
         image = f.read()
-    if X86_CODE + len(image) > X86_LIMIT or symbols['__image_end'] > X86_LIMIT:
-        raise RuntimeError(f'{name}: the 8086 image passes {X86_LIMIT:#x}')
+    if X86_CODE + len(image) > limit or symbols['__image_end'] > limit:
+        raise RuntimeError(f'{name}: the 8086 image passes {limit:#x}')
     return image, symbols
 
 
