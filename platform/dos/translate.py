@@ -131,7 +131,7 @@ def parse(lines, path):
         try:
             operands = [Operand(t) for t in split_operands(fields[1])] if len(fields) > 1 else []
         except TranslateError as e:
-            raise TranslateError(f'{path}:{number}: {e}: {stripped}')
+            raise TranslateError(f"{path}:{number}: cannot translate '{stripped}': {e}")
         items.append(('ins', fields[0], operands, number, stripped))
     return items
 
@@ -330,7 +330,7 @@ class Translator:
             self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
         elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
                 and 'C' not in live and dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1 \
-                and not byte:
+                and not byte and (src.value() in (1, -1) or 'V' not in live):
             v = src.value() if op == 'add' else -src.value()
             for _ in range(abs(v)):
                 self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
@@ -379,8 +379,6 @@ class Translator:
             # A byte operation on SI, DI or SP: done in BL.
             if dst.reg == 1:
                 self.fail('byte operation on the stack pointer')
-            if bic_value:
-                self.fail('bic.b of a register into a register without byte half')
             same = src.kind == 'reg' and src.reg == dst.reg
             other = src.kind == 'reg' and src.reg in (9, 10) and not same
             if same:
@@ -396,9 +394,16 @@ class Translator:
                     self.emit(f'movw {WORD16[dst.reg]}, %bx')
                 if other:
                     self.emit(f'xchgw %ax, {WORD16[src.reg]}')
-                self.emit(f'{x86}b {src_text}, %bl')
+                if bic_value:           # the complement of the source byte, in BH
+                    self.emit(f'movb {src_text}, %bh')
+                    self.emit('notb %bh')
+                    src_text = '%bh'
+                if not bic_value or not other:
+                    self.emit(f'{x86}b {src_text}, %bl')
                 if other:
                     self.emit(f'xchgw %ax, {WORD16[src.reg]}')
+                if bic_value and other:
+                    self.emit(f'{x86}b {src_text}, %bl')
             self.bx = None
             if writes:
                 self.emit('movb $0, %bh')
@@ -454,11 +459,8 @@ class Translator:
             self.emit('xchgb %al, %ah')
             self.emit(f'xchgw %ax, {reg}')
         elif self.is_memory(dst):
-            mem = self.direct(dst, False)
-            self.emit(f'movw {mem}, %bx' if 'bx' not in mem else f'movw {mem}, %bp')
-            scratch = '%bx' if 'bx' not in mem else '%bp'
-            if scratch == '%bp':
-                self.fail('swpb through BX')
+            mem = self.direct(dst, False, 'bp')
+            self.emit(f'movw {mem}, %bx')
             self.emit('xchgb %bl, %bh')
             self.emit(f'movw %bx, {mem}')
             self.bx = None
@@ -469,20 +471,19 @@ class Translator:
 
     def sxt(self, dst, live):
         if dst.kind == 'reg' and dst.reg == 12:
+            target = '%ax'
             self.emit('cbtw')
-        elif dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1:
-            self.emit(f'xchgw %ax, {WORD16[dst.reg]}')
-            self.emit('cbtw')
-            self.emit(f'xchgw %ax, {WORD16[dst.reg]}')
-        elif dst.kind == 'reg' and dst.reg in IN_MEMORY:
-            self.emit(f'xchgw %ax, {IN_MEMORY[dst.reg]}')
-            self.emit('cbtw')
-            self.emit(f'xchgw %ax, {IN_MEMORY[dst.reg]}')
-        else:
+        elif dst.kind == 'reg' and dst.reg == 1 or dst.kind == 'imm':
             self.fail('sxt of this operand')
-        self.written(dst.reg)
+        else:                 # lent to AX for the cbw
+            target = WORD16.get(dst.reg) if dst.kind == 'reg' else None
+            target = target or self.direct(dst, False)
+            self.emit(f'xchgw %ax, {target}')
+            self.emit('cbtw')
+            self.emit(f'xchgw %ax, {target}')
+        if dst.kind == 'reg':
+            self.written(dst.reg)
         if live:
-            target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             self.emit(f'cmpw $0, {target}')
             self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
         else:
@@ -697,7 +698,7 @@ class Translator:
         self.fail(f'unknown instruction {op}')
 
     def clrc(self, following):
-        if following and following[0][1] == 'rrc':
+        if following and following[0][1].split('.')[0] == 'rrc':
             self.state['C'] = '0'     # rrc becomes shr
         else:
             self.emit('clc')
@@ -705,17 +706,10 @@ class Translator:
         return 0
 
     def push(self, src, byte):
-        if byte:
-            self.fail('push.b')
-        if src.kind == 'imm':
-            self.emit(f'movw ${src.expr}, %bx')
-            self.emit('pushw %bx')
-            self.bx = None
-        elif src.kind == 'reg':
-            self.check_reg(src.reg)
-            self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')
-        else:
-            self.emit(f'pushw {self.memory(src)}')
+        if byte or src.kind != 'reg':
+            self.fail('push of anything but a whole register')
+        self.check_reg(src.reg)
+        self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')
         if self.bp is not None:
             self.bp += 2
 
