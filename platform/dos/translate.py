@@ -256,14 +256,22 @@ class Translator:
             return WORD16[o.reg]
         return self.memory(o, use)
 
+    def source(self, o, byte, use='bx'):
+        """A source operand: as direct(), but a register whose value BX holds is read from BX."""
+        if o.kind == 'reg' and o.reg in IN_MEMORY and self.bx == o.reg:
+            return '%bl' if byte else '%bx'
+        return self.direct(o, byte, use)
+
     def load_bx(self, o, byte):
         """Loads the source into BX (BL) and returns it; an autoincremented one takes its address from BP."""
+        reg = '%bl' if byte else '%bx'
+        if o.kind == 'reg' and self.bx == o.reg:
+            return reg
         if o.kind == 'reg' and o.reg in (9, 10, 1) and byte:
             self.emit(f'movw {WORD16[o.reg]}, %bx')
             self.bx = o.reg
             return '%bl'
         src = self.direct(o, byte, 'bp' if o.inc else 'bx')
-        reg = '%bl' if byte else '%bx'
         self.emit(f'mov{"b" if byte else "w"} {src}, {reg}')
         self.bx = o.reg if o.kind == 'reg' and not byte else None
         return reg
@@ -344,6 +352,8 @@ class Translator:
                 self.bp -= 2
         if writes and dst.kind == 'reg':
             self.written(dst.reg)
+            if dst.reg in IN_MEMORY and self.out[-1] == f'\tmovw %bx, {IN_MEMORY[dst.reg]}':
+                self.bx = dst.reg      # BX holds what was stored
         if flags is not None:
             self.state = dict(flags)
             if op in ('add', 'sub') and self.out[-1].lstrip().startswith(('inc', 'dec')):
@@ -368,7 +378,7 @@ class Translator:
                 elif op == 'cmp' and src.kind == 'imm' and src.value() == 0:
                     x86, src_text = 'test', reg
                 else:
-                    src_text = self.direct(src, byte, 'bx')
+                    src_text = self.source(src, byte, 'bx')
                     if src_text is None:
                         src_text = self.load_bx(src, byte)
             self.emit(f'{x86}{size} {src_text}, {reg}')
@@ -386,7 +396,7 @@ class Translator:
             elif other:
                 src_text = '%al'       # SI or DI lent to AX for the byte
             elif src_text is None:
-                src_text = self.direct(src, byte, 'bp')
+                src_text = self.direct(src, byte, 'bp')     # BX is about to take the destination
             if op == 'mov' and other:
                 self.emit(f'movw {WORD16[src.reg]}, %bx')
             else:
@@ -419,7 +429,9 @@ class Translator:
                     self.emit(f'not{size} {src_text}')
                     self.bx = None
             else:
-                src_text = self.direct(src, byte)
+                src_text = self.source(src, byte)
+                if src_text in ('%bx', '%bl'):
+                    use = 'bp'
         dst_text = self.direct(dst, byte, use)
         self.emit(f'{x86}{size} {src_text}, {dst_text}')
         if byte and writes and dst.kind == 'reg':

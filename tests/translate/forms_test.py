@@ -158,6 +158,17 @@ def cases():
                                                 'mov r2, r11', 'mov #1, r10', 'bic r11, r10',
                                                 'add r10, r13'],
                  {12: v, 13: 0x7FFF, 14: 0x8001, 15: v}, {}, ALL))
+    # Runs in which a register kept in memory is loaded, then read as a value and as an address.
+    for lines, readers in [(['mov 6(r1), r8', 'add r8, r12', 'mov r8, 2(r13)', 'xor r8, r4'], NO_V),
+                           (['mov r4, r8', 'mov.b r8, r10', 'sub.b r8, r9', 'add r8, 0(r5)'], ALL),
+                           (['mov 2(r12), r6', 'mov 0(r6), r7', 'mov r6, r15', 'cmp r6, 4(r9)'], ALL),
+                           (['mov r5, r11', 'bic r11, r12', 'add r11, r11', 'mov r11, r13'], ALL),
+                           (['mov r12, r8', 'mov.b @r8+, r7', 'mov r8, r6', 'bit r8, 0(r8)'], ALL)]:
+        for v in (0x8001, 0x00FF):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines,
+                     {12: 0x8020, 13: 0x8060, 9: 0x8070, 5: 0x8090, 4: v},
+                     {STACK + 6: v, 0x8022: 0x8020, 0x8020: v ^ 0x0F0F, 0x8062: 0, 0x8074: v, 0x8090: v},
+                     readers))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
