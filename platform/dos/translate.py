@@ -366,6 +366,18 @@ class Translator:
             src_text = f'${(~v) & (0xFF if byte else 0xFFFF)}' if v is not None else f'$~({src.expr})'
         else:
             src_text = None
+        if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
+            # A byte moved into a register without byte half: the zero-extended word, stored whole.
+            target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
+            if src.kind == 'imm' and src.value() is not None:
+                self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                return
+            if dst.reg in IN_MEMORY and not (src.kind == 'reg' and src.reg in LOW8):
+                self.load_bx(src, True)
+                self.emit('movb $0, %bh')
+                self.bx = None
+                self.emit(f'movw %bx, {target}')
+                return
         dst_reg = dst.kind == 'reg' and dst.reg in WORD16
         if dst_reg and (not byte or dst.reg in LOW8):
             # Destination in an 8086 register.
@@ -740,6 +752,40 @@ class Translator:
             self.bp -= 2
         return 0
 
+    @staticmethod
+    def register_run(items, index, mnemonic, registers):
+        """How many items from index are `mnemonic rN` with rN following `registers` in order."""
+        count = 0
+        for n in registers:
+            item = items[index + count] if index + count < len(items) else None
+            if not item or item[0] != 'ins' or item[1] != mnemonic or len(item[2]) != 1 \
+                    or item[2][0].kind != 'reg' or item[2][0].reg != n:
+                break
+            count += 1
+        return count
+
+    def frame(self, index, items):
+        """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
+        epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
+        many items it stood for, 0 where there is no such run."""
+        saved = self.register_run(items, index, 'push', (8, 7, 6, 5, 4))
+        if saved >= 2:
+            self.emit(f'call __save_r8_to_r{9 - saved}')
+            self.bx = None
+            if self.bp is not None:
+                self.bp += 2 * saved
+            return saved
+        item = items[index]
+        if item[1] == 'pop' and item[2] and item[2][0].kind == 'reg' and 4 <= item[2][0].reg <= 8:
+            first = item[2][0].reg
+            popped = self.register_run(items, index, 'pop', tuple(range(first, 11)))
+            after = items[index + popped] if index + popped < len(items) else None
+            if popped == 11 - first and after and after[0] == 'ins' and after[1] == 'ret':
+                self.emit(f'jmp __restore_from_r{first}')
+                self.reset()
+                return popped + 1
+        return 0
+
     def translate(self, items, marks=None):
         live = self.live = live_flags(items)
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
@@ -752,13 +798,15 @@ class Translator:
                 self.out.append(item[1] + ':')
                 self.reset()
                 continue
+            if marks is not None:       # a run taken as one gives its bytes to its first
+                marks.append(item)
+                self.out.append(f'.Lclass_{len(marks) - 1}:')
             if skip:
                 skip -= 1
                 continue
-            if marks is not None:
-                marks.append(item)
-                self.out.append(f'.Lclass_{len(marks) - 1}:')
-            skip = self.instruction(index, items, live[index])
+            self.number, self.text = item[3], item[4]
+            taken = self.frame(index, items)
+            skip = taken - 1 if taken else self.instruction(index, items, live[index])
         return '\n'.join(self.out) + '\n'
 
 

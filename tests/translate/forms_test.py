@@ -190,6 +190,9 @@ def cases():
                   ['mov #callee, 2(r13)', 'call 2(r13)', 'mov #0, 2(r13)'],
                   ['mov #callee, r9', 'call r9', 'mov #0, r9']):
         add(Case('; '.join(lines), lines, {12: 0x7FFF, 13: 0x8040}, {0x8040: 0, 0x8042: 0}, []))
+    # Prologues and epilogues that save callee-saved registers, with the stack read between.
+    for function in ('save_all', 'save_some', 'save_one'):
+        add(Case(f'call #{function}', [f'call #{function}'], {12: 0x8888}, {}, []))
     for k in range(3):
         add(Case(f'jump table entry {k}', ['call #dispatch'], {12: k}, {}, []))
     return out
@@ -237,6 +240,15 @@ def program(chosen):
     if at > RESULTS_END:
         raise RuntimeError('the results pass their area')
     lines += ['done:', '\tret', 'callee:', '\tadd #1, r12', '\tret',
+              'save_all:', '\tpush r10', '\tpush r9', '\tpush r8', '\tpush r7', '\tpush r6', '\tpush r5',
+              '\tpush r4', '\tmov 2(r1), r12', '\tadd 10(r1), r12', '\tmov #1, r4', '\tmov #2, r5',
+              '\tmov #3, r6', '\tmov #4, r7', '\tmov #5, r8', '\tmov #6, r9', '\tmov #7, r10', '\tpop r4',
+              '\tpop r5', '\tpop r6', '\tpop r7', '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
+              'save_some:', '\tpush r10', '\tpush r9', '\tpush r8', '\tpush r7', '\tsub #4, r1',
+              '\tmov r12, 0(r1)', '\tmov 6(r1), r13', '\tmov #3, r7', '\tmov #4, r8', '\tmov #5, r9',
+              '\tadd #4, r1', '\tpop r7', '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
+              'save_one:', '\tpush r10', '\tpush r9', '\tpush r8', '\tmov 2(r1), r14', '\tmov #9, r8',
+              '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
               'dispatch:', '\tadd r12, r12', '\tbr .Ltable(r12)',
               '.Ltarget0:', '\tmov #1000, r15', '\tret', '.Ltarget1:', '\tmov #2000, r15', '\tret',
               '.Ltarget2:', '\tmov #3000, r15', '\tret',
