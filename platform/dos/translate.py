@@ -764,6 +764,36 @@ class Translator:
             count += 1
         return count
 
+    # "rX = not C" into BX, from the 8086 flags, per sense of the carry (flags read, then changed).
+    NOT_CARRY = {'c': ['sbbw %bx, %bx', 'incw %bx'], 'nc': ['sbbw %bx, %bx', 'negw %bx'],
+                 'nz': ['movw $0, %bx', 'jnz 1f', 'incw %bx', '1:']}
+
+    def not_carry(self, index, items):
+        """mov #1, rX; bic r2, rX (rX = not C) as a short sequence. Returns the items it stood for."""
+        item, after = items[index], items[index + 1] if index + 1 < len(items) else None
+        if item[1] != 'mov' or not after or after[0] != 'ins' or after[1] != 'bic' or len(item[2]) != 2 \
+                or len(after[2]) != 2 or item[2][0].kind != 'imm' or item[2][0].value() != 1:
+            return 0
+        dst = item[2][1]
+        if dst.kind != 'reg' or dst.reg not in IN_MEMORY and dst.reg not in WORD16 or dst.reg == 1 \
+                or after[2][0].kind != 'reg' or after[2][0].reg != 2 \
+                or after[2][1].kind != 'reg' or after[2][1].reg != dst.reg:
+            return 0
+        sense = self.state['C']
+        if sense not in self.NOT_CARRY:
+            return 0          # the bic alone says why
+        live = bool(self.live.get(index + 1))
+        if live:
+            self.emit('pushf')
+        for line in self.NOT_CARRY[sense]:
+            self.out.append(line) if line.endswith(':') else self.emit(line)
+        self.emit(f'movw %bx, {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+        if live:
+            self.emit('popf')
+        self.written(dst.reg)
+        self.bx = dst.reg
+        return 2
+
     def frame(self, index, items):
         """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
         epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
@@ -805,7 +835,7 @@ class Translator:
                 skip -= 1
                 continue
             self.number, self.text = item[3], item[4]
-            taken = self.frame(index, items)
+            taken = self.frame(index, items) or self.not_carry(index, items)
             skip = taken - 1 if taken else self.instruction(index, items, live[index])
         return '\n'.join(self.out) + '\n'
 
