@@ -343,6 +343,7 @@ class Translator:
             for _ in range(abs(v)):
                 self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
         else:
+            self.flags_live = bool(live)
             self.general(op, x86, writes, byte, size, src, dst)
         if src.inc:
             self.increment(src, byte, bool(live))
@@ -366,6 +367,22 @@ class Translator:
             src_text = f'${(~v) & (0xFF if byte else 0xFFFF)}' if v is not None else f'$~({src.expr})'
         else:
             src_text = None
+        if op == 'mov' and byte and dst.kind == 'reg' and src.kind == 'reg' and src.reg == dst.reg:
+            # mov.b rN, rN: the zero extension alone.
+            if dst.reg in HIGH8:
+                self.emit(f'movb $0, {HIGH8[dst.reg]}')
+            elif dst.reg in IN_MEMORY:
+                self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
+            elif dst.reg in (9, 10) and not self.flags_live:
+                self.emit(f'andw $255, {WORD16[dst.reg]}')
+            elif dst.reg in (9, 10):
+                self.emit(f'movw {WORD16[dst.reg]}, %bx')
+                self.emit('movb $0, %bh')
+                self.emit(f'movw %bx, {WORD16[dst.reg]}')
+                self.bx = dst.reg
+            else:
+                self.fail('byte operation on the stack pointer')
+            return
         if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
             # A byte moved into a register without byte half: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]

@@ -127,6 +127,10 @@ def cases():
             for src, dst in pairs:
                 for values in FEW_VALUES:
                     add(located(op, byte, src, dst, values, few), setters[:1] if setters else None)
+            for n in (12, 10, 8):          # a register with itself: mov.b rN, rN zero-extends
+                for v, _ in FEW_VALUES + [(0x7F80, 0)]:
+                    name = f'{op}{".b" if byte else ""} r{n}, r{n}'
+                    add(Case(f'{name} with {v:#06x}', [name], {n: v}, {}, few), setters)
     unary = {**{(op, b): r for op, r in UNARY.items() for b in (False, True)},
              **{(op, False): r for op, r in WORD_ONLY.items()}}
     for (op, byte), readers in unary.items():
