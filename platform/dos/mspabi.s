@@ -118,3 +118,39 @@ __mspabi_srll:
         rcrw    %ax
         loop    1b
 2:      ret
+
+# __save_r8_to_rK: a function's prologue pushes of the registers kept in memory, r8 first, down to
+# rK, as push r8 ... push rK would; called right after the pushes of SI and DI. Changes BX only.
+        .macro  save_run last
+        .section .text.save_r8_to_r\last, "ax", @progbits
+        .globl  __save_r8_to_r\last
+__save_r8_to_r\last:
+        popw    %bx
+        .irp    n, 8, 7, 6, 5, 4
+        .if     \n >= \last
+        pushw   reg_r\n
+        .endif
+        .endr
+        jmp     *%bx
+        .endm
+        save_run 7
+        save_run 6
+        save_run 5
+        save_run 4
+
+# __restore_from_rK: a function's epilogue pops of rK up to r8, then DI and SI, and its ret; jumped to.
+        .section .text.restore, "ax", @progbits
+        .globl  __restore_from_r4, __restore_from_r5, __restore_from_r6, __restore_from_r7, __restore_from_r8
+__restore_from_r4:
+        popw    reg_r4
+__restore_from_r5:
+        popw    reg_r5
+__restore_from_r6:
+        popw    reg_r6
+__restore_from_r7:
+        popw    reg_r7
+__restore_from_r8:
+        popw    reg_r8
+        popw    %di
+        popw    %si
+        ret

@@ -256,14 +256,22 @@ class Translator:
             return WORD16[o.reg]
         return self.memory(o, use)
 
+    def source(self, o, byte, use='bx'):
+        """A source operand: as direct(), but a register whose value BX holds is read from BX."""
+        if o.kind == 'reg' and o.reg in IN_MEMORY and self.bx == o.reg:
+            return '%bl' if byte else '%bx'
+        return self.direct(o, byte, use)
+
     def load_bx(self, o, byte):
         """Loads the source into BX (BL) and returns it; an autoincremented one takes its address from BP."""
+        reg = '%bl' if byte else '%bx'
+        if o.kind == 'reg' and self.bx == o.reg:
+            return reg
         if o.kind == 'reg' and o.reg in (9, 10, 1) and byte:
             self.emit(f'movw {WORD16[o.reg]}, %bx')
             self.bx = o.reg
             return '%bl'
         src = self.direct(o, byte, 'bp' if o.inc else 'bx')
-        reg = '%bl' if byte else '%bx'
         self.emit(f'mov{"b" if byte else "w"} {src}, {reg}')
         self.bx = o.reg if o.kind == 'reg' and not byte else None
         return reg
@@ -335,6 +343,7 @@ class Translator:
             for _ in range(abs(v)):
                 self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
         else:
+            self.flags_live = bool(live)
             self.general(op, x86, writes, byte, size, src, dst)
         if src.inc:
             self.increment(src, byte, bool(live))
@@ -344,6 +353,8 @@ class Translator:
                 self.bp -= 2
         if writes and dst.kind == 'reg':
             self.written(dst.reg)
+            if dst.reg in IN_MEMORY and self.out[-1] == f'\tmovw %bx, {IN_MEMORY[dst.reg]}':
+                self.bx = dst.reg      # BX holds what was stored
         if flags is not None:
             self.state = dict(flags)
             if op in ('add', 'sub') and self.out[-1].lstrip().startswith(('inc', 'dec')):
@@ -356,6 +367,34 @@ class Translator:
             src_text = f'${(~v) & (0xFF if byte else 0xFFFF)}' if v is not None else f'$~({src.expr})'
         else:
             src_text = None
+        if op == 'mov' and byte and dst.kind == 'reg' and src.kind == 'reg' and src.reg == dst.reg:
+            # mov.b rN, rN: the zero extension alone.
+            if dst.reg in HIGH8:
+                self.emit(f'movb $0, {HIGH8[dst.reg]}')
+            elif dst.reg in IN_MEMORY:
+                self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
+            elif dst.reg in (9, 10) and not self.flags_live:
+                self.emit(f'andw $255, {WORD16[dst.reg]}')
+            elif dst.reg in (9, 10):
+                self.emit(f'movw {WORD16[dst.reg]}, %bx')
+                self.emit('movb $0, %bh')
+                self.emit(f'movw %bx, {WORD16[dst.reg]}')
+                self.bx = dst.reg
+            else:
+                self.fail('byte operation on the stack pointer')
+            return
+        if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
+            # A byte moved into a register without byte half: the zero-extended word, stored whole.
+            target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
+            if src.kind == 'imm' and src.value() is not None:
+                self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                return
+            if dst.reg in IN_MEMORY and not (src.kind == 'reg' and src.reg in LOW8):
+                self.load_bx(src, True)
+                self.emit('movb $0, %bh')
+                self.bx = None
+                self.emit(f'movw %bx, {target}')
+                return
         dst_reg = dst.kind == 'reg' and dst.reg in WORD16
         if dst_reg and (not byte or dst.reg in LOW8):
             # Destination in an 8086 register.
@@ -368,7 +407,7 @@ class Translator:
                 elif op == 'cmp' and src.kind == 'imm' and src.value() == 0:
                     x86, src_text = 'test', reg
                 else:
-                    src_text = self.direct(src, byte, 'bx')
+                    src_text = self.source(src, byte, 'bx')
                     if src_text is None:
                         src_text = self.load_bx(src, byte)
             self.emit(f'{x86}{size} {src_text}, {reg}')
@@ -386,7 +425,7 @@ class Translator:
             elif other:
                 src_text = '%al'       # SI or DI lent to AX for the byte
             elif src_text is None:
-                src_text = self.direct(src, byte, 'bp')
+                src_text = self.direct(src, byte, 'bp')     # BX is about to take the destination
             if op == 'mov' and other:
                 self.emit(f'movw {WORD16[src.reg]}, %bx')
             else:
@@ -419,7 +458,9 @@ class Translator:
                     self.emit(f'not{size} {src_text}')
                     self.bx = None
             else:
-                src_text = self.direct(src, byte)
+                src_text = self.source(src, byte)
+                if src_text in ('%bx', '%bl'):
+                    use = 'bp'
         dst_text = self.direct(dst, byte, use)
         self.emit(f'{x86}{size} {src_text}, {dst_text}')
         if byte and writes and dst.kind == 'reg':
@@ -728,6 +769,70 @@ class Translator:
             self.bp -= 2
         return 0
 
+    @staticmethod
+    def register_run(items, index, mnemonic, registers):
+        """How many items from index are `mnemonic rN` with rN following `registers` in order."""
+        count = 0
+        for n in registers:
+            item = items[index + count] if index + count < len(items) else None
+            if not item or item[0] != 'ins' or item[1] != mnemonic or len(item[2]) != 1 \
+                    or item[2][0].kind != 'reg' or item[2][0].reg != n:
+                break
+            count += 1
+        return count
+
+    # "rX = not C" into BX, from the 8086 flags, per sense of the carry (flags read, then changed).
+    NOT_CARRY = {'c': ['sbbw %bx, %bx', 'incw %bx'], 'nc': ['sbbw %bx, %bx', 'negw %bx'],
+                 'nz': ['movw $0, %bx', 'jnz 1f', 'incw %bx', '1:']}
+
+    def not_carry(self, index, items):
+        """mov #1, rX; bic r2, rX (rX = not C) as a short sequence. Returns the items it stood for."""
+        item, after = items[index], items[index + 1] if index + 1 < len(items) else None
+        if item[1] != 'mov' or not after or after[0] != 'ins' or after[1] != 'bic' or len(item[2]) != 2 \
+                or len(after[2]) != 2 or item[2][0].kind != 'imm' or item[2][0].value() != 1:
+            return 0
+        dst = item[2][1]
+        if dst.kind != 'reg' or dst.reg not in IN_MEMORY and dst.reg not in WORD16 or dst.reg == 1 \
+                or after[2][0].kind != 'reg' or after[2][0].reg != 2 \
+                or after[2][1].kind != 'reg' or after[2][1].reg != dst.reg:
+            return 0
+        sense = self.state['C']
+        if sense not in self.NOT_CARRY:
+            return 0          # the bic alone says why
+        live = bool(self.live.get(index + 1))
+        if live:
+            self.emit('pushf')
+        for line in self.NOT_CARRY[sense]:
+            self.out.append(line) if line.endswith(':') else self.emit(line)
+        self.emit(f'movw %bx, {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+        if live:
+            self.emit('popf')
+        self.written(dst.reg)
+        self.bx = dst.reg
+        return 2
+
+    def frame(self, index, items):
+        """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
+        epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
+        many items it stood for, 0 where there is no such run."""
+        saved = self.register_run(items, index, 'push', (8, 7, 6, 5, 4))
+        if saved >= 2:
+            self.emit(f'call __save_r8_to_r{9 - saved}')
+            self.bx = None
+            if self.bp is not None:
+                self.bp += 2 * saved
+            return saved
+        item = items[index]
+        if item[1] == 'pop' and item[2] and item[2][0].kind == 'reg' and 4 <= item[2][0].reg <= 8:
+            first = item[2][0].reg
+            popped = self.register_run(items, index, 'pop', tuple(range(first, 11)))
+            after = items[index + popped] if index + popped < len(items) else None
+            if popped == 11 - first and after and after[0] == 'ins' and after[1] == 'ret':
+                self.emit(f'jmp __restore_from_r{first}')
+                self.reset()
+                return popped + 1
+        return 0
+
     def translate(self, items, marks=None):
         live = self.live = live_flags(items)
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
@@ -740,13 +845,15 @@ class Translator:
                 self.out.append(item[1] + ':')
                 self.reset()
                 continue
+            if marks is not None:       # a run taken as one gives its bytes to its first
+                marks.append(item)
+                self.out.append(f'.Lclass_{len(marks) - 1}:')
             if skip:
                 skip -= 1
                 continue
-            if marks is not None:
-                marks.append(item)
-                self.out.append(f'.Lclass_{len(marks) - 1}:')
-            skip = self.instruction(index, items, live[index])
+            self.number, self.text = item[3], item[4]
+            taken = self.frame(index, items) or self.not_carry(index, items)
+            skip = taken - 1 if taken else self.instruction(index, items, live[index])
         return '\n'.join(self.out) + '\n'
 
 

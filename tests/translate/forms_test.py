@@ -56,10 +56,12 @@ READERS = {
     'status Z': ['mov r2, r11', 'rra r11', 'and #1, r11', 'mov r11, &{F}'],
     'bic status': ['mov #263, r11', 'bic r2, r11', 'mov r11, &{F}'],
     'bit carry': ['bit #1, r2', 'jeq {L}', 'mov #1, &{F}'],
+    'not carry': ['mov #1, r12', 'bic r2, r12', 'mov r12, &{F}'],
+    'not carry, kept in memory': ['mov #1, r7', 'bic r2, r7', 'mov r7, &{F}'],
 }
 ALL = list(READERS)
-NO_V = ['jeq', 'jne', 'jhs', 'jlo', 'jn', 'status Z', 'bit carry']      # xor: MSP430 sets V its own way
-CARRY = ['jhs', 'jlo', 'bit carry']                                     # rrc: its carry alone
+NO_V = ['jeq', 'jne', 'jhs', 'jlo', 'jn', 'status Z', 'bit carry', 'not carry', 'not carry, kept in memory']      # xor: MSP430 sets V its own way
+CARRY = ['jhs', 'jlo', 'bit carry', 'not carry', 'not carry, kept in memory']                                     # rrc: its carry alone
 FEW = {'all': ['jeq', 'jhs', 'jl', 'status'], 'no V': ['jeq', 'jhs', 'jn']}
 # Instructions that leave the flags alone run after one that set them, which the readers then read.
 FLAG_SETTERS = [['cmp r11, r7'], ['cmp r7, r7']]
@@ -125,6 +127,10 @@ def cases():
             for src, dst in pairs:
                 for values in FEW_VALUES:
                     add(located(op, byte, src, dst, values, few), setters[:1] if setters else None)
+            for n in (12, 10, 8):          # a register with itself: mov.b rN, rN zero-extends
+                for v, _ in FEW_VALUES + [(0x7F80, 0)]:
+                    name = f'{op}{".b" if byte else ""} r{n}, r{n}'
+                    add(Case(f'{name} with {v:#06x}', [name], {n: v}, {}, few), setters)
     unary = {**{(op, b): r for op, r in UNARY.items() for b in (False, True)},
              **{(op, False): r for op, r in WORD_ONLY.items()}}
     for (op, byte), readers in unary.items():
@@ -158,6 +164,17 @@ def cases():
                                                 'mov r2, r11', 'mov #1, r10', 'bic r11, r10',
                                                 'add r10, r13'],
                  {12: v, 13: 0x7FFF, 14: 0x8001, 15: v}, {}, ALL))
+    # Runs in which a register kept in memory is loaded, then read as a value and as an address.
+    for lines, readers in [(['mov 6(r1), r8', 'add r8, r12', 'mov r8, 2(r13)', 'xor r8, r4'], NO_V),
+                           (['mov r4, r8', 'mov.b r8, r10', 'sub.b r8, r9', 'add r8, 0(r5)'], ALL),
+                           (['mov 2(r12), r6', 'mov 0(r6), r7', 'mov r6, r15', 'cmp r6, 4(r9)'], ALL),
+                           (['mov r5, r11', 'bic r11, r12', 'add r11, r11', 'mov r11, r13'], ALL),
+                           (['mov r12, r8', 'mov.b @r8+, r7', 'mov r8, r6', 'bit r8, 0(r8)'], ALL)]:
+        for v in (0x8001, 0x00FF):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines,
+                     {12: 0x8020, 13: 0x8060, 9: 0x8070, 5: 0x8090, 4: v},
+                     {STACK + 6: v, 0x8022: 0x8020, 0x8020: v ^ 0x0F0F, 0x8062: 0, 0x8074: v, 0x8090: v},
+                     readers))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
@@ -179,6 +196,9 @@ def cases():
                   ['mov #callee, 2(r13)', 'call 2(r13)', 'mov #0, 2(r13)'],
                   ['mov #callee, r9', 'call r9', 'mov #0, r9']):
         add(Case('; '.join(lines), lines, {12: 0x7FFF, 13: 0x8040}, {0x8040: 0, 0x8042: 0}, []))
+    # Prologues and epilogues that save callee-saved registers, with the stack read between.
+    for function in ('save_all', 'save_some', 'save_one'):
+        add(Case(f'call #{function}', [f'call #{function}'], {12: 0x8888}, {}, []))
     for k in range(3):
         add(Case(f'jump table entry {k}', ['call #dispatch'], {12: k}, {}, []))
     return out
@@ -226,6 +246,15 @@ def program(chosen):
     if at > RESULTS_END:
         raise RuntimeError('the results pass their area')
     lines += ['done:', '\tret', 'callee:', '\tadd #1, r12', '\tret',
+              'save_all:', '\tpush r10', '\tpush r9', '\tpush r8', '\tpush r7', '\tpush r6', '\tpush r5',
+              '\tpush r4', '\tmov 2(r1), r12', '\tadd 10(r1), r12', '\tmov #1, r4', '\tmov #2, r5',
+              '\tmov #3, r6', '\tmov #4, r7', '\tmov #5, r8', '\tmov #6, r9', '\tmov #7, r10', '\tpop r4',
+              '\tpop r5', '\tpop r6', '\tpop r7', '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
+              'save_some:', '\tpush r10', '\tpush r9', '\tpush r8', '\tpush r7', '\tsub #4, r1',
+              '\tmov r12, 0(r1)', '\tmov 6(r1), r13', '\tmov #3, r7', '\tmov #4, r8', '\tmov #5, r9',
+              '\tadd #4, r1', '\tpop r7', '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
+              'save_one:', '\tpush r10', '\tpush r9', '\tpush r8', '\tmov 2(r1), r14', '\tmov #9, r8',
+              '\tpop r8', '\tpop r9', '\tpop r10', '\tret',
               'dispatch:', '\tadd r12, r12', '\tbr .Ltable(r12)',
               '.Ltarget0:', '\tmov #1000, r15', '\tret', '.Ltarget1:', '\tmov #2000, r15', '\tret',
               '.Ltarget2:', '\tmov #3000, r15', '\tret',
