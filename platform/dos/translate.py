@@ -280,6 +280,8 @@ class Translator:
         """The autoincrement of @rN+, after the access; keeps the flags where they are still read."""
         step = 1 if byte else 2
         n = o.reg
+        base_bx, base_bp = self.bx == n, self.bp_reg == n
+        self.written(n)
         if n in (9, 10):
             reg = WORD16[n]
             if keep_flags:
@@ -289,19 +291,20 @@ class Translator:
                     self.emit(f'incw {reg}')
             return
         target = WORD16.get(n) or IN_MEMORY[n]
-        if self.bp_reg == n:
+        if base_bp:
             self.emit(f'leaw {step}(%bp), %bp')
             self.emit(f'movw %bp, {target}')
+            self.bp_reg = n
             return
-        if self.bx != n:      # the access took rN's address from BX
+        if not base_bx:       # the access took rN's address from BX
             self.fail('autoincrement whose base was lost')
         if n in WORD16 and not keep_flags:
             for _ in range(step):
                 self.emit(f'incw {target}')
-            self.bx = None
             return
         self.emit(f'leaw {step}(%bx), %bx')
         self.emit(f'movw %bx, {target}')
+        self.bx = n
 
     def written(self, n):
         if self.bx == n:
@@ -333,6 +336,7 @@ class Translator:
             self.emit(f'{x86}w ${src.expr}, %sp')
             if self.bp is not None:
                 self.bp -= v
+            writes = False        # BP's distance to SP is known still
         elif op == 'mov' and not byte and src.kind == 'imm' and src.value() == 0 \
                 and dst.kind == 'reg' and dst.reg in WORD16 and not live:
             self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
