@@ -280,6 +280,8 @@ class Translator:
         """The autoincrement of @rN+, after the access; keeps the flags where they are still read."""
         step = 1 if byte else 2
         n = o.reg
+        base_bx, base_bp = self.bx == n, self.bp_reg == n
+        self.written(n)
         if n in (9, 10):
             reg = WORD16[n]
             if keep_flags:
@@ -289,19 +291,20 @@ class Translator:
                     self.emit(f'incw {reg}')
             return
         target = WORD16.get(n) or IN_MEMORY[n]
-        if self.bp_reg == n:
+        if base_bp:
             self.emit(f'leaw {step}(%bp), %bp')
             self.emit(f'movw %bp, {target}')
+            self.bp_reg = n
             return
-        if self.bx != n:      # the access took rN's address from BX
+        if not base_bx:       # the access took rN's address from BX
             self.fail('autoincrement whose base was lost')
         if n in WORD16 and not keep_flags:
             for _ in range(step):
                 self.emit(f'incw {target}')
-            self.bx = None
             return
         self.emit(f'leaw {step}(%bx), %bx')
         self.emit(f'movw %bx, {target}')
+        self.bx = n
 
     def written(self, n):
         if self.bx == n:
@@ -333,6 +336,7 @@ class Translator:
             self.emit(f'{x86}w ${src.expr}, %sp')
             if self.bp is not None:
                 self.bp -= v
+            writes = False        # BP's distance to SP is known still
         elif op == 'mov' and not byte and src.kind == 'imm' and src.value() == 0 \
                 and dst.kind == 'reg' and dst.reg in WORD16 and not live:
             self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
@@ -603,6 +607,7 @@ class Translator:
                 self.fail(f'condition on {flag}, which is not known here')
             cond = sense if when_set else NEGATE[sense]
         self.emit(f'j{cond} {target}')
+        self.arrive(target)
 
     def transfer_target(self, o, what):
         """The operand of call/br: a symbol, or an indirect one (*%ax, *mem)."""
@@ -665,6 +670,7 @@ class Translator:
                 else:
                     self.emit(f'jmp {self.transfer_target(src, "branch")}')
                 self.reset()
+                self.falls = False
                 return 0
             if op == 'bic' and dst.kind == 'reg' and dst.reg == 2 and src.kind == 'imm' \
                     and src.value() == 1:
@@ -721,16 +727,20 @@ class Translator:
             count(1)
             self.emit(f'jmp {self.transfer_target(operands[0], "branch")}')
             self.reset()
+            self.falls = False
             return 0
         if op == 'ret':
             count(0)
             self.emit('ret')
             self.reset()
+            self.falls = False
             return 0
         if op == 'jmp':
             count(1)
             self.emit(f'jmp {operands[0].text}')
+            self.arrive(operands[0].text)
             self.reset()
+            self.falls = False
             return 0
         if op in JUMPS:
             count(1)
@@ -830,21 +840,67 @@ class Translator:
             if popped == 11 - first and after and after[0] == 'ins' and after[1] == 'ret':
                 self.emit(f'jmp __restore_from_r{first}')
                 self.reset()
+                self.falls = False
                 return popped + 1
         return 0
 
+    def caches(self):
+        return self.bx, self.bp, self.bp_reg
+
+    def arrive(self, label):
+        """Notes what BX and BP hold where control goes to a label."""
+        self.arrivals.setdefault(label, []).append(self.caches())
+
     def translate(self, items, marks=None):
+        """Translates, first taking BX and BP as unknown at every label, then as what all the jumps to
+        a label (and the code falling into it) agree on, again until what each label was given is
+        what reaches it. A label named anywhere but in a jump stays unknown."""
+        escaped = set()
+        for item in items:
+            if item[0] == 'dir':
+                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
+            elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
+                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
+        self.entry = {}
+        for _ in range(8):
+            text = self.translate_once(items, marks)
+            meet = {label: states[0] for label, states in self.arrivals.items()
+                    if label not in escaped and all(state == states[0] for state in states)
+                    and states[0] != (None, None, None)}
+            if all(meet.get(label) == state for label, state in self.entry.items()):
+                if meet == self.entry:
+                    return text
+                self.entry = meet
+            else:                # what a label was given no longer reaches it: give it less
+                self.entry = {label: state for label, state in meet.items()
+                              if self.entry.get(label, state) == state}
+        self.entry = {}
+        return self.translate_once(items, marks)
+
+    def translate_once(self, items, marks):
         live = self.live = live_flags(items)
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
+        self.arrivals = {}
+        self.falls = False
+        if marks is not None:
+            marks.clear()
+        self.reset()
         skip = 0
         for index, item in enumerate(items):
             if item[0] == 'dir':
                 self.out.append(item[1])
+                if item[1].split()[0] in ('.section', '.text', '.data', '.bss'):
+                    self.falls = False
                 continue
             if item[0] == 'label':
                 self.out.append(item[1] + ':')
+                if self.falls:
+                    self.arrive(item[1])
                 self.reset()
+                self.bx, self.bp, self.bp_reg = self.entry.get(item[1], (None, None, None))
+                self.falls = True
                 continue
+            self.falls = True
             if marks is not None:       # a run taken as one gives its bytes to its first
                 marks.append(item)
                 self.out.append(f'.Lclass_{len(marks) - 1}:')

@@ -175,6 +175,15 @@ def cases():
                      {12: 0x8020, 13: 0x8060, 9: 0x8070, 5: 0x8090, 4: v},
                      {STACK + 6: v, 0x8022: 0x8020, 0x8020: v ^ 0x0F0F, 0x8062: 0, 0x8074: v, 0x8090: v},
                      readers))
+    # What BX and BP hold where paths meet at a label: the same on both paths, or not.
+    for lines in (['mov r4, r8', 'tst r12', 'jeq .Lm{u}', 'mov r5, r8', '.Lm{u}:', 'add r8, r13'],
+                  ['mov r4, r8', 'tst r12', 'jeq .Lm{u}', 'mov r7, r6', '.Lm{u}:', 'add r8, r13'],
+                  ['mov 6(r1), r14', 'tst r12', 'jne .Lm{u}', 'push r12', 'mov 8(r1), r15', 'pop r12',
+                   '.Lm{u}:', 'mov 6(r1), r13'],
+                  ['mov 0(r5), r14', 'tst r12', 'jeq .Lm{u}', 'mov r9, r5', '.Lm{u}:', 'mov 0(r5), r13']):
+        for v in (0, 1):
+            add(Case('; '.join(lines) + f' with r12 {v}', lines, {12: v, 5: 0x8090, 9: 0x8070},
+                     {0x8090: 0x1234, 0x8070: 0x4321, STACK + 6: 0x5678}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
@@ -219,9 +228,14 @@ def program(chosen):
             lines.append(f'\tmov #{signed(v)}, &{a}')
         lines.extend('\t' + line for line in case.before)
 
+    def run_lines(case):           # {u}: a label of this copy of the lines
+        nonlocal label
+        lines.extend('\t' + line.replace('{u}', str(label)) for line in case.lines)
+        label += 1
+
     for case in chosen:
         setup(case)
-        lines.extend('\t' + line for line in case.lines)
+        run_lines(case)
         slots = []
         for n in REGISTERS + (1,):
             lines.append(f'\tmov r{n}, &{at}')
@@ -234,7 +248,7 @@ def program(chosen):
         lines.append(f'\tmov #{STACK}, r1')
         for reader in case.readers:
             setup(case)
-            lines.extend('\t' + line for line in case.lines)
+            run_lines(case)
             for line in READERS[reader]:
                 lines.append('\t' + line.format(L=f'.Lr{label}', F=at))
             lines.append(f'.Lr{label}:')
