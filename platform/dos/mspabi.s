@@ -74,7 +74,8 @@ __mspabi_mpyl:
 
 # __mspabi_divul: DX:AX = DX:AX / r15:CX, unsigned (a divisor of 0 gives FFFFFFFFh). Restoring
 # division a bit at a time: the quotient's bits enter AX as the dividend leaves DX; the remainder
-# grows in BX:BP. Keeps SI and DI.
+# grows in BX:BP. Before the last step it holds at most the dividend's leading 31 bits, so its
+# doubling fits 32 bits. Keeps SI and DI.
         .globl  __mspabi_divul
 __mspabi_divul:
         pushw   %si
@@ -87,7 +88,6 @@ __mspabi_divul:
         rclw    %dx
         rclw    %bp
         rclw    %bx
-        jc      2f                      # a 33-bit remainder is above any divisor
         cmpw    %di, %bx
         jb      3f
         ja      2f

@@ -45,7 +45,7 @@ EMULATED = {
 JUMPS = {'jeq': ('Z', True), 'jz': ('Z', True), 'jne': ('Z', False), 'jnz': ('Z', False),
          'jhs': ('C', True), 'jc': ('C', True), 'jlo': ('C', False), 'jnc': ('C', False),
          'jn': ('N', True), 'jge': ('NV', True), 'jl': ('NV', False)}
-# Status-register reads go through a routine of mspabi.S that returns the MSP430 status word in BX
+# Status-register reads go through a routine of mspabi.s that returns the MSP430 status word in BX
 # (C bit 0, Z bit 1, N bit 2, V bit 8) and keeps the flags; one per sense of the carry.
 STATUS_ROUTINE = {'c': '__status_c', 'nc': '__status_nc', 'nz': '__status_nz'}
 DROPPED_DIRECTIVES = ('.addrsig', '.addrsig_sym')

@@ -28,8 +28,8 @@ def deflate(data, level=9, strategy=zlib.Z_DEFAULT_STRATEGY):
 def words(count, seed):
     """Text of words from a small vocabulary: long matches, distances across the window."""
     pick = random.Random(seed)
-    vocabulary = [bytes(pick.choice(b'abcdefghijklmnopqrstuvwxyz\xe4\xf6\x81') for _ in range(pick.randint(2, 9)))
-                  for _ in range(300)]
+    letters = b'abcdefghijklmnopqrstuvwxyz\xe4\xf6\x81'
+    vocabulary = [bytes(pick.choice(letters) for _ in range(pick.randint(2, 9))) for _ in range(300)]
     out = bytearray()
     while len(out) < count:
         out += pick.choice(vocabulary) + b' '
@@ -89,9 +89,11 @@ def main():
         if result != verdict:
             problems.append(f'verdict {result}, not {verdict}')
         if data is not None and (out_crc, out_length) != (zlib.crc32(data), len(data)):
-            problems.append(f'{out_length} bytes of CRC {out_crc:08x}, zlib {len(data)} of {zlib.crc32(data):08x}')
+            problems.append(f'{out_length} bytes of CRC {out_crc:08x}, '
+                            f'zlib {len(data)} of {zlib.crc32(data):08x}')
         if crc != zlib.crc32(crc_bytes):
-            problems.append(f'UpdateCrc of {len(crc_bytes)} bytes {crc:08x}, zlib {zlib.crc32(crc_bytes):08x}')
+            problems.append(f'UpdateCrc of {len(crc_bytes)} bytes {crc:08x}, '
+                            f'zlib {zlib.crc32(crc_bytes):08x}')
         for problem in problems:
             failures += 1
             print(f'FAIL {name}: {problem}')
