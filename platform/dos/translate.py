@@ -348,12 +348,18 @@ class Translator:
         elif op == 'mov' and not byte and src.kind == 'imm' and src.value() == 0 \
                 and dst.kind == 'reg' and dst.reg in WORD16 and not live:
             self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
+        elif op == 'mov' and not byte and src.kind == 'imm' and src.value() in (0, -1, 0xFFFF) \
+                and self.is_memory(dst) and not live:
+            # A word of 0 or FFFFh stored as and/or with a byte-sized immediate: shorter, flags lost.
+            self.emit(f'{"andw $0" if src.value() == 0 else "orw $-1"}, {self.direct(dst, False)}')
         elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
-                and 'C' not in live and dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1 \
+                and 'C' not in live and (dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1
+                                         or self.is_memory(dst) and src.value() in (1, -1)) \
                 and not byte and (src.value() in (1, -1) or 'V' not in live):
             v = src.value() if op == 'add' else -src.value()
+            target = self.direct(dst, False)
             for _ in range(abs(v)):
-                self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
+                self.emit(f'{"inc" if v > 0 else "dec"}w {target}')
         else:
             self.flags_live = bool(live)
             self.general(op, x86, writes, byte, size, src, dst)
@@ -395,13 +401,13 @@ class Translator:
             else:
                 self.fail('byte operation on the stack pointer')
             return
-        if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
-            # A byte moved into a register without byte half: the zero-extended word, stored whole.
+        if op == 'mov' and byte and dst.kind == 'reg' and dst.reg != 1:
+            # A byte moved into a register: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             if src.kind == 'imm' and src.value() is not None:
                 self.emit(f'movw ${src.value() & 0xFF}, {target}')
                 return
-            if dst.reg in IN_MEMORY and not (src.kind == 'reg' and src.reg in LOW8):
+            if dst.reg in IN_MEMORY:
                 self.load_bx(src, True)
                 self.emit('movb $0, %bh')
                 self.bx = None
