@@ -943,16 +943,25 @@ class Translator:
                 self.falls = True
                 continue
             self.falls = True
-            if marks is not None:       # a run taken as one gives its bytes to its first
-                marks.append(item)
+            if marks is not None:       # a run taken as one counts in the class of the run
+                marks.append(run if skip else instruction_class(item))
                 self.out.append(f'.Lclass_{len(marks) - 1}:')
             if skip:
                 skip -= 1
                 continue
             self.number, self.text = item[3], item[4]
-            taken = self.frame(index, items) or self.not_carry(index, items) \
-                or self.word_load(index, items)
-            skip = taken - 1 if taken else self.instruction(index, items, live[index])
+            for pattern, run in ((self.frame, 'prologue or epilogue run'),
+                                 (self.not_carry, 'status read: not C'),
+                                 (self.word_load, 'word read by bytes')):
+                taken = pattern(index, items)
+                if taken:
+                    skip = taken - 1
+                    break
+            else:
+                run = 'status read: Z'
+                skip = self.instruction(index, items, live[index])
+            if marks is not None and skip:
+                marks[-1] = run
         return '\n'.join(self.out) + '\n'
 
 
@@ -989,7 +998,7 @@ def stats(items, translator, include):
         marks_in.sort()
         ends = [a for a, _ in marks_in[1:]] + [sizes[section]]
         for (start, number), end in zip(marks_in, ends):
-            name = instruction_class(marks[number])
+            name = marks[number]
             count, size = totals.get(name, (0, 0))
             totals[name] = (count + 1, size + end - start)
     all_count = sum(c for c, _ in totals.values())
