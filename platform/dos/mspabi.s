@@ -102,21 +102,44 @@ __mspabi_divul:
         popw    %si
         ret
 
-# __mspabi_slll, __mspabi_srll: DX:AX shifted left / right (logically) by CX, 0 to 31.
+# __mspabi_slll, __mspabi_srll: DX:AX shifted left / right (logically) by CX, 0 to 31: each word
+# by CL, with the bits that cross between the words moved by 16 - CL (never 16: 0 returns first).
         .globl  __mspabi_slll
 __mspabi_slll:
         jcxz    2f
-1:      shlw    %ax
-        rclw    %dx
-        loop    1b
+        cmpb    $16, %cl
+        jb      1f
+        movw    %ax, %dx
+        xorw    %ax, %ax
+        subb    $16, %cl
+        shlw    %cl, %dx
+        ret
+1:      movw    %ax, %bx
+        shlw    %cl, %dx
+        shlw    %cl, %ax
+        negb    %cl
+        addb    $16, %cl
+        shrw    %cl, %bx
+        orw     %bx, %dx
 2:      ret
 
         .globl  __mspabi_srll
 __mspabi_srll:
         jcxz    2f
-1:      shrw    %dx
-        rcrw    %ax
-        loop    1b
+        cmpb    $16, %cl
+        jb      1f
+        movw    %dx, %ax
+        xorw    %dx, %dx
+        subb    $16, %cl
+        shrw    %cl, %ax
+        ret
+1:      movw    %dx, %bx
+        shrw    %cl, %ax
+        shrw    %cl, %dx
+        negb    %cl
+        addb    $16, %cl
+        shlw    %cl, %bx
+        orw     %bx, %ax
 2:      ret
 
 # __save_r8_to_rK: a function's prologue pushes of the registers kept in memory, r8 first, down to
