@@ -902,18 +902,13 @@ class Translator:
             self.emit('movw %cx, %bp')       # r14 kept meanwhile
         if rc.reg != 14:
             self.emit(f'movw {c}, %cx')
-        # n = 0 and n > 16 shift by 16, which leaves 0 on every x86 (a 286 or later masks a count
-        # to 5 bits, so 16 is the one count that means "all" on each).
-        for line in ('decb %cl', 'cmpb $15, %cl', 'jb 1f', 'movb $15, %cl'):
-            self.emit(line)
-        self.out.append('1:')
-        self.emit('incb %cl')
+        self.emit('call __shift_count')
         self.emit(f'{x86}w %cl, {x}')
         if rx.reg == 14:
             self.emit('movw %bx, %cx')
         elif rc.reg != 14:
             self.emit('movw %bp, %cx')
-        self.emit(f'movw $0, {c}')
+        self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
         self.reset()
         return len(run)
 
