@@ -863,6 +863,55 @@ class Translator:
         self.bx = b.reg
         return 4
 
+    @staticmethod
+    def register_operand(o):
+        return o.kind == 'reg' and (o.reg in WORD16 and o.reg != 1 or o.reg in IN_MEMORY)
+
+    def shift_loop(self, index, items):
+        """A loop shifting rX one bit per turn while the low byte of rC counts down:
+            L: add rX, rX | clrc; rrc rX      sub.b #1, rC      jne L
+        as one shift by CL: rX << n or >> n, 0 where n is 0 (256 turns) or 16 and more; rC ends 0.
+        Taken only where the flags are not read after it. Returns the items it stood for."""
+        label = items[index - 1] if index else None
+        if not label or label[0] != 'label':
+            return 0
+        for body, x86 in ((('add',), 'shl'), (('clrc', 'rrc'), 'shr')):
+            run = items[index:index + len(body) + 2]
+            if len(run) == len(body) + 2 and all(it[0] == 'ins' for it in run) \
+                    and tuple(it[1] for it in run[:len(body)]) == body:
+                break
+        else:
+            return 0
+        shift, count, jump = run[-3], run[-2], run[-1]
+        rx = shift[2][-1]
+        if len(shift[2]) != (2 if x86 == 'shl' else 1) or x86 == 'shl' and (
+                shift[2][0].kind != 'reg' or shift[2][0].reg != rx.reg) \
+                or count[1] != 'sub.b' or len(count[2]) != 2 or count[2][0].kind != 'imm' \
+                or count[2][0].value() != 1 or jump[1] != 'jne' or jump[2][0].text != label[1]:
+            return 0
+        rc = count[2][1]
+        if not self.register_operand(rx) or not self.register_operand(rc) or rx.reg == rc.reg \
+                or self.live.get(index + len(run) - 1):
+            return 0
+        x = WORD16.get(rx.reg) or IN_MEMORY[rx.reg]
+        c = WORD16.get(rc.reg) or IN_MEMORY[rc.reg]
+        if rx.reg == 14:                    # the value leaves CX to the count
+            self.emit('movw %cx, %bx')
+            x = '%bx'
+        elif rc.reg != 14:
+            self.emit('movw %cx, %bp')       # r14 kept meanwhile
+        if rc.reg != 14:
+            self.emit(f'movw {c}, %cx')
+        self.emit('call __shift_count')
+        self.emit(f'{x86}w %cl, {x}')
+        if rx.reg == 14:
+            self.emit('movw %bx, %cx')
+        elif rc.reg != 14:
+            self.emit('movw %bp, %cx')
+        self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
+        self.reset()
+        return len(run)
+
     def frame(self, index, items):
         """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
         epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
@@ -943,16 +992,26 @@ class Translator:
                 self.falls = True
                 continue
             self.falls = True
-            if marks is not None:       # a run taken as one gives its bytes to its first
-                marks.append(item)
+            if marks is not None:       # a run taken as one counts in the class of the run
+                marks.append(run if skip else instruction_class(item))
                 self.out.append(f'.Lclass_{len(marks) - 1}:')
             if skip:
                 skip -= 1
                 continue
             self.number, self.text = item[3], item[4]
-            taken = self.frame(index, items) or self.not_carry(index, items) \
-                or self.word_load(index, items)
-            skip = taken - 1 if taken else self.instruction(index, items, live[index])
+            for pattern, run in ((self.frame, 'prologue or epilogue run'),
+                                 (self.not_carry, 'status read: not C'),
+                                 (self.word_load, 'word read by bytes'),
+                                 (self.shift_loop, 'shift loop')):
+                taken = pattern(index, items)
+                if taken:
+                    skip = taken - 1
+                    break
+            else:
+                run = 'status read: Z'
+                skip = self.instruction(index, items, live[index])
+            if marks is not None and skip:
+                marks[-1] = run
         return '\n'.join(self.out) + '\n'
 
 
@@ -989,7 +1048,7 @@ def stats(items, translator, include):
         marks_in.sort()
         ends = [a for a, _ in marks_in[1:]] + [sizes[section]]
         for (start, number), end in zip(marks_in, ends):
-            name = instruction_class(marks[number])
+            name = marks[number]
             count, size = totals.get(name, (0, 0))
             totals[name] = (count + 1, size + end - start)
     all_count = sum(c for c, _ in totals.values())

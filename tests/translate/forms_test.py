@@ -197,6 +197,13 @@ def cases():
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {10: 0x8030, 12: 0x8010, 6: 0x8020},
                      {0x8032: v, 0x8034: v ^ 0xFFFF, 0x8050: v, 0x8012: v, 0x8024: v, STACK + 6: v},
                      ALL), FLAG_SETTERS)
+    # Shifts by a count, a bit per turn of a loop: counts 0 (256 turns) to 255, registers of each kind.
+    for x, c in (('r10', 'r13'), ('r14', 'r12'), ('r8', 'r14'), ('r12', 'r11'), ('r15', 'r9')):
+        for body in ([f'add {x}, {x}'], ['clrc', f'rrc {x}']):
+            lines = ['.Lshift{u}:'] + body + [f'sub.b #1, {c}', 'jne .Lshift{u}', 'mov #0, r4']
+            for n in (0x0100, 1, 5, 15, 16, 17, 0x12FF):
+                add(Case(f'{body[-1]} loop counted by {c} from {n:#x}', lines,
+                         {int(x[1:]): 0xB5A3, int(c[1:]): n}, {}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
