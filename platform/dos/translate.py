@@ -299,6 +299,10 @@ class Translator:
                     self.emit(f'incw {reg}')
             return
         target = WORD16.get(n) or IN_MEMORY[n]
+        if not keep_flags and (n in WORD16 or step == 1):
+            for _ in range(step):
+                self.emit(f'incw {target}')
+            return
         if base_bp:
             self.emit(f'leaw {step}(%bp), %bp')
             self.emit(f'movw %bp, {target}')
@@ -306,10 +310,6 @@ class Translator:
             return
         if not base_bx:       # the access took rN's address from BX
             self.fail('autoincrement whose base was lost')
-        if n in WORD16 and not keep_flags:
-            for _ in range(step):
-                self.emit(f'incw {target}')
-            return
         self.emit(f'leaw {step}(%bx), %bx')
         self.emit(f'movw %bx, {target}')
         self.bx = n
