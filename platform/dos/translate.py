@@ -299,6 +299,10 @@ class Translator:
                     self.emit(f'incw {reg}')
             return
         target = WORD16.get(n) or IN_MEMORY[n]
+        if not keep_flags and (n in WORD16 or step == 1):
+            for _ in range(step):
+                self.emit(f'incw {target}')
+            return
         if base_bp:
             self.emit(f'leaw {step}(%bp), %bp')
             self.emit(f'movw %bp, {target}')
@@ -306,10 +310,6 @@ class Translator:
             return
         if not base_bx:       # the access took rN's address from BX
             self.fail('autoincrement whose base was lost')
-        if n in WORD16 and not keep_flags:
-            for _ in range(step):
-                self.emit(f'incw {target}')
-            return
         self.emit(f'leaw {step}(%bx), %bx')
         self.emit(f'movw %bx, {target}')
         self.bx = n
@@ -663,6 +663,8 @@ class Translator:
 
         if op not in JUMPS and op != 'jmp' and any(o.kind == 'sym' for o in operands):
             self.fail('symbolic (PC-relative) operand')
+        if byte and op not in BINARY and op not in ('rra', 'rrc'):
+            self.fail(f'{op} has no byte form')
 
         if op in BINARY:
             count(2)
@@ -715,23 +717,19 @@ class Translator:
             return 0
         if op == 'swpb':
             count(1)
-            if byte:
-                self.fail('swpb has no byte form')
             self.swpb(operands[0])
             return 0
         if op == 'sxt':
             count(1)
-            if byte:
-                self.fail('sxt has no byte form')
             self.sxt(operands[0], live)
             return 0
         if op == 'push':
             count(1)
-            self.push(operands[0], byte)
+            self.push(operands[0])
             return 0
         if op == 'pop':
             count(1)
-            return self.pop(operands[0]) if not byte else self.fail('pop.b')
+            return self.pop(operands[0])
         if op == 'call':
             count(1)
             self.emit(f'call {self.transfer_target(operands[0], "call")}')
@@ -770,8 +768,8 @@ class Translator:
             self.state['C'] = 'c'
         return 0
 
-    def push(self, src, byte):
-        if byte or src.kind != 'reg':
+    def push(self, src):
+        if src.kind != 'reg':
             self.fail('push of anything but a whole register')
         self.check_reg(src.reg)
         self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')

@@ -210,8 +210,10 @@ def cases():
                             ('mov.b @r12+, r9', {12: 0x8010}, {0x8010: 0x7F81}),
                             ('add @r14+, r8', {14: 0x8020}, {0x8020: 0xFFFF}),
                             ('mov.b @r4+, r11', {4: 0x8050}, {0x8050: 0x1280}),
-                            ('mov.b @r9+, r13', {9: 0x8060}, {0x8060: 0x12FF})]:
-        add(Case(text, [text], regs, mem, ALL if text.startswith('add') else ALL),
+                            ('mov.b @r9+, r13', {9: 0x8060}, {0x8060: 0x12FF}),
+                            ('mov @r5+, r12', {5: 0x8090}, {0x8090: 0xFF01}),
+                            ('mov.b @r14+, r4', {14: 0x8020}, {0x8020: 0x3480})]:
+        add(Case(text, [text], regs, mem, ALL),
             None if text.startswith('add') else FLAG_SETTERS)
     # The stack: pushes of each kind of operand, popped into registers of each kind.
     for push, pop in [('r12', 'r8'), ('r4', 'r15'), ('r10', 'r9'), ('r15', 'r12'), ('r9', 'r5'),
