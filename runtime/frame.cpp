@@ -34,7 +34,7 @@ Registers DosResult(uint8_t function, uint8_t subfunction) {
     return r;
 }
 
-extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
+extern "C" void ProgramEntry(uint16_t pspSegment) {
     psp = pspSegment;
 
     Registers shrink = DosRequest(0x4A);

@@ -1,7 +1,7 @@
-"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386 (the
-oldest CPU the program runs on), DOS 3.30, DOS 2.11 (whose environment holds no program path), a
-PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each engine runs the
-kinds it can be; the others are skipped."""
+"""test_machines.py: scenarios of the other modules on other kinds of machine: an 8086 (the oldest
+CPU the program runs on), a 286 and a true 386, DOS 3.30, DOS 2.11 (whose environment holds no
+program path) and a PC with 128 KB of conventional memory. Each engine runs the kinds it can be; the
+others are skipped."""
 import unittest
 
 import harness
@@ -13,6 +13,10 @@ from scenario import Scenario
 
 # Scenarios of the other modules run again, each on another machine, under the name given.
 AGAIN = [
+    ("InstalledOn8086", test_install.DeliveredConfiguration, {"cpu": "8086"}),
+    ("SetupOn8086", test_setup.SetupThenSecondStart, {"cpu": "8086"}),
+    ("InstalledOn286", test_install.DeliveredConfiguration, {"cpu": "286"}),
+    ("SetupOn286", test_setup.SetupThenSecondStart, {"cpu": "286"}),
     ("InstalledOn386", test_install.DeliveredConfiguration, {"cpu": "386"}),
     ("SetupOn386", test_setup.SetupThenSecondStart, {"cpu": "386"}),
     ("InstalledUnderDos330", test_install.DeliveredConfiguration, {"dos": "3.30"}),
@@ -65,25 +69,6 @@ class ArchiveUnderDos211(Scenario):
         self.assertOnScreen(end, "Installation Completed!")
         self.assertEqual(self.machine.c_names(), ["QX", "QXPACKS.EXE"])
         self.assertEqual(self.machine.c_names("QX"), sorted(list(test_install.PRODUCT) + ["FROM_C.TXT"]))
-
-
-class RefusedOn8086(Scenario):
-    """On an 8086 the program says it needs a 386 and ends with exit code 1, before it paints
-    the screen or places a keystroke."""
-    machine_options = {"cpu": "8086"}
-    files = {"INSTALL.COM": harness.program()}
-    steps = ["A:\\INSTALL", harness.Machine.dump("END")]
-
-    def test_refused_with_exit_code_1(self):
-        end = self.dump()
-        self.assertEqual((end.exit_type, end.exit_code), (0, 1), "normal end, exit code 1")
-        self.assertOnScreen(end, "This program needs an 80386 or later.")
-        self.assertNotOnScreen(end, "PRESS ENTER")
-        self.assertEqual(end.typeahead(), [])
-
-
-class RefusedOn286(RefusedOn8086):
-    machine_options = {"cpu": "286"}
 
 
 if __name__ == "__main__":
