@@ -72,6 +72,20 @@ __mspabi_mpyl:
         addw    %bx, %dx
         ret
 
+# __mspabi_divu: AX = AX / DX, unsigned (a divisor of 0 gives FFFFh, as __mspabi_divul does, where
+# DIV would raise INT 0).
+        .globl  __mspabi_divu
+__mspabi_divu:
+        movw    %dx, %bx
+        movw    $0xFFFF, %dx
+        testw   %bx, %bx
+        jz      1f
+        xorw    %dx, %dx
+        divw    %bx
+        ret
+1:      movw    %dx, %ax
+        ret
+
 # __mspabi_divul: DX:AX = DX:AX / r15:CX, unsigned (a divisor of 0 gives FFFFFFFFh). Restoring
 # division a bit at a time: the quotient's bits enter AX as the dividend leaves DX; the remainder
 # grows in BX:BP. Before the last step it holds at most the dividend's leading 31 bits, so its
