@@ -528,7 +528,8 @@ class Translator:
             self.emit(f'xchgw %ax, {reg}')
         elif self.is_memory(dst):
             mem = self.direct(dst, False, 'bp')
-            self.emit(f'movw {mem}, %bx')
+            if not (dst.kind == 'reg' and self.bx == dst.reg):
+                self.emit(f'movw {mem}, %bx')
             self.emit('xchgb %bl, %bh')
             self.emit(f'movw %bx, {mem}')
             self.bx = None
@@ -536,6 +537,8 @@ class Translator:
             self.fail('swpb of this operand')
         if dst.kind == 'reg':
             self.written(dst.reg)
+            if dst.reg in IN_MEMORY:
+                self.bx = dst.reg      # BX holds what was stored
 
     def sxt(self, dst, live):
         if dst.kind == 'reg' and dst.reg == 12:
