@@ -466,6 +466,15 @@ class Translator:
                 self.emit('movb $0, %bh')
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
+        if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
+                and not (src.kind == 'reg' and byte and src.reg in (9, 10)):
+            # cmp, bit or tst of a register kept in memory whose value BX holds: on BX.
+            reg = '%bl' if byte else '%bx'
+            if op == 'cmp' and src.kind == 'imm' and src.value() == 0:
+                self.emit(f'test{size} {reg}, {reg}')
+            else:
+                self.emit(f'{x86}{size} {self.direct(src, byte, "bp")}, {reg}')
+            return
         # Destination in memory (a register kept in memory, an indexed or an absolute operand).
         use = 'bx'
         if src_text is None:
@@ -519,7 +528,8 @@ class Translator:
             self.emit(f'xchgw %ax, {reg}')
         elif self.is_memory(dst):
             mem = self.direct(dst, False, 'bp')
-            self.emit(f'movw {mem}, %bx')
+            if not (dst.kind == 'reg' and self.bx == dst.reg):
+                self.emit(f'movw {mem}, %bx')
             self.emit('xchgb %bl, %bh')
             self.emit(f'movw %bx, {mem}')
             self.bx = None
@@ -527,6 +537,8 @@ class Translator:
             self.fail('swpb of this operand')
         if dst.kind == 'reg':
             self.written(dst.reg)
+            if dst.reg in IN_MEMORY:
+                self.bx = dst.reg      # BX holds what was stored
 
     def sxt(self, dst, live):
         if dst.kind == 'reg' and dst.reg == 12:
