@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """programs_test.py: both DOS programs' whole-program MSP430 assembly, compiled as the DOS build
 compiles it, translates without a refusal and assembles as 8086 code (.arch i8086 refuses anything
-later). Compiler warnings do not fail it: the form of every instruction is what it checks."""
+later). Compiler warnings do not fail it: the form of every instruction is what it checks. Its
+arguments, PROGRAM=OPTION each, are the link's code-generation options of a program, as its build
+gives them."""
 import glob
 import os
 import sys
@@ -15,6 +17,10 @@ ENTRIES = ['ProgramEntry', 'CriticalErrorHandler']
 
 
 def main():
+    options = {program: [] for program in PROGRAMS}
+    for argument in sys.argv[1:]:
+        program, option = argument.split('=', 1)
+        options[program].append(option)
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         for program, folders in PROGRAMS.items():
@@ -22,7 +28,8 @@ def main():
                              for source in glob.glob(os.path.join(machines.TOP, name, '*.cpp')))
             name = program.split('.')[0].lower()
             try:
-                source = machines.compile_msp430(sources, folder, name, ENTRIES, warnings_fail=False)
+                source = machines.compile_msp430(sources, folder, name, ENTRIES, warnings_fail=False,
+                                                 link_options=options[program])
                 x86 = machines.translate(source, folder, name + '.in')
                 machines.run(['as', '--32', '-I', machines.PLATFORM, x86,
                               '-o', os.path.join(folder, name + '.o')])
