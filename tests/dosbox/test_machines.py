@@ -1,11 +1,12 @@
-"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386 (the
-oldest CPU the program runs on), DOS 3.30, DOS 2.11 (whose environment holds no program path), a
-PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each engine runs the
-kinds it can be; the others are skipped."""
+"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386, a 286
+(DOSBox-X plays an 8086 for every other scenario), DOS 3.30, DOS 2.11 (whose environment holds no
+program path), a PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each
+engine runs the kinds it can be; the others are skipped."""
 import unittest
 
 import harness
 import test_install
+import test_pack
 import test_setup
 from harness import ENTER, keys
 from scenario import Scenario
@@ -23,6 +24,12 @@ AGAIN = [
     ("CopiedUnderDos211", test_install.ThreeDisksByCopy, {"dos": "2.11"}),
     # The program gives back what it does not keep: the interpreter and the archive find room.
     ("InstalledIn128K", test_install.DeliveredConfiguration, {"memory_kb": 128}),
+    # Setup, each mode of installation and the least memory once more on a 286.
+    ("SetupOn286", test_setup.SetupThenSecondStart, {"cpu": "286"}),
+    ("ArchiveOn286", test_install.ThreeDisksWithArchive, {"cpu": "286"}),
+    ("CopiedOn286", test_install.ThreeDisksByCopy, {"cpu": "286"}),
+    ("PackedOn286", test_pack.PackedRelease, {"cpu": "286"}),
+    ("InstalledIn128KOn286", test_install.DeliveredConfiguration, {"memory_kb": 128, "cpu": "286"}),
 ]
 globals().update({name: type(name, (scenario,), {"machine_options": options})
                   for name, scenario, options in AGAIN})
