@@ -62,8 +62,8 @@ def fill_folder(folder, files, keep=()):
 class Engine:
     """One session at a time, in the machine's folder `root`."""
     name = ""
-    # Kinds of machine beyond the default (a 386-class PC under DOS 5 with 640 KB), as
-    # {option: values}, for example {"cpu": ("8086", "286")}.
+    # Kinds of machine beyond the default (a PC under DOS 5 with 640 KB, a 386 unless `defaults`
+    # say otherwise), as {option: values}, for example {"cpu": ("8086", "286")}.
     options = {}
     # What the engine plays where a scenario asks for no other kind, as options: {"cpu": "8086"}.
     defaults = {}
