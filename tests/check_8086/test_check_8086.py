@@ -190,18 +190,24 @@ class Programs(unittest.TestCase):
         self.assertFalse(lines, "\n" + "\n".join(lines))
 
     def test_the_code_decoded_as_objdump_decodes_it(self):
-        """Nearly all of each code section is reached, at objdump's instruction boundaries."""
+        """Nearly all of each program's code is reached (what is not is padding between functions
+        and data), and each compiled function at objdump's instruction boundaries."""
         for path in DOS_ELFS:
-            sections, symbols, entry = check_8086.read_elf(path)
-            for index, section in sections.items():
-                with self.subTest(program=path, section=section.name):
+            with self.subTest(program=path):
+                sections, symbols, entry = check_8086.read_elf(path)
+                reached = total = 0
+                for index, section in sections.items():
                     own = [s for s in symbols if s.section == index]
-                    base = section.address
                     seen = check_8086.reached(section, own, entry)
-                    reached = sum(i.length for i in seen.values())
-                    self.assertGreater(reached, 0.9 * len(section.data), "%d of %d bytes" % (reached, len(section.data)))
-                    starts = set(objdump_starts(path, base, base + len(section.data)))
-                    self.assertEqual(sorted(base + at for at in seen if base + at not in starts), [])
+                    reached += sum(i.length for i in seen.values())
+                    total += len(section.data)
+                    base = section.address
+                    starts = objdump_starts(path, base, base + len(section.data))
+                    for f in (s for s in own if s.function and s.size):
+                        inside = lambda address: f.value <= address < f.value + f.size
+                        self.assertEqual(sorted(base + at for at in seen if inside(base + at)),
+                                         [at for at in starts if inside(at)], f.name)
+                self.assertGreater(reached, 0.9 * total, "%d of %d bytes" % (reached, total))
 
 
 if __name__ == "__main__":
