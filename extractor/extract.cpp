@@ -235,7 +235,7 @@ Failure DirectoryAgrees() {
         Failure failure = ReadEntry(at, entry);
         if (failure != Extracted) return failure;
         if (entry.localHeader >= directory.directoryStart) return Damaged;
-        at += zip::CentralHeaderSize + entry.nameLength + entry.extraLength + entry.commentLength;
+        at += uint32_t(zip::CentralHeaderSize) + entry.nameLength + entry.extraLength + entry.commentLength;
         if (at > end) return Damaged;
     }
     return at == end ? Extracted : Damaged;
@@ -282,7 +282,8 @@ bool LeaveRelease(const ReleaseMark& release) {
 // less a byte so that a record across their border is seen whole. Once found, it is read again
 // with the Zip64 records that may lie in front of it.
 Failure FindEnd(uint32_t size) {
-    constexpr uint32_t Span = zip::EndRecordSize + 0xFFFFu;
+    constexpr uint32_t Span = uint32_t(zip::EndRecordSize) + 0xFFFF;
+    static_assert(Span > 0xFFFF, "formed in 32 bits, whatever an int holds");
     uint32_t lowest = size > Span ? size - Span : 0, end = size;
     for (;;) {
         uint32_t start = end - lowest > BufferSize ? end - BufferSize : lowest;

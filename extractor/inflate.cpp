@@ -58,7 +58,7 @@ bool Inflater::Refill() {
 // else one at a time, zeros past the input's end; a read of those fails as truncated.
 void Inflater::Fill(uint8_t count) {
     if (inLeft_ >= 2) {
-        bitBuffer_ |= uint32_t(in_[0] | in_[1] << 8) << bitCount_;
+        bitBuffer_ |= (uint32_t(in_[1]) << 8 | in_[0]) << bitCount_;
         in_ += 2;
         inLeft_ = uint16_t(inLeft_ - 2);
         bitCount_ = uint8_t(bitCount_ + 16);
@@ -87,7 +87,10 @@ inline void Inflater::Drop(uint8_t count) {
     bitCount_ = uint8_t(bitCount_ - count);
 }
 
-// The next `count` bits of the buffer, first bit lowest.
+// The next `count` bits of the buffer, first bit lowest. The mask is formed in an unsigned int,
+// which may have 16 bits: a count of 16 would shift past it.
+static_assert(LongestCode < 16 && MostLengthExtra < 16 && MostDistanceExtra < 16 && MostRepeatExtra < 16,
+              "every count taken is below 16");
 inline uint16_t Inflater::Take(uint8_t count) {
     uint16_t value = uint16_t(bitBuffer_ & ((1u << count) - 1));
     Drop(count);
@@ -178,6 +181,7 @@ void Inflater::Wrap() {
 void Inflater::Match(uint16_t distance, uint16_t length) {
     if (!wrapped_ && distance > position_) return Fail(InflateBadDistance);
     uint16_t from = uint16_t(position_ - distance) & (WindowSize - 1);
+    // position_ < WindowSize and length <= 258: position_ + length stays below 65,536.
     if (length <= WindowSize - position_ && length <= WindowSize - from && (from < position_ || from >= position_ + length)) {
         uint8_t* to = window_ + position_;
         const uint8_t* source = window_ + from;
@@ -200,7 +204,11 @@ void Inflater::Match(uint16_t distance, uint16_t length) {
 
 void Inflater::Stored() {
     Drop(bitCount_ & 7);   // to the next byte boundary
-    uint16_t length = Bits(16), complement = Bits(16);
+    auto word = [this] {   // 16 bits, a byte at a time: more than Take holds at once
+        uint16_t low = Bits(8);
+        return uint16_t(low | Bits(8) << 8);
+    };
+    uint16_t length = word(), complement = word();
     if (Failed()) return;
     if (uint16_t(~complement) != length) return Fail(InflateBadStoredLength);
     for (; length && bitCount_ >= 8; --length) {   // whole bytes the buffer took ahead

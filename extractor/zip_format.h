@@ -77,7 +77,7 @@ constexpr uint16_t Identity = 11, IdentityLength = 16, Disk = 33, Count = 41, Nu
 constexpr char DiskWord[] = " disk ", OfWord[] = " of ";   // between the identity and the numbers
 }
 
-inline uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | uint16_t(p[1]) << 8); }
 inline uint32_t Long(const uint8_t* p) { return uint32_t(Word(p)) | uint32_t(Word(p + 2)) << 16; }
 
 }  // namespace zip

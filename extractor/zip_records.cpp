@@ -111,7 +111,7 @@ RecordCheck ReadZip64Field(ReadBytes read, uint32_t at, uint16_t size, EntryReco
 RecordCheck ReadExtraFields(ReadBytes read, uint32_t at, uint16_t length, uint32_t base, EntryRecord& entry) {
     using namespace zip;
     uint8_t field[4 + PartMarkSize];
-    for (uint32_t end = at + length; end - at >= 4; at += 4 + Word(field + 2)) {
+    for (uint32_t end = at + length; end - at >= 4; at += 4 + uint32_t(Word(field + 2))) {
         if (!read(at, field, 4)) return RecordDamaged;
         uint16_t id = Word(field), size = Word(field + 2);
         if (size > end - at - 4) break;   // a damaged field of another tool: not ours to judge

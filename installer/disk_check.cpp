@@ -11,6 +11,7 @@ constexpr uint8_t AnyFile = HiddenFile | SystemFile;
 
 constexpr uint16_t NameBytes = sizeof DirectoryEntry{}.name;
 constexpr uint16_t RecordSize = NameBytes + 4;   // the name and the size
+// A listing is a text, and a text space holds at most 32,768 bytes: at + RecordSize stays within 16 bits.
 
 bool IsFile(const Text& path) {
     DirectoryEntry entry;
@@ -28,7 +29,7 @@ Text ProgramOf(const Text& command) {
 // header gives: bytes 2 to 5, those of the last 512-byte page (0 for a full one) and the pages.
 bool ImageFits(const uint8_t* header, uint32_t fileSize) {
     if (!((header[0] == 'M' && header[1] == 'Z') || (header[0] == 'Z' && header[1] == 'M'))) return true;
-    uint16_t lastPage = uint16_t(header[2] | header[3] << 8), pages = uint16_t(header[4] | header[5] << 8);
+    uint16_t lastPage = uint16_t(header[2] | uint16_t(header[3]) << 8), pages = uint16_t(header[4] | uint16_t(header[5]) << 8);
     uint32_t image = uint32_t(pages) * 512 - (lastPage ? 512 - (lastPage & 511) : 0);
     return pages == 0 || image <= fileSize;
 }

@@ -36,6 +36,7 @@ const char* DefaultPathCheck(const uint8_t*, uint16_t) {
 const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
+    // The field came from line input or the configuration area, both under 256 bytes: the sum stays within 16 bits.
     return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 

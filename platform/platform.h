@@ -52,14 +52,7 @@ void DiscardStartup();
 // The far address to put in an interrupt vector so that the interrupt calls CriticalErrorHandler.
 FarAddress CriticalErrorEntry();
 
-// What assembly calls, or is called as: the caller takes the arguments off the stack, whatever
-// the compiler's own convention is.
-#if defined(__i386__)
-#define ASSEMBLY_CALL __attribute__((cdecl, regparm(0)))
-#else
-#define ASSEMBLY_CALL   // the host build has no assembly
-#endif
-
-// Supplied by the run-time services, called by the platform.
-extern "C" ASSEMBLY_CALL void CriticalErrorHandler(uint16_t di);   // inside INT 24h, DI as DOS passed it
-extern "C" [[noreturn]] ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment);
+// Supplied by the run-time services, called by the platform; the DOS build's assembly calls them under
+// the compiler's own convention (platform/dos/registers.inc: the argument in AX).
+extern "C" void CriticalErrorHandler(uint16_t di);   // inside INT 24h, DI as DOS passed it
+extern "C" [[noreturn]] void ProgramEntry(uint16_t pspSegment);

@@ -7,7 +7,7 @@ uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, u
         uint16_t word = keys[i];
         if (word == 0) {
             if (++i == length) break;
-            word = uint16_t(keys[i] << 8);
+            word = uint16_t(uint16_t(keys[i]) << 8);
         }
         if (count < room) words[count] = word;
         ++count;

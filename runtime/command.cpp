@@ -65,7 +65,8 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 }
 
 // Copies the value with its 00h to the start of the area, if it leaves `reserve` bytes behind it.
-// Returns the offset just past the 00h, or 0 when it does not fit.
+// Returns the offset just past the 00h, or 0 when it does not fit. `reserve` is at most
+// CommandTextLimit + 6, so i + reserve stays far below 65,536.
 uint16_t CopyInterpreterPath(WorkArea& work, uint16_t environment, uint16_t value, uint16_t reserve) {
     for (uint16_t i = 0; i + reserve < PathAndTailSize; ++i) {
         uint8_t c = PeekByte(environment, uint16_t(value + i));
@@ -134,6 +135,7 @@ void RunCommand(const Text& command) {
         RunError = ErrorNoComspec;
         return;
     }
+    // The length is at most CommandTextLimit here: the sum stays within 16 bits.
     uint16_t tailSize = command.Length() ? uint16_t(command.Length() + TailPrefixLength + 2) : 2;
     uint16_t tailAt = CopyInterpreterPath(work, environment, value, tailSize);
     if (tailAt == 0) {

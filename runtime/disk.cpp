@@ -57,7 +57,7 @@ bool SearchCall(Registers& r, DirectoryEntry& entry) {
 
 }  // namespace
 
-extern "C" ASSEMBLY_CALL void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
+extern "C" void CriticalErrorHandler(uint16_t di) { criticalErrorMark = uint8_t(uint8_t(di) + 1); }
 
 static void SetCriticalErrorVector(FarAddress handler) {
     PokeWord(0, CriticalErrorVector, handler.offset);

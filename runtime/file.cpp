@@ -64,7 +64,7 @@ bool ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& read) {
 }
 
 bool ReadEachByte(uint16_t handle, bool (*take)(uint8_t byte, void* context), void* context) {
-    uint8_t byte;
+    uint8_t byte = 0;   // DOS stores here by the offset in DX, a write the compiler cannot see
     Registers read = FileRequest(0x3F, handle);
     read.cx = 1;
     read.dx = NearOffset(&byte);

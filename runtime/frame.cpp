@@ -21,7 +21,7 @@ uint16_t PspSegment() { return psp; }
 
 Registers DosRequest(uint8_t function, uint8_t subfunction) {
     Registers r{};
-    r.ax = uint16_t(function << 8 | subfunction);
+    r.ax = uint16_t(uint16_t(function) << 8 | subfunction);
     r.ds = r.es = DataSegment();
     return r;
 }
@@ -34,7 +34,7 @@ Registers DosResult(uint8_t function, uint8_t subfunction) {
     return r;
 }
 
-extern "C" ASSEMBLY_CALL void ProgramEntry(uint16_t pspSegment) {
+extern "C" void ProgramEntry(uint16_t pspSegment) {
     psp = pspSegment;
 
     Registers shrink = DosRequest(0x4A);

@@ -25,7 +25,7 @@ struct {
 
 Registers VideoRequest(uint8_t function, uint8_t subfunction = 0) {
     Registers r{};
-    r.ax = uint16_t(function << 8 | subfunction);
+    r.ax = uint16_t(uint16_t(function) << 8 | subfunction);
     return r;
 }
 
@@ -77,7 +77,7 @@ STARTUP void Cells(const uint8_t* bytes, uint16_t length, int16_t row, int16_t c
     uint8_t attribute = uint8_t(attr);
     if (!video.waitForRetrace) return PokeCells(video.segment, offset, bytes, length, attribute);
     for (uint16_t i = 0; i < length; ++i, offset = uint16_t(offset + 2))
-        StoreCellInRetrace(offset, uint16_t(attribute << 8 | bytes[i]));
+        StoreCellInRetrace(offset, uint16_t(uint16_t(attribute) << 8 | bytes[i]));
 }
 
 void WriteConstant(const char* constant) { Write(reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant)); }
@@ -92,9 +92,9 @@ STARTUP void ClearScreen() {
     if (!Monochrome() && EgaOrVga()) rows = int16_t(PeekByte(BiosData, LastRowByte) + 1);
 
     Registers scroll = VideoRequest(0x06, 0x00);
-    scroll.bx = uint16_t(ClearAttribute << 8);
+    scroll.bx = uint16_t(uint16_t(ClearAttribute) << 8);
     scroll.cx = 0x0000;
-    scroll.dx = uint16_t((rows - 1) << 8 | uint8_t(columns - 1));
+    scroll.dx = uint16_t(uint16_t(rows - 1) << 8 | uint8_t(columns - 1));
     Interrupt(VideoBios, scroll);
 
     Registers home = VideoRequest(0x02);
@@ -114,7 +114,7 @@ void MoveCursor(int16_t row, int16_t column) {
     Interrupt(VideoBios, mode);
     Registers place = VideoRequest(0x02);
     place.bx = uint16_t(mode.bx & 0xFF00);
-    place.dx = uint16_t(uint8_t(row - 1) << 8 | uint8_t(column - 1));
+    place.dx = uint16_t(uint16_t(uint8_t(row - 1)) << 8 | uint8_t(column - 1));
     Interrupt(VideoBios, place);
 }
 

@@ -5,7 +5,7 @@
 # With --always it installs them whatever is present (CI's fresh machine).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-packages=(cmake make g++ binutils git googletest libgtest-dev zlib1g-dev libdeflate-dev zip unzip libarchive-tools 7zip python3 dosbox mtools nasm clang libclang-rt-14-dev
+packages=(cmake make g++ binutils git googletest libgtest-dev zlib1g-dev libdeflate-dev zip unzip libarchive-tools 7zip python3 dosbox mtools nasm clang libclang-rt-14-dev lld mspdebug python3-unicorn
           libcli11-dev nlohmann-json3-dev libtomlplusplus-dev chromium)
 
 missing=()

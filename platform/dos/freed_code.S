@@ -4,6 +4,7 @@
 # through the BIOS, then a halt no interrupt resumes from. Only DiscardStartup names it, so only a
 # program that discards its start-up links it; the layout places it last in the start-up code.
         .code16
+        .arch   i8086
         .section .startup.stop, "ax"
         .globl  freed_code_stop
 freed_code_stop:

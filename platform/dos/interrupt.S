@@ -1,25 +1,24 @@
 # interrupt.S: the software interrupt with a register block, and the entry of the critical-error
-# handler. C++ calls these with 32-bit return addresses (calll), arguments on the stack.
+# handler. 8086 code under the translated program's calling convention (registers.inc).
         .code16
-        .text
+        .arch   i8086
+        .include "registers.inc"
 
-# void platform_interrupt(uint32_t vector, Registers* r)
+# void platform_interrupt(uint8_t vector, Registers* r): vector in AL, r in DX.
 # Loads AX BX CX DX SI DI DS ES from *r, raises INT vector, stores the registers and the carry and
 # zero flags back into *r. SS:SP is kept in code-segment words across the INT, because DOS 2 loses
-# every register but CS:IP across EXEC. Preserves EBX ESI EDI EBP DS ES, as C++ expects.
+# every register but CS:IP across EXEC. Keeps SI DI DS ES, as the calling convention asks; DOS
+# writes nothing of the program's but the buffers it is given, so the register words stay whole.
+        .section .text.platform_interrupt, "ax"
         .globl  platform_interrupt
 platform_interrupt:
-        pushl   %ebp
-        movl    %esp, %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
+        pushw   %si
+        pushw   %di
         pushw   %ds
         pushw   %es
-        movb    8(%ebp), %al
         movb    %al, %cs:int_number     # patch the INT's operand, then flush the prefetch queue
         jmp     1f
-1:      movw    12(%ebp), %bx
+1:      movw    %dx, %bx
         movw    %bx, %cs:block
         movw    4(%bx), %cx
         movw    6(%bx), %dx
@@ -37,7 +36,7 @@ int_number:
         .byte   0
         cli
         movw    %cs:saved_ss, %ss
-        movzwl  %cs:saved_sp, %esp
+        movw    %cs:saved_sp, %sp
         sti
         pushf
         pushw   %ds
@@ -54,41 +53,64 @@ int_number:
         movw    %di, 10(%bx)
         movw    %es, 14(%bx)
         popw    %ax
-        movb    %al, %cl
-        andb    $1, %cl
-        movb    %cl, 16(%bx)            # carry: flag bit 0
-        shrb    $6, %al
+        movb    %al, %ah
         andb    $1, %al
-        movb    %al, 17(%bx)            # zero: flag bit 6
+        movb    %al, 16(%bx)            # carry: flag bit 0
+        movb    $6, %cl
+        shrb    %cl, %ah
+        andb    $1, %ah
+        movb    %ah, 17(%bx)            # zero: flag bit 6
         popw    %es
         popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        retl
+        popw    %di
+        popw    %si
+        ret
 
 saved_ss:   .word 0
 saved_sp:   .word 0
 block:      .word 0
 
-# Entered by DOS through INT 24h, on DOS's stack. Calls CriticalErrorHandler(DI) with DS = ES =
-# the program's segment, keeps every register but AL, and answers AL = 0: ignore the error.
+# Entered by DOS through INT 24h, on DOS's stack (SS is DOS's: the handler takes the address of no
+# local). It runs translated code between two translated instructions of the DOS call's caller, so
+# it keeps the register words and every 8086 register but AL whole around CriticalErrorHandler(DI),
+# which it calls with DS = ES = the program's segment and DF clear; it answers AL = 0: ignore the
+# error.
+        .section .text.critical_error_entry, "ax"
         .globl  critical_error_entry
 critical_error_entry:
         pushw   %ds
         pushw   %es
-        pushal
+        pushw   %ax
+        pushw   %bx
+        pushw   %cx
+        pushw   %dx
+        pushw   %si
+        pushw   %di
+        pushw   %bp
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
-        movzwl  %sp, %esp
-        movzwl  %di, %edi
-        cld                             # C++ expects it clear; DOS may raise INT 24h with it set
-        pushl   %edi
-        calll   CriticalErrorHandler
-        addl    $4, %esp
-        popal
+        cld                             # the convention wants it clear; DOS may raise INT 24h with it set
+        movw    $RegisterBlock, %si
+        movw    $REGISTER_BLOCK_WORDS, %cx
+1:      lodsw
+        pushw   %ax
+        loop    1b
+        movw    %di, %ax
+        call    CriticalErrorHandler
+        movw    $RegisterBlock + REGISTER_BLOCK_BYTES, %di
+        movw    $REGISTER_BLOCK_WORDS, %cx
+2:      decw    %di
+        decw    %di
+        popw    (%di)
+        loop    2b
+        popw    %bp
+        popw    %di
+        popw    %si
+        popw    %dx
+        popw    %cx
+        popw    %bx
+        popw    %ax
         popw    %es
         popw    %ds
         movb    $0, %al

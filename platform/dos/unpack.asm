@@ -5,7 +5,7 @@
 ; setup finds it with few reads. DOS enters at `start` with CS = SS = the load segment (the stub
 ; is the module's first byte) and DS = ES = the PSP; the program is entered at its own entry with
 ; CS = the load segment and DS = ES = the PSP, as DOS leaves them for an MZ program.
-; 8086 code: on an older processor the program itself says what it needs.
+; 8086 code, as the program it hands over to.
         cpu     8086
         org     0
 

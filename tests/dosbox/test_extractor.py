@@ -11,6 +11,7 @@ import struct
 import subprocess
 import tempfile
 import unittest
+from unittest import mock
 import zipfile
 import zlib
 
@@ -116,6 +117,44 @@ class Unpacks(Scenario):
                  "  inflating: DATA\\LEVELS.DAT", "  inflating: DATA\\MAPS\\M1.MAP",
                  " extracting: DATA\\MAPS\\EMPTY.MAP", "   creating: SAVE"]
         self.assertIn("\n".join(lines) + "\n", screen)
+
+
+def packed_by(compressor, entries, comment=b""):
+    """archive(), its deflated entries made by `compressor()`, a zlib compressor of raw deflate."""
+    with mock.patch.object(zipfile, "_get_compressor", lambda kind, *_: compressor() if kind == DEFLATED else None):
+        return archive(entries, comment)
+
+
+FOREIGN = struct.pack("<HH", 0x9999, 0xFFFB) + b"f" * 0xFFFB      # an extra field of 65,535 bytes in all
+
+
+class LengthsAtTheirLargest(Scenario):
+    """Values past 16 bits, one archive each: fixed Huffman codes, whose input pairs hold bytes of
+    80h and more; stored blocks of 65,531 bytes; an entry whose extra field of 65,535 bytes carries
+    its directory record past 64 KB, behind an archive comment of 65,535 bytes."""
+    CASES = {
+        "FIXED": (packed_by(lambda: zlib.compressobj(9, zlib.DEFLATED, -15, 9, zlib.Z_FIXED),
+                            [("FIXED.TXT", prose(60000, 21), DEFLATED)]),
+                  {"FIXED.TXT": prose(60000, 21)}),
+        "STORED": (packed_by(lambda: zlib.compressobj(0, zlib.DEFLATED, -15), [("BLOCKS.DAT", noise(140000, 23), DEFLATED)]),
+                   {"BLOCKS.DAT": noise(140000, 23)}),
+        "WIDE": (archive([("WIDE.TXT", prose(3000, 24), DEFLATED, FOREIGN), ("AFTER.TXT", b"after\r\n", STORED)],
+                         b"c" * 0xFFFF),
+                 {"WIDE.TXT": prose(3000, 24), "AFTER.TXT": b"after\r\n"}),
+    }
+    floppy_folder = True
+    files = {folder + ".EXE": case[0] for folder, case in CASES.items()}
+    steps = sum((run_in(folder, folder) for folder in CASES), [])
+    typed = ANY_KEY * len(CASES)   # a failure waits for a key
+
+    def test_each_file_whole(self):
+        for folder, (_, expected) in self.CASES.items():
+            with self.subTest(folder):
+                self.assertEndedWithZero(self.dump(folder))
+                self.assertEqual(self.machine.c_names(folder), sorted(expected))
+                for name, data in expected.items():
+                    with open(self.machine.c_path(folder, name), "rb") as f:
+                        self.assertEqual(f.read(), data, name)
 
 
 class OverwritesAnEarlierVersion(Scenario):

@@ -1,7 +1,7 @@
 """test_freed_code.py: a stray call into the start-up code INSTALL.COM has filled with HLT walks the
 fill to its stop, which puts its line on the screen and halts the machine for good. STRAY.COM sends
-the program, at its prompt, to the first byte behind the work area, and copies the screen at each
-line feed; the batch's next command never runs."""
+the program, at its prompt, into the fill behind the work area, and copies the screen at each line
+feed; the batch's next command never runs."""
 import os
 import re
 import unittest
@@ -9,6 +9,10 @@ import unittest
 import harness
 
 LINE = "The program ran into freed code. Restart the computer."
+# The walk takes a timer tick a byte: the stray call lands this far in front of the stop, or at the
+# first byte behind the work area where that is nearer, so that the run's time does not follow the
+# length of the start-up code.
+WALK = 128
 
 
 def map_address(symbol):
@@ -20,8 +24,9 @@ def map_address(symbol):
 
 class FreedCode(unittest.TestCase):
     def test_a_stray_call_into_the_fill_shows_its_line_and_stops_the_machine(self):
-        target = map_address("__service_area_end")
-        self.assertLess(target, map_address("freed_code_stop"), "no fill behind the work area")
+        stop = map_address("freed_code_stop")
+        target = max(map_address("__service_area_end"), stop - WALK)
+        self.assertLess(target, stop, "no fill behind the work area")
         with harness.Machine() as machine:
             machine.a_image({"INSTALL.COM": harness.program()})
             with open(os.path.join(machine.d, "STRAY.COM"), "wb") as f:

@@ -1,7 +1,7 @@
-"""test_machines.py: scenarios of the other modules on other kinds of machine: a true 386, a 286
-(DOSBox-X plays an 8086 for every other scenario), DOS 3.30, DOS 2.11 (whose environment holds no
-program path), a PC with 128 KB of conventional memory, and the refusal on an 8086 and a 286. Each
-engine runs the kinds it can be; the others are skipped."""
+"""test_machines.py: scenarios of the other modules on other kinds of machine: a 286 and a true
+386 (DOSBox-X plays an 8086, the oldest CPU the programs run on, for every other scenario), DOS
+3.30, DOS 2.11 (whose environment holds no program path) and a PC with 128 KB of conventional
+memory. Each engine runs the kinds it can be; the others are skipped."""
 import unittest
 
 import harness
@@ -26,7 +26,7 @@ AGAIN = [
     ("InstalledIn128K", test_install.DeliveredConfiguration, {"memory_kb": 128}),
     # Setup, each mode of installation and the least memory once more on a 286.
     ("SetupOn286", test_setup.SetupThenSecondStart, {"cpu": "286"}),
-    ("ArchiveOn286", test_install.ThreeDisksWithArchive, {"cpu": "286"}),
+    ("InstalledOn286", test_install.DeliveredConfiguration, {"cpu": "286"}),
     ("CopiedOn286", test_install.ThreeDisksByCopy, {"cpu": "286"}),
     ("PackedOn286", test_pack.PackedRelease, {"cpu": "286"}),
     ("InstalledIn128KOn286", test_install.DeliveredConfiguration, {"memory_kb": 128, "cpu": "286"}),
@@ -64,25 +64,6 @@ class ArchiveUnderDos211(Scenario):
         self.assertCanceled(end)
         self.assertOnScreen(end, " ERROR!  The target lies where the files come from.")
         self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
-
-
-class RefusedOn8086(Scenario):
-    """On an 8086 the program says it needs a 386 and ends with exit code 1, before it paints
-    the screen or places a keystroke."""
-    machine_options = {"cpu": "8086"}
-    files = {"INSTALL.COM": harness.program()}
-    steps = ["A:\\INSTALL", harness.Machine.dump("END")]
-
-    def test_refused_with_exit_code_1(self):
-        end = self.dump()
-        self.assertEqual((end.exit_type, end.exit_code), (0, 1), "normal end, exit code 1")
-        self.assertOnScreen(end, "This program needs an 80386 or later.")
-        self.assertNotOnScreen(end, "PRESS ENTER")
-        self.assertEqual(end.typeahead(), [])
-
-
-class RefusedOn286(RefusedOn8086):
-    machine_options = {"cpu": "286"}
 
 
 if __name__ == "__main__":

@@ -175,6 +175,32 @@ TEST_F(ExtractTest, APartMarkBehindAnotherExtraFieldIsSeen) {
     EXPECT_EQ(Arrived().count("HALF.DAT"), 0u) << "the part is not written as a whole file";
 }
 
+// Lengths whose sums pass 65,535, each a 16-bit field at its largest: the archive's comment, which
+// the end record's search reaches back over, and an entry's extra field, which its name and fixed
+// header carry past 64 KB in the directory's walk.
+TEST_F(ExtractTest, LengthsAtTheirLargestArriveWhole) {
+    ZipEntry stored = Stored("A.DAT", streams::Random(40000, 12)), deflated = Deflated("B.TXT", streams::Prose(20000, 13));
+    std::string foreign = std::string("\x99\x99\xFB\xFF", 4) + std::string(0xFFFB, 'f');   // 65,535 bytes in all
+    const struct {
+        const char* name;
+        std::string archive;
+    } cases[] = {
+        {"a comment of 65,535 bytes", WithComment(ZipArchive(Prefix, {stored, deflated}), std::string(0xFFFF, 'c'))},
+        {"an extra field of 65,535 bytes", WithExtraField(ZipArchive(Prefix, {stored, deflated}), 0, foreign)},
+        {"both", WithComment(WithExtraField(ZipArchive(Prefix, {stored, deflated}), 1, foreign), std::string(0xFFFF, 'c'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(this->c.path());
+        fs::create_directory(this->c.path());
+        EXPECT_EQ(Extract(c.archive), Done) << sim::Output();
+        std::map<std::string, std::string> arrived = Arrived();
+        EXPECT_EQ(arrived.size(), 2u);
+        EXPECT_TRUE(arrived["A.DAT"] == stored.data);
+        EXPECT_TRUE(arrived["B.TXT"] == streams::Prose(20000, 13));
+    }
+}
+
 TEST_F(ExtractTest, NamesFromTheCurrentDirectoryArriveWithoutTheirDotSlash) {
     std::string archive = ZipArchive(Prefix, {Stored("./", ""), Stored("./A.TXT", "a\r\n"), Stored("./DATA/", ""), Stored("./DATA/B.TXT", "b\r\n")});
     EXPECT_EQ(Extract(archive), Done) << sim::Output();

@@ -172,6 +172,27 @@ TEST(Inflate, MatchesReachTheWholeWindowBackAndNoFurther) {
     }
 }
 
+// A stored block's length and complement are whole 16-bit words: the ends of their range, with the
+// header read from a fresh byte and from bits a fixed block left in the buffer.
+TEST(Inflate, StoredLengthsAtTheEndsOfSixteenBitsDecode) {
+    std::string bytes = streams::Random(65535, 10);
+    for (size_t length : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(65534), size_t(65535)})
+        for (bool behindLiteral : {false, true}) {
+            SCOPED_TRACE("length " + std::to_string(length) + (behindLiteral ? ", behind a fixed block" : ""));
+            BitWriter w;
+            if (behindLiteral) {
+                w.Put(0, 1);
+                w.Put(1, 2);
+                w.Fixed('q');
+                w.Fixed(256);
+            }
+            w.Stored(true, bytes.substr(0, length));
+            Inflation run = InflateStream(w.Finish());
+            EXPECT_EQ(run.result, Inflated);
+            EXPECT_TRUE(run.output == (behindLiteral ? "q" : "") + bytes.substr(0, length)) << run.output.size() << " bytes";
+        }
+}
+
 TEST(Inflate, EveryCutOfAStreamIsTruncated) {
     std::string plain = streams::Prose(3000, 5) + streams::Random(700, 6);
     for (int level : {0, 9}) {

@@ -218,6 +218,8 @@ const Scenario Scenarios[] = {
      [] { sim::NextRun().fault = {0x4B, sim::AnyHandle, 1, 1, 5}; }},
     {"archive cut short", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is cut short."}}, "C:\\QX", {"QX"}, "",
      [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(3000, 11000); }},
+    {"archive cut short of a header's 16 MB", {}, "\ry", {"C:"}, {Canceled, {" ERROR!  A:\\QXPACKS.EXE is cut short."}}, "C:\\QX", {"QX"}, "",
+     [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(3000, 0x8000 * 512 - 1); }},
     {"archive whole", {}, "\ry", OneArchive, {Completion}, "C:\\QX", {"QX/QXPACKS.DAT"}, "",
      [] { std::ofstream(sim::HostPath("A:\\QXPACKS.EXE"), std::ios::binary) << ExeHeader(11000, 11000); }},
     {"batch archive", {{ArchiveName, "SETUP"}}, "\ry", {"C:", "A:\\SETUP", "C:"}, {Completion}, "C:\\QX",

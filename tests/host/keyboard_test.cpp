@@ -32,6 +32,7 @@ TEST_F(KeyboardTest, StuffKeysReplacesTheRingWithInterruptsOff) {
     } cases[] = {
         {"ordinary keys", "DIR\r", {0x0044, 0x0049, 0x0052, 0x000D}},
         {"an extended key", std::string("\0\x3BX", 3), {0x3B00, 0x0058}},
+        {"a scan code of 80h or more (F11, F12)", std::string("\0\x85\0\x86", 4), {0x8500, 0x8600}},
         {"exactly fifteen", fifteen, Ordinary(fifteen)},
         {"fifteen ending in an extended key", fifteen.substr(0, 14) + std::string("\0\x44", 2),
          Joined(Ordinary(fifteen.substr(0, 14)), {0x4400})},

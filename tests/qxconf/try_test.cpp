@@ -150,7 +150,7 @@ TEST_F(QxconfTest, TryEndsWithTheExtractorsReasonWhereItWaitsForAKey) {
 TEST_F(QxconfTest, TryOnATimeOutPrintsTheScreenAsItStoodThen) {
     // An archive program that says so and then asks whether a key is there, for ever.
     harness::Folder parts;
-    parts.Write("WAIT.COM", std::string("\xBA\x0D\x01\xB4\x09\xCD\x21\xB4\x0B\xCD\x21\xEB\xFAWaiting for Godot$", 30));
+    parts.Write("WAIT.COM", std::string("\xBA\x0D\x01\xB4\x09\xCD\x21\xB4\x0B\xCD\x21\xEB\xFAWaiting for Godot$"));
     std::string out = work.path() + "/out";
     ASSERT_EQ(Qxconf(scratch, {"disks", file, "--size", "1.44M", "--out", out, "--archive", "WAIT", "--program", parts.path() + "/WAIT.COM", "SpaceNeeded=1000"}).status, 0);
     Result r = Qxconf(scratch, {"try", out, "--headless", "--limit", "5"});

@@ -1,0 +1,994 @@
+#!/usr/bin/env python3
+"""translate.py: turns the whole-program MSP430 assembly of ld.lld --lto-emit-asm into 8086 GNU as source.
+
+Usage: translate.py IN.s [-o OUT.s] [--stats]
+
+The output is AT&T syntax for `.code16` + `.arch i8086`, so the assembler refuses anything past the
+8086. Registers and the calling convention are those of registers.inc, which the output includes.
+Directives, sections, symbols and data pass through. A form it does not know stops it with the
+input's file and line. --stats assembles the output and prints its bytes per instruction class.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+WORD16 = {12: '%ax', 13: '%dx', 14: '%cx', 10: '%si', 9: '%di', 1: '%sp'}
+LOW8 = {12: '%al', 13: '%dl', 14: '%cl'}
+HIGH8 = {12: '%ah', 13: '%dh', 14: '%ch'}
+IN_MEMORY = {4: 'reg_r4', 5: 'reg_r5', 6: 'reg_r6', 7: 'reg_r7', 8: 'reg_r8', 11: 'reg_r11', 15: 'reg_r15'}
+FLAGS = ('C', 'Z', 'N', 'V')
+NEGATE = {'c': 'nc', 'nc': 'c', 'z': 'nz', 'nz': 'z', 's': 'ns', 'ns': 's', 'o': 'no', 'no': 'o'}
+
+# Two-operand instructions: 8086 mnemonic, whether the destination is written, how the MSP430
+# flags after it are read from the 8086 flags (None: the instruction leaves the flags alone).
+# C is 'c' where CF is the carry, 'nc' where CF is the borrow (sub, cmp), 'nz' where C = not Z.
+BINARY = {
+    'mov': ('mov', True, None),
+    'bis': ('or', True, None),
+    'bic': ('and', True, None),
+    'add': ('add', True, {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}),
+    'sub': ('sub', True, {'C': 'nc', 'Z': 'z', 'N': 's', 'V': 'o'}),
+    'cmp': ('cmp', False, {'C': 'nc', 'Z': 'z', 'N': 's', 'V': 'o'}),
+    'and': ('and', True, {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}),
+    'bit': ('test', False, {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}),
+    # MSP430 sets V when both operands are negative; the 8086 clears OF.
+    'xor': ('xor', True, {'C': 'nz', 'Z': 'z', 'N': 's', 'V': None}),
+}
+# Emulated instructions, rewritten to their core form: (op, source) with the operand as destination.
+EMULATED = {
+    'clr': ('mov', '#0'), 'tst': ('cmp', '#0'), 'inc': ('add', '#1'), 'incd': ('add', '#2'),
+    'dec': ('sub', '#1'), 'decd': ('sub', '#2'), 'inv': ('xor', '#-1'), 'rla': ('add', None),
+}
+# The conditional jumps: the flag they read and whether they jump when it is set.
+JUMPS = {'jeq': ('Z', True), 'jz': ('Z', True), 'jne': ('Z', False), 'jnz': ('Z', False),
+         'jhs': ('C', True), 'jc': ('C', True), 'jlo': ('C', False), 'jnc': ('C', False),
+         'jn': ('N', True), 'jge': ('NV', True), 'jl': ('NV', False)}
+# Status-register reads go through a routine of mspabi.s that returns the MSP430 status word in BX
+# (C bit 0, Z bit 1, N bit 2, V bit 8) and keeps the flags; one per sense of the carry.
+STATUS_ROUTINE = {'c': '__status_c', 'nc': '__status_nc', 'nz': '__status_nz'}
+DROPPED_DIRECTIVES = ('.addrsig', '.addrsig_sym')
+
+
+class TranslateError(Exception):
+    pass
+
+
+class Operand:
+    """One MSP430 operand: kind is reg, imm, idx (expr(reg)) or abs (&expr); inc for @rN+."""
+
+    def __init__(self, text):
+        self.text = text
+        self.inc = False
+        m = re.fullmatch(r'r(\d+)', text)
+        if m:
+            self.kind, self.reg = 'reg', int(m.group(1))
+            return
+        if text.startswith('#'):
+            self.kind, self.expr = 'imm', text[1:]
+            return
+        if text.startswith('&'):
+            self.kind, self.expr = 'abs', text[1:]
+            return
+        m = re.fullmatch(r'@r(\d+)(\+?)', text)
+        if m:
+            self.kind, self.expr, self.reg, self.inc = 'idx', '0', int(m.group(1)), m.group(2) == '+'
+            return
+        m = re.fullmatch(r'(.+)\(r(\d+)\)', text)
+        if m:
+            self.kind, self.expr, self.reg = 'idx', m.group(1), int(m.group(2))
+            return
+        if re.fullmatch(r'[A-Za-z_.$][\w.$]*', text):
+            self.kind, self.expr = 'sym', text
+            return
+        raise TranslateError(f"operand '{text}' has no form the translator knows")
+
+    def value(self):
+        """The immediate's number, or None for a symbolic one."""
+        try:
+            return int(self.expr, 0)
+        except ValueError:
+            return None
+
+
+def split_operands(text):
+    """Splits at commas outside parentheses."""
+    parts, depth, cur = [], 0, ''
+    for ch in text:
+        if ch == ',' and depth == 0:
+            parts.append(cur.strip())
+            cur = ''
+            continue
+        depth += ch == '('
+        depth -= ch == ')'
+        cur += ch
+    if cur.strip():
+        parts.append(cur.strip())
+    return parts
+
+
+def parse(lines, path):
+    """Items: ('label', name), ('dir', text), ('ins', mnemonic, operands, line number, text)."""
+    items = []
+    for number, raw in enumerate(lines, 1):
+        line = raw.rstrip('\n')
+        stripped = line.strip()
+        if not stripped:
+            continue
+        m = re.fullmatch(r'([A-Za-z_.$][\w.$]*):\s*', stripped)
+        if m:
+            items.append(('label', m.group(1)))
+            continue
+        if stripped.startswith('.'):
+            if stripped.split()[0] not in DROPPED_DIRECTIVES:
+                items.append(('dir', line))
+            continue
+        code = stripped.split(';', 1)[0].strip()
+        if not code:
+            continue
+        fields = code.split(None, 1)
+        try:
+            operands = [Operand(t) for t in split_operands(fields[1])] if len(fields) > 1 else []
+        except TranslateError as e:
+            raise TranslateError(f"{path}:{number}: cannot translate '{stripped}': {e}")
+        items.append(('ins', fields[0], operands, number, stripped))
+    return items
+
+
+def flag_uses(mnemonic, operands):
+    """The MSP430 flags an instruction reads and those it writes."""
+    op = mnemonic.split('.')[0]
+    if op in JUMPS:
+        return set(JUMPS[op][0]), set()
+    if op == 'rrc':
+        return {'C'}, set(FLAGS)
+    if op == 'clrc':
+        return set(), {'C'}
+    if op in ('mov', 'bic') and operands and operands[0].kind == 'reg' and operands[0].reg == 2:
+        return set(FLAGS), set()
+    if op == 'bit' and operands and operands[-1].kind == 'reg' and operands[-1].reg == 2:
+        return {'C'}, set(FLAGS)
+    if op in ('call', 'ret', 'br', 'jmp'):
+        return set(), set(FLAGS)
+    if op in ('mov', 'bis', 'bic', 'push', 'pop', 'swpb', 'clr'):
+        return set(), set()
+    return set(), set(FLAGS)
+
+
+def live_flags(items):
+    """For each instruction, the MSP430 flags read later before being written. Flags are taken as
+    dead where a label starts a block; a read that depends on an earlier block is refused."""
+    live, after = set(), {}
+    for index in range(len(items) - 1, -1, -1):
+        item = items[index]
+        if item[0] == 'label':
+            live = set()
+        if item[0] != 'ins':
+            continue
+        after[index] = set(live)
+        mnemonic = item[1].split('.')[0]
+        uses, defs = flag_uses(item[1], item[2])
+        if mnemonic in ('call', 'ret', 'br', 'jmp'):
+            live = set()
+        live = (live - defs) | uses
+    return after
+
+
+def disp(expr, delta):
+    """expr - delta as an assembler expression."""
+    if delta == 0:
+        return expr
+    try:
+        return str(int(expr, 0) - delta)
+    except ValueError:
+        return f'{expr}-{delta}'
+
+
+class Translator:
+    def __init__(self, path):
+        self.path = path
+        self.out = []
+        self.reset()
+
+    def reset(self):
+        self.bx = None       # MSP430 register whose value BX holds, if any
+        self.bp = None       # BP - SP when BP is a copy of the stack pointer
+        self.bp_reg = None   # else the MSP430 register whose value BP holds, if any
+        self.state = {f: None for f in FLAGS}
+
+    def emit(self, text):
+        self.out.append('\t' + text)
+
+    def fail(self, reason):
+        raise TranslateError(f'{self.path}:{self.number}: cannot translate \'{self.text}\': {reason}')
+
+    # ---- operands
+
+    def check_reg(self, n):
+        if n not in WORD16 and n not in IN_MEMORY:
+            self.fail(f'r{n} is no general register here')
+
+    def base(self, n, use):
+        """An address register holding rN: SI, DI, or BX/BP loaded from it."""
+        if n == 10:
+            return '%si'
+        if n == 9:
+            return '%di'
+        self.check_reg(n)
+        source = WORD16.get(n) or IN_MEMORY[n]
+        if use == 'bx':
+            if self.bx != n:
+                self.emit(f'movw {source}, %bx')
+                self.bx = n
+            return '%bx'
+        if self.bp_reg != n:
+            self.emit(f'movw {source}, %bp')
+            self.bp, self.bp_reg = None, n
+        return '%bp'
+
+    def memory(self, o, use='bx'):
+        """The 8086 memory operand of an indexed or absolute MSP430 operand."""
+        if o.kind == 'abs':
+            return o.expr
+        if o.reg == 1:
+            if self.bp is None:
+                self.emit('movw %sp, %bp')
+                self.bp, self.bp_reg = 0, None
+            return f'{disp(o.expr, self.bp)}(%bp)'
+        reg = self.base(o.reg, use)
+        return f'({reg})' if o.expr == '0' else f'{o.expr}({reg})'
+
+    def is_memory(self, o):
+        return o.kind in ('idx', 'abs') or o.kind == 'reg' and o.reg in IN_MEMORY
+
+    def direct(self, o, byte, use='bx'):
+        """The operand as it can stand in an 8086 instruction, or None where a byte register is missing."""
+        if o.kind == 'imm':
+            v = o.value()
+            return f'${v & 0xFF if byte and v is not None else o.expr}'
+        if o.kind == 'reg':
+            self.check_reg(o.reg)
+            if o.reg in IN_MEMORY:
+                return IN_MEMORY[o.reg]
+            if byte:
+                return LOW8.get(o.reg)
+            return WORD16[o.reg]
+        return self.memory(o, use)
+
+    def source(self, o, byte, use='bx'):
+        """A source operand: as direct(), but a register whose value BX holds is read from BX."""
+        if o.kind == 'reg' and o.reg in IN_MEMORY and self.bx == o.reg:
+            return '%bl' if byte else '%bx'
+        return self.direct(o, byte, use)
+
+    def load_bx(self, o, byte):
+        """Loads the source into BX (BL) and returns it; an autoincremented one takes its address from BP."""
+        reg = '%bl' if byte else '%bx'
+        if o.kind == 'reg' and self.bx == o.reg:
+            return reg
+        if o.kind == 'reg' and o.reg in (9, 10, 1) and byte:
+            self.emit(f'movw {WORD16[o.reg]}, %bx')
+            self.bx = o.reg
+            return '%bl'
+        src = self.direct(o, byte, 'bp' if o.inc else 'bx')
+        self.emit(f'mov{"b" if byte else "w"} {src}, {reg}')
+        self.bx = o.reg if o.kind == 'reg' and not byte else None
+        return reg
+
+    def increment(self, o, byte, keep_flags):
+        """The autoincrement of @rN+, after the access; keeps the flags where they are still read."""
+        step = 1 if byte else 2
+        n = o.reg
+        base_bx, base_bp = self.bx == n, self.bp_reg == n
+        self.written(n)
+        if n in (9, 10):
+            reg = WORD16[n]
+            if keep_flags:
+                self.emit(f'leaw {step}({reg}), {reg}')
+            else:
+                for _ in range(step):
+                    self.emit(f'incw {reg}')
+            return
+        target = WORD16.get(n) or IN_MEMORY[n]
+        if base_bp:
+            self.emit(f'leaw {step}(%bp), %bp')
+            self.emit(f'movw %bp, {target}')
+            self.bp_reg = n
+            return
+        if not base_bx:       # the access took rN's address from BX
+            self.fail('autoincrement whose base was lost')
+        if n in WORD16 and not keep_flags:
+            for _ in range(step):
+                self.emit(f'incw {target}')
+            return
+        self.emit(f'leaw {step}(%bx), %bx')
+        self.emit(f'movw %bx, {target}')
+        self.bx = n
+
+    def written(self, n):
+        if self.bx == n:
+            self.bx = None
+        if self.bp_reg == n:
+            self.bp_reg = None
+        if n == 1:
+            self.bp = None
+
+    # ---- instruction forms
+
+    def binary(self, op, byte, src, dst, live):
+        x86, writes, flags = BINARY[op]
+        size = 'b' if byte else 'w'
+        if src.kind == 'reg' and src.reg in (0, 2, 3) or dst.kind == 'reg' and dst.reg in (0, 2, 3):
+            self.fail('status, program-counter or constant-generator register in this form')
+        if src.inc and (dst.kind != 'reg' or dst.reg == src.reg):
+            self.fail('autoincrement into anything but another register')
+        if dst.kind == 'imm':
+            self.fail('immediate destination')
+        wrap = flags is None and x86 != 'mov' and bool(live)
+        if wrap:
+            self.emit('pushf')
+            if self.bp is not None:
+                self.bp += 2
+        if dst.kind == 'reg' and dst.reg == 1 and op in ('add', 'sub') and src.kind == 'imm' \
+                and src.value() is not None and not byte:
+            v = src.value() if op == 'add' else -src.value()
+            self.emit(f'{x86}w ${src.expr}, %sp')
+            if self.bp is not None:
+                self.bp -= v
+            writes = False        # BP's distance to SP is known still
+        elif op == 'mov' and not byte and src.kind == 'imm' and src.value() == 0 \
+                and dst.kind == 'reg' and dst.reg in WORD16 and not live:
+            self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
+        elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
+                and 'C' not in live and dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1 \
+                and not byte and (src.value() in (1, -1) or 'V' not in live):
+            v = src.value() if op == 'add' else -src.value()
+            for _ in range(abs(v)):
+                self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
+        else:
+            self.flags_live = bool(live)
+            self.general(op, x86, writes, byte, size, src, dst)
+        if src.inc:
+            self.increment(src, byte, bool(live))
+        if wrap:
+            self.emit('popf')
+            if self.bp is not None:
+                self.bp -= 2
+        if writes and dst.kind == 'reg':
+            self.written(dst.reg)
+            if dst.reg in IN_MEMORY and self.out[-1] == f'\tmovw %bx, {IN_MEMORY[dst.reg]}':
+                self.bx = dst.reg      # BX holds what was stored
+        if flags is not None:
+            self.state = dict(flags)
+            if op in ('add', 'sub') and self.out[-1].lstrip().startswith(('inc', 'dec')):
+                self.state['C'] = None
+
+    def general(self, op, x86, writes, byte, size, src, dst):
+        bic_value = op == 'bic' and src.kind != 'imm'
+        if op == 'bic' and src.kind == 'imm':
+            v = src.value()
+            src_text = f'${(~v) & (0xFF if byte else 0xFFFF)}' if v is not None else f'$~({src.expr})'
+        else:
+            src_text = None
+        if op == 'mov' and byte and dst.kind == 'reg' and src.kind == 'reg' and src.reg == dst.reg:
+            # mov.b rN, rN: the zero extension alone.
+            if dst.reg in HIGH8:
+                self.emit(f'movb $0, {HIGH8[dst.reg]}')
+            elif dst.reg in IN_MEMORY:
+                self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
+            elif dst.reg in (9, 10) and not self.flags_live:
+                self.emit(f'andw $255, {WORD16[dst.reg]}')
+            elif dst.reg in (9, 10):
+                self.emit(f'movw {WORD16[dst.reg]}, %bx')
+                self.emit('movb $0, %bh')
+                self.emit(f'movw %bx, {WORD16[dst.reg]}')
+                self.bx = dst.reg
+            else:
+                self.fail('byte operation on the stack pointer')
+            return
+        if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
+            # A byte moved into a register without byte half: the zero-extended word, stored whole.
+            target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
+            if src.kind == 'imm' and src.value() is not None:
+                self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                return
+            if dst.reg in IN_MEMORY and not (src.kind == 'reg' and src.reg in LOW8):
+                self.load_bx(src, True)
+                self.emit('movb $0, %bh')
+                self.bx = None
+                self.emit(f'movw %bx, {target}')
+                return
+        dst_reg = dst.kind == 'reg' and dst.reg in WORD16
+        if dst_reg and (not byte or dst.reg in LOW8):
+            # Destination in an 8086 register.
+            reg = LOW8[dst.reg] if byte else WORD16[dst.reg]
+            if src_text is None:
+                if bic_value:
+                    src_text = self.load_bx(src, byte)
+                    self.emit(f'not{size} {src_text}')
+                    self.bx = None
+                elif op == 'cmp' and src.kind == 'imm' and src.value() == 0:
+                    x86, src_text = 'test', reg
+                else:
+                    src_text = self.source(src, byte, 'bx')
+                    if src_text is None:
+                        src_text = self.load_bx(src, byte)
+            self.emit(f'{x86}{size} {src_text}, {reg}')
+            if byte and writes:
+                self.emit(f'movb $0, {HIGH8[dst.reg]}')
+            return
+        if dst_reg:
+            # A byte operation on SI, DI or SP: done in BL.
+            if dst.reg == 1:
+                self.fail('byte operation on the stack pointer')
+            same = src.kind == 'reg' and src.reg == dst.reg
+            other = src.kind == 'reg' and src.reg in (9, 10) and not same
+            if same:
+                src_text = src_text or '%bl'
+            elif other:
+                src_text = '%al'       # SI or DI lent to AX for the byte
+            elif src_text is None:
+                src_text = self.direct(src, byte, 'bp')     # BX is about to take the destination
+            if op == 'mov' and other:
+                self.emit(f'movw {WORD16[src.reg]}, %bx')
+            else:
+                if op != 'mov' or same:
+                    self.emit(f'movw {WORD16[dst.reg]}, %bx')
+                if other:
+                    self.emit(f'xchgw %ax, {WORD16[src.reg]}')
+                if bic_value:           # the complement of the source byte, in BH
+                    self.emit(f'movb {src_text}, %bh')
+                    self.emit('notb %bh')
+                    src_text = '%bh'
+                if not bic_value or not other:
+                    self.emit(f'{x86}b {src_text}, %bl')
+                if other:
+                    self.emit(f'xchgw %ax, {WORD16[src.reg]}')
+                if bic_value and other:
+                    self.emit(f'{x86}b {src_text}, %bl')
+            self.bx = None
+            if writes:
+                self.emit('movb $0, %bh')
+                self.emit(f'movw %bx, {WORD16[dst.reg]}')
+            return
+        # Destination in memory (a register kept in memory, an indexed or an absolute operand).
+        use = 'bx'
+        if src_text is None:
+            if bic_value or self.is_memory(src) or src.kind == 'reg' and byte and src.reg not in LOW8:
+                src_text = self.load_bx(src, byte)
+                use = 'bp'
+                if bic_value:
+                    self.emit(f'not{size} {src_text}')
+                    self.bx = None
+            else:
+                src_text = self.source(src, byte)
+                if src_text in ('%bx', '%bl'):
+                    use = 'bp'
+        dst_text = self.direct(dst, byte, use)
+        self.emit(f'{x86}{size} {src_text}, {dst_text}')
+        if byte and writes and dst.kind == 'reg':
+            self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
+
+    def unary(self, x86, byte, dst, before=()):
+        """A one-operand 8086 instruction on the MSP430 operand (rra, rrc, swpb's xchg ...)."""
+        size = 'b' if byte else 'w'
+        for line in before:
+            self.emit(line)
+        if dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1:
+            if not byte or dst.reg in LOW8:
+                self.emit(f'{x86}{size} {LOW8[dst.reg] if byte else WORD16[dst.reg]}')
+                if byte:
+                    self.emit(f'movb $0, {HIGH8[dst.reg]}')
+            else:
+                self.emit(f'movw {WORD16[dst.reg]}, %bx')
+                self.emit(f'{x86}b %bl')
+                self.emit('movb $0, %bh')
+                self.emit(f'movw %bx, {WORD16[dst.reg]}')
+                self.bx = None
+        elif self.is_memory(dst):
+            self.emit(f'{x86}{size} {self.direct(dst, byte)}')
+            if byte and dst.kind == 'reg':
+                self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
+        else:
+            self.fail('operand this instruction cannot take')
+        if dst.kind == 'reg':
+            self.written(dst.reg)
+
+    def swpb(self, dst):
+        if dst.kind == 'reg' and dst.reg in LOW8:
+            self.emit(f'xchgb {LOW8[dst.reg]}, {HIGH8[dst.reg]}')
+        elif dst.kind == 'reg' and dst.reg in (9, 10):
+            reg = WORD16[dst.reg]
+            self.emit(f'xchgw %ax, {reg}')
+            self.emit('xchgb %al, %ah')
+            self.emit(f'xchgw %ax, {reg}')
+        elif self.is_memory(dst):
+            mem = self.direct(dst, False, 'bp')
+            self.emit(f'movw {mem}, %bx')
+            self.emit('xchgb %bl, %bh')
+            self.emit(f'movw %bx, {mem}')
+            self.bx = None
+        else:
+            self.fail('swpb of this operand')
+        if dst.kind == 'reg':
+            self.written(dst.reg)
+
+    def sxt(self, dst, live):
+        if dst.kind == 'reg' and dst.reg == 12:
+            target = '%ax'
+            self.emit('cbtw')
+        elif dst.kind == 'reg' and dst.reg == 1 or dst.kind == 'imm':
+            self.fail('sxt of this operand')
+        else:                 # lent to AX for the cbw
+            target = WORD16.get(dst.reg) if dst.kind == 'reg' else None
+            target = target or self.direct(dst, False)
+            self.emit(f'xchgw %ax, {target}')
+            self.emit('cbtw')
+            self.emit(f'xchgw %ax, {target}')
+        if dst.kind == 'reg':
+            self.written(dst.reg)
+        if live:
+            self.emit(f'cmpw $0, {target}')
+            self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
+        else:
+            self.state = {f: None for f in FLAGS}
+
+    def status_read(self, dst, following):
+        """mov r2, rN: a short sequence for the Z bit alone (mov r2; rra; and #1), else the whole word."""
+        if dst.kind != 'reg' or dst.reg == 1:
+            self.fail('status register stored anywhere but a general register')
+        self.check_reg(dst.reg)
+        target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
+        zero = self.state['Z']
+        if zero in NEGATE and len(following) >= 2 \
+                and following[0][1] == 'rra' and self.same_reg(following[0][2], dst.reg) \
+                and following[1][1] == 'and' and len(following[1][2]) == 2 \
+                and following[1][2][0].kind == 'imm' and following[1][2][0].value() == 1 \
+                and self.same_reg(following[1][2][1:], dst.reg):
+            reg = WORD16.get(dst.reg, '%bx')
+            self.emit(f'movw $0, {reg}')
+            self.emit(f'j{NEGATE[zero]} 1f')
+            self.emit(f'incw {reg}')
+            self.out.append('1:')
+            if reg == '%bx':
+                self.emit(f'movw %bx, {target}')
+            self.written(dst.reg)
+            self.bx = dst.reg if reg == '%bx' else None
+            if following[1][3]:        # the flags of the and are read
+                self.emit(f'cmpw $0, {target}')
+                self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
+            else:
+                self.state = {f: None for f in FLAGS}
+            return 2     # the rra and the and are done
+        self.status_word()
+        self.emit(f'movw %bx, {target}')
+        self.written(dst.reg)
+        self.bx = dst.reg
+        return 0
+
+    def status_word(self):
+        """BX = the MSP430 status word (C, Z, N, V), the flags kept."""
+        csense = self.state['C']
+        if csense not in STATUS_ROUTINE or self.state['Z'] != 'z' or self.state['N'] != 's' \
+                or self.state['V'] != 'o':
+            self.fail('status register read where the flags are not all known')
+        self.emit(f'call {STATUS_ROUTINE[csense]}')
+
+    @staticmethod
+    def same_reg(operands, n):
+        return len(operands) == 1 and operands[0].kind == 'reg' and operands[0].reg == n
+
+    def status_bic(self, dst, live):
+        """bic r2, rN: rN &= ~SR."""
+        if dst.kind != 'reg' or dst.reg == 1:
+            self.fail('bic of the status register into anything but a general register')
+        self.check_reg(dst.reg)
+        target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
+        self.status_word()
+        if live:
+            self.emit('pushf')
+        self.emit('notw %bx')
+        self.emit(f'andw %bx, {target}')
+        if live:
+            self.emit('popf')
+        self.bx = None
+        self.written(dst.reg)
+
+    def jump(self, op, target):
+        flag, when_set = JUMPS[op]
+        if flag == 'NV':
+            if self.state['N'] != 's' or self.state['V'] != 'o':
+                self.fail('signed condition where N or V is not known')
+            cond = 'ge' if when_set else 'l'
+        else:
+            sense = self.state[flag]
+            if sense not in NEGATE:
+                self.fail(f'condition on {flag}, which is not known here')
+            cond = sense if when_set else NEGATE[sense]
+        self.emit(f'j{cond} {target}')
+        self.arrive(target)
+
+    def transfer_target(self, o, what):
+        """The operand of call/br: a symbol, or an indirect one (*%ax, *mem)."""
+        if o.kind == 'imm':
+            return o.expr
+        if o.kind == 'reg':
+            self.check_reg(o.reg)
+            if o.reg == 1:
+                self.fail(f'{what} through the stack pointer')
+            return '*' + (WORD16.get(o.reg) or IN_MEMORY[o.reg])
+        return '*' + self.memory(o)
+
+    def instruction(self, index, items, live):
+        _, mnemonic, operands, self.number, self.text = items[index]
+        following = [(it[0], it[1], it[2], bool(self.live.get(index + 1 + k)))
+                     if it[0] == 'ins' else ('', '', [], True)
+                     for k, it in enumerate(items[index + 1:index + 3])]
+        op, _, suffix = mnemonic.partition('.')
+        if suffix not in ('', 'b', 'w'):
+            self.fail('unknown operand size')
+        byte = suffix == 'b'
+
+        def count(n):
+            if len(operands) != n:
+                self.fail(f'{mnemonic} takes {n} operand(s)')
+
+        if op in EMULATED:
+            count(1)
+            core, src = EMULATED[op]
+            dst = operands[0]
+            src_op = dst if src is None else Operand(src)
+            return self.instruction_core(core, byte, [src_op, dst], live, following)
+        return self.instruction_core(op, byte, operands, live, following)
+
+    def instruction_core(self, op, byte, operands, live, following):
+        def count(n):
+            if len(operands) != n:
+                self.fail(f'{op} takes {n} operand(s)')
+
+        if op not in JUMPS and op != 'jmp' and any(o.kind == 'sym' for o in operands):
+            self.fail('symbolic (PC-relative) operand')
+
+        if op in BINARY:
+            count(2)
+            src, dst = operands
+            if op == 'mov' and src.kind == 'reg' and src.reg == 2 and not byte:
+                return self.status_read(dst, following)
+            if op == 'bic' and src.kind == 'reg' and src.reg == 2 and not byte:
+                self.status_bic(dst, live)
+                return 0
+            if op == 'bit' and dst.kind == 'reg' and dst.reg == 2 and src.kind == 'imm' \
+                    and src.value() == 1 and not byte:
+                if self.state['C'] not in NEGATE:
+                    self.fail('carry test where the carry is not known')
+                self.state = {'C': self.state['C'], 'Z': NEGATE[self.state['C']], 'N': None, 'V': None}
+                return 0
+            if op == 'mov' and dst.kind == 'reg' and dst.reg == 0:
+                if src.kind == 'idx' and src.reg == 1 and src.inc and src.expr == '0':
+                    self.emit('ret')
+                else:
+                    self.emit(f'jmp {self.transfer_target(src, "branch")}')
+                self.reset()
+                self.falls = False
+                return 0
+            if op == 'bic' and dst.kind == 'reg' and dst.reg == 2 and src.kind == 'imm' \
+                    and src.value() == 1:
+                return self.clrc(following)
+            if src.kind == 'idx' and src.reg == 1 and src.inc:
+                if op == 'mov' and not byte:
+                    return self.pop(dst)
+                self.fail('stack autoincrement in this form')
+            self.binary(op, byte, src, dst, live)
+            return 0
+        if op == 'clrc':
+            count(0)
+            return self.clrc(following)
+        if op in ('rra', 'rrc'):
+            count(1)
+            dst = operands[0]
+            if op == 'rra':
+                self.unary('sar', byte, dst)
+                self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}
+            elif self.state['C'] == '0':
+                self.unary('shr', byte, dst)
+                self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': None}
+            elif self.state['C'] in ('c', 'nc'):
+                self.unary('rcr', byte, dst, ['cmc'] if self.state['C'] == 'nc' else [])
+                self.state = {'C': 'c', 'Z': None, 'N': None, 'V': None}
+            else:
+                self.fail('rrc where the carry is not known')
+            return 0
+        if op == 'swpb':
+            count(1)
+            if byte:
+                self.fail('swpb has no byte form')
+            self.swpb(operands[0])
+            return 0
+        if op == 'sxt':
+            count(1)
+            if byte:
+                self.fail('sxt has no byte form')
+            self.sxt(operands[0], live)
+            return 0
+        if op == 'push':
+            count(1)
+            self.push(operands[0], byte)
+            return 0
+        if op == 'pop':
+            count(1)
+            return self.pop(operands[0]) if not byte else self.fail('pop.b')
+        if op == 'call':
+            count(1)
+            self.emit(f'call {self.transfer_target(operands[0], "call")}')
+            self.reset()
+            return 0
+        if op == 'br':
+            count(1)
+            self.emit(f'jmp {self.transfer_target(operands[0], "branch")}')
+            self.reset()
+            self.falls = False
+            return 0
+        if op == 'ret':
+            count(0)
+            self.emit('ret')
+            self.reset()
+            self.falls = False
+            return 0
+        if op == 'jmp':
+            count(1)
+            self.emit(f'jmp {operands[0].text}')
+            self.arrive(operands[0].text)
+            self.reset()
+            self.falls = False
+            return 0
+        if op in JUMPS:
+            count(1)
+            self.jump(op, operands[0].text)
+            return 0
+        self.fail(f'unknown instruction {op}')
+
+    def clrc(self, following):
+        if following and following[0][1].split('.')[0] == 'rrc':
+            self.state['C'] = '0'     # rrc becomes shr
+        else:
+            self.emit('clc')
+            self.state['C'] = 'c'
+        return 0
+
+    def push(self, src, byte):
+        if byte or src.kind != 'reg':
+            self.fail('push of anything but a whole register')
+        self.check_reg(src.reg)
+        self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')
+        if self.bp is not None:
+            self.bp += 2
+
+    def pop(self, dst):
+        if dst.kind == 'reg':
+            self.check_reg(dst.reg)
+            if dst.reg == 1:
+                self.fail('pop into the stack pointer')
+            self.emit(f'popw {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+            self.written(dst.reg)
+        else:
+            if dst.kind == 'idx' and dst.reg == 1:
+                self.fail('pop into a stack slot')
+            self.emit(f'popw {self.memory(dst)}')
+        if self.bp is not None:
+            self.bp -= 2
+        return 0
+
+    @staticmethod
+    def register_run(items, index, mnemonic, registers):
+        """How many items from index are `mnemonic rN` with rN following `registers` in order."""
+        count = 0
+        for n in registers:
+            item = items[index + count] if index + count < len(items) else None
+            if not item or item[0] != 'ins' or item[1] != mnemonic or len(item[2]) != 1 \
+                    or item[2][0].kind != 'reg' or item[2][0].reg != n:
+                break
+            count += 1
+        return count
+
+    # "rX = not C" into BX, from the 8086 flags, per sense of the carry (flags read, then changed).
+    NOT_CARRY = {'c': ['sbbw %bx, %bx', 'incw %bx'], 'nc': ['sbbw %bx, %bx', 'negw %bx'],
+                 'nz': ['movw $0, %bx', 'jnz 1f', 'incw %bx', '1:']}
+
+    def not_carry(self, index, items):
+        """mov #1, rX; bic r2, rX (rX = not C) as a short sequence. Returns the items it stood for."""
+        item, after = items[index], items[index + 1] if index + 1 < len(items) else None
+        if item[1] != 'mov' or not after or after[0] != 'ins' or after[1] != 'bic' or len(item[2]) != 2 \
+                or len(after[2]) != 2 or item[2][0].kind != 'imm' or item[2][0].value() != 1:
+            return 0
+        dst = item[2][1]
+        if dst.kind != 'reg' or dst.reg not in IN_MEMORY and dst.reg not in WORD16 or dst.reg == 1 \
+                or after[2][0].kind != 'reg' or after[2][0].reg != 2 \
+                or after[2][1].kind != 'reg' or after[2][1].reg != dst.reg:
+            return 0
+        sense = self.state['C']
+        if sense not in self.NOT_CARRY:
+            return 0          # the bic alone says why
+        live = bool(self.live.get(index + 1))
+        if live:
+            self.emit('pushf')
+        for line in self.NOT_CARRY[sense]:
+            self.out.append(line) if line.endswith(':') else self.emit(line)
+        self.emit(f'movw %bx, {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+        if live:
+            self.emit('popf')
+        self.written(dst.reg)
+        self.bx = dst.reg
+        return 2
+
+    def frame(self, index, items):
+        """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
+        epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
+        many items it stood for, 0 where there is no such run."""
+        saved = self.register_run(items, index, 'push', (8, 7, 6, 5, 4))
+        if saved >= 2:
+            self.emit(f'call __save_r8_to_r{9 - saved}')
+            self.bx = None
+            if self.bp is not None:
+                self.bp += 2 * saved
+            return saved
+        item = items[index]
+        if item[1] == 'pop' and item[2] and item[2][0].kind == 'reg' and 4 <= item[2][0].reg <= 8:
+            first = item[2][0].reg
+            popped = self.register_run(items, index, 'pop', tuple(range(first, 11)))
+            after = items[index + popped] if index + popped < len(items) else None
+            if popped == 11 - first and after and after[0] == 'ins' and after[1] == 'ret':
+                self.emit(f'jmp __restore_from_r{first}')
+                self.reset()
+                self.falls = False
+                return popped + 1
+        return 0
+
+    def caches(self):
+        return self.bx, self.bp, self.bp_reg
+
+    def arrive(self, label):
+        """Notes what BX and BP hold where control goes to a label."""
+        self.arrivals.setdefault(label, []).append(self.caches())
+
+    def translate(self, items, marks=None):
+        """Translates, first taking BX and BP as unknown at every label, then as what all the jumps to
+        a label (and the code falling into it) agree on, again until what each label was given is
+        what reaches it. A label named anywhere but in a jump stays unknown."""
+        escaped = set()
+        for item in items:
+            if item[0] == 'dir':
+                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
+            elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
+                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
+        self.entry = {}
+        for _ in range(8):
+            text = self.translate_once(items, marks)
+            meet = {label: states[0] for label, states in self.arrivals.items()
+                    if label not in escaped and all(state == states[0] for state in states)
+                    and states[0] != (None, None, None)}
+            if all(meet.get(label) == state for label, state in self.entry.items()):
+                if meet == self.entry:
+                    return text
+                self.entry = meet
+            else:                # what a label was given no longer reaches it: give it less
+                self.entry = {label: state for label, state in meet.items()
+                              if self.entry.get(label, state) == state}
+        self.entry = {}
+        return self.translate_once(items, marks)
+
+    def translate_once(self, items, marks):
+        live = self.live = live_flags(items)
+        self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
+        self.arrivals = {}
+        self.falls = False
+        if marks is not None:
+            marks.clear()
+        self.reset()
+        skip = 0
+        for index, item in enumerate(items):
+            if item[0] == 'dir':
+                self.out.append(item[1])
+                if item[1].split()[0] in ('.section', '.text', '.data', '.bss'):
+                    self.falls = False
+                continue
+            if item[0] == 'label':
+                self.out.append(item[1] + ':')
+                if self.falls:
+                    self.arrive(item[1])
+                self.reset()
+                self.bx, self.bp, self.bp_reg = self.entry.get(item[1], (None, None, None))
+                self.falls = True
+                continue
+            self.falls = True
+            if marks is not None:       # a run taken as one gives its bytes to its first
+                marks.append(item)
+                self.out.append(f'.Lclass_{len(marks) - 1}:')
+            if skip:
+                skip -= 1
+                continue
+            self.number, self.text = item[3], item[4]
+            taken = self.frame(index, items) or self.not_carry(index, items)
+            skip = taken - 1 if taken else self.instruction(index, items, live[index])
+        return '\n'.join(self.out) + '\n'
+
+
+def instruction_class(item):
+    """The class --stats counts an instruction in: its mnemonic, with status reads apart."""
+    mnemonic, operands = item[1], item[2]
+    if mnemonic in ('mov', 'bic') and operands and operands[0].kind == 'reg' and operands[0].reg == 2:
+        return 'status read'
+    if any(o.kind == 'reg' and o.reg in IN_MEMORY for o in operands):
+        return mnemonic + ' (memory register)'
+    return mnemonic
+
+
+def stats(items, translator, include):
+    """Assembles a marked translation and prints bytes per instruction class."""
+    marks = []
+    text = translator.translate(items, marks)
+    with tempfile.TemporaryDirectory() as folder:
+        source, obj = os.path.join(folder, 'marked.s'), os.path.join(folder, 'marked.o')
+        with open(source, 'w') as f:
+            f.write(text)
+        subprocess.run(['as', '--32', '-L', '-I', include, source, '-o', obj], check=True)
+        table = subprocess.run(['objdump', '-t', '-h', obj], capture_output=True, text=True,
+                               check=True).stdout
+    sizes = {}
+    for m in re.finditer(r'^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s', table, re.M):
+        sizes[m.group(1)] = int(m.group(2), 16)
+    points = {}
+    for m in re.finditer(r'^([0-9a-f]+)\s.*\s(\S+)\s+[0-9a-f]+\s+(\S+)$', table, re.M):
+        if m.group(3).startswith('.Lclass_'):
+            points.setdefault(m.group(2), []).append((int(m.group(1), 16), int(m.group(3)[8:])))
+    totals = {}
+    for section, marks_in in points.items():
+        marks_in.sort()
+        ends = [a for a, _ in marks_in[1:]] + [sizes[section]]
+        for (start, number), end in zip(marks_in, ends):
+            name = instruction_class(marks[number])
+            count, size = totals.get(name, (0, 0))
+            totals[name] = (count + 1, size + end - start)
+    all_count = sum(c for c, _ in totals.values())
+    all_bytes = sum(b for _, b in totals.values())
+    print(f'{"class":28} {"count":>6} {"bytes":>7} {"per instr":>9}')
+    for name, (count, size) in sorted(totals.items(), key=lambda kv: -kv[1][1]):
+        print(f'{name:28} {count:6} {size:7} {size / count:9.2f}')
+    print(f'{"all":28} {all_count:6} {all_bytes:7} {all_bytes / max(all_count, 1):9.2f}')
+
+
+def main(argv):
+    args = list(argv)
+    want_stats = '--stats' in args
+    if want_stats:
+        args.remove('--stats')
+    output = None
+    if '-o' in args:
+        at = args.index('-o')
+        output = args[at + 1]
+        del args[at:at + 2]
+    if len(args) != 1:
+        sys.stderr.write(__doc__)
+        return 2
+    path = args[0]
+    try:
+        with open(path) as f:
+            items = parse(f.readlines(), path)
+        translator = Translator(path)
+        if want_stats:
+            stats(items, translator, os.path.dirname(os.path.abspath(__file__)))
+            return 0
+        text = translator.translate(items)
+    except TranslateError as e:
+        sys.stderr.write(f'translate.py: {e}\n')
+        return 1
+    if output:
+        with open(output, 'w') as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
