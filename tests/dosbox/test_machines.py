@@ -1,7 +1,10 @@
 """test_machines.py: scenarios of the other modules on other kinds of machine: a 286 and a true
 386 (DOSBox-X plays an 8086, the oldest CPU the programs run on, for every other scenario), DOS
 3.30, DOS 2.11 (whose environment holds no program path) and a PC with 128 KB of conventional
-memory. Each engine runs the kinds it can be; the others are skipped."""
+memory, and the processor each engine plays as its flags tell it. Each engine runs the kinds it
+can be; the others are skipped."""
+import os
+import shutil
 import unittest
 
 import harness
@@ -64,6 +67,30 @@ class ArchiveUnderDos211(Scenario):
         self.assertCanceled(end)
         self.assertOnScreen(end, " ERROR!  The target lies where the files come from.")
         self.assertEqual(self.machine.c_names("QX"), sorted(test_install.PRODUCT))
+
+
+# The processor each engine plays where a scenario asks for none, and CPUKIND.COM's exit codes.
+PLAYED = {"dosbox": "386", "dosbox-x": "8086"}
+KINDS = {"8086": 0, "286": 1, "386": 2}
+
+
+class ProcessorPlayed(Scenario):
+    """The processor the engine plays, told by the flags as the program itself would meet them:
+    the engine's own where the scenario asks for none, else the one asked for."""
+    steps = ["D:\\CPUKIND", harness.Machine.dump("END")]
+
+    @classmethod
+    def prepare(cls, machine):
+        shutil.copy(os.path.join(harness.HELPERS, "CPUKIND.COM"), machine.d)
+
+    def test_the_processor_asked_for(self):
+        played = self.machine_options.get("cpu", PLAYED[harness.engine_class().name])
+        self.assertEqual(self.dump().exit_code, KINDS[played], "the engine plays no %s" % played)
+
+
+globals().update({"ProcessorPlayed" + name: type("ProcessorPlayed" + name, (ProcessorPlayed,), {"machine_options": options})
+                  for name, options in [("ByDefault", {})] + [("On" + cpu, {"cpu": cpu}) for cpu in KINDS]})
+del ProcessorPlayed
 
 
 if __name__ == "__main__":
