@@ -102,22 +102,58 @@ __mspabi_divul:
         popw    %si
         ret
 
-# __mspabi_slll, __mspabi_srll: DX:AX shifted left / right (logically) by CX, 0 to 31.
+# __mspabi_slll, __mspabi_srll: DX:AX shifted left / right (logically) by CX, 0 to 31: each word
+# by CL, with the bits that cross between the words moved by 16 - CL (never 16: 0 returns first).
         .globl  __mspabi_slll
 __mspabi_slll:
         jcxz    2f
-1:      shlw    %ax
-        rclw    %dx
-        loop    1b
+        cmpb    $16, %cl
+        jb      1f
+        movw    %ax, %dx
+        xorw    %ax, %ax
+        subb    $16, %cl
+        shlw    %cl, %dx
+        ret
+1:      movw    %ax, %bx
+        shlw    %cl, %dx
+        shlw    %cl, %ax
+        negb    %cl
+        addb    $16, %cl
+        shrw    %cl, %bx
+        orw     %bx, %dx
 2:      ret
 
         .globl  __mspabi_srll
 __mspabi_srll:
         jcxz    2f
-1:      shrw    %dx
-        rcrw    %ax
-        loop    1b
+        cmpb    $16, %cl
+        jb      1f
+        movw    %dx, %ax
+        xorw    %dx, %dx
+        subb    $16, %cl
+        shrw    %cl, %ax
+        ret
+1:      movw    %dx, %bx
+        shrw    %cl, %ax
+        shrw    %cl, %dx
+        negb    %cl
+        addb    $16, %cl
+        shlw    %cl, %bx
+        orw     %bx, %ax
 2:      ret
+
+# __shift_count: CL = the count of a shift loop's turns, for a 16-bit shift by CL: 1 to 15 kept,
+# 0 (256 turns) and 16 up as 16, which leaves 0 on every x86 (a 286 or later masks a count to 5
+# bits, so 16 is the one count that means "all bits" on each). Changes the flags only.
+        .section .text.shift_count, "ax", @progbits
+        .globl  __shift_count
+__shift_count:
+        decb    %cl
+        cmpb    $15, %cl
+        jb      1f
+        movb    $15, %cl
+1:      incb    %cl
+        ret
 
 # __save_r8_to_rK: a function's prologue pushes of the registers kept in memory, r8 first, down to
 # rK, as push r8 ... push rK would; called right after the pushes of SI and DI. Changes BX only.

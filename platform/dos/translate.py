@@ -175,6 +175,14 @@ def live_flags(items):
     return after
 
 
+def split_offset(expr):
+    """An address expression as its symbol ('' for none) and its numeric offset."""
+    if re.fullmatch(r'-?\d+', expr):
+        return '', int(expr)
+    m = re.fullmatch(r'(.+?)([+-]\d+)', expr)
+    return (m.group(1), int(m.group(2))) if m else (expr, 0)
+
+
 def disp(expr, delta):
     """expr - delta as an assembler expression."""
     if delta == 0:
@@ -340,12 +348,18 @@ class Translator:
         elif op == 'mov' and not byte and src.kind == 'imm' and src.value() == 0 \
                 and dst.kind == 'reg' and dst.reg in WORD16 and not live:
             self.emit(f'xorw {WORD16[dst.reg]}, {WORD16[dst.reg]}')
+        elif op == 'mov' and not byte and src.kind == 'imm' and src.value() in (0, -1, 0xFFFF) \
+                and self.is_memory(dst) and not live:
+            # A word of 0 or FFFFh stored as and/or with a byte-sized immediate: shorter, flags lost.
+            self.emit(f'{"andw $0" if src.value() == 0 else "orw $-1"}, {self.direct(dst, False)}')
         elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
-                and 'C' not in live and dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1 \
+                and 'C' not in live and (dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1
+                                         or self.is_memory(dst) and src.value() in (1, -1)) \
                 and not byte and (src.value() in (1, -1) or 'V' not in live):
             v = src.value() if op == 'add' else -src.value()
+            target = self.direct(dst, False)
             for _ in range(abs(v)):
-                self.emit(f'{"inc" if v > 0 else "dec"}w {WORD16[dst.reg]}')
+                self.emit(f'{"inc" if v > 0 else "dec"}w {target}')
         else:
             self.flags_live = bool(live)
             self.general(op, x86, writes, byte, size, src, dst)
@@ -387,13 +401,13 @@ class Translator:
             else:
                 self.fail('byte operation on the stack pointer')
             return
-        if op == 'mov' and byte and dst.kind == 'reg' and (dst.reg in IN_MEMORY or dst.reg in (9, 10)):
-            # A byte moved into a register without byte half: the zero-extended word, stored whole.
+        if op == 'mov' and byte and dst.kind == 'reg' and dst.reg != 1:
+            # A byte moved into a register: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             if src.kind == 'imm' and src.value() is not None:
                 self.emit(f'movw ${src.value() & 0xFF}, {target}')
                 return
-            if dst.reg in IN_MEMORY and not (src.kind == 'reg' and src.reg in LOW8):
+            if dst.reg in IN_MEMORY:
                 self.load_bx(src, True)
                 self.emit('movb $0, %bh')
                 self.bx = None
@@ -821,6 +835,83 @@ class Translator:
         self.bx = dst.reg
         return 2
 
+    def word_load(self, index, items):
+        """mov.b A+1, rB; swpb rB; mov.b A, rC; bis rB, rC (a little-endian word read a byte at a
+        time) as one word load: rC = the word, rB = its high byte shifted up. Returns the items it
+        stood for."""
+        run = items[index:index + 4]
+        if len(run) < 4 or any(it[0] != 'ins' for it in run) \
+                or [it[1] for it in run] != ['mov.b', 'swpb', 'mov.b', 'bis']:
+            return 0
+        (high, b), (rb,), (low, c), (b2, c2) = (it[2] for it in run)
+        regs = [o for o in (b, rb, c, b2, c2)]
+        if any(o.kind != 'reg' or o.reg == 1 or o.reg not in WORD16 and o.reg not in IN_MEMORY
+               for o in regs) or not (b.reg == rb.reg == b2.reg and c.reg == c2.reg != b.reg):
+            return 0
+        if high.kind != low.kind or high.kind not in ('idx', 'abs') or high.inc or low.inc \
+                or high.kind == 'idx' and (high.reg != low.reg or high.reg == b.reg):
+            return 0
+        (hs, ho), (ls, lo) = split_offset(high.expr), split_offset(low.expr)
+        if hs != ls or ho != lo + 1:
+            return 0
+        self.emit(f'movw {self.memory(low)}, %bx')
+        self.emit(f'movw %bx, {WORD16.get(c.reg) or IN_MEMORY[c.reg]}')
+        self.emit('movb $0, %bl')
+        self.emit(f'movw %bx, {WORD16.get(b.reg) or IN_MEMORY[b.reg]}')
+        self.written(c.reg)
+        self.written(b.reg)
+        self.bx = b.reg
+        return 4
+
+    @staticmethod
+    def register_operand(o):
+        return o.kind == 'reg' and (o.reg in WORD16 and o.reg != 1 or o.reg in IN_MEMORY)
+
+    def shift_loop(self, index, items):
+        """A loop shifting rX one bit per turn while the low byte of rC counts down:
+            L: add rX, rX | clrc; rrc rX      sub.b #1, rC      jne L
+        as one shift by CL: rX << n or >> n, 0 where n is 0 (256 turns) or 16 and more; rC ends 0.
+        Taken only where the flags are not read after it. Returns the items it stood for."""
+        label = items[index - 1] if index else None
+        if not label or label[0] != 'label':
+            return 0
+        for body, x86 in ((('add',), 'shl'), (('clrc', 'rrc'), 'shr')):
+            run = items[index:index + len(body) + 2]
+            if len(run) == len(body) + 2 and all(it[0] == 'ins' for it in run) \
+                    and tuple(it[1] for it in run[:len(body)]) == body:
+                break
+        else:
+            return 0
+        shift, count, jump = run[-3], run[-2], run[-1]
+        rx = shift[2][-1]
+        if len(shift[2]) != (2 if x86 == 'shl' else 1) or x86 == 'shl' and (
+                shift[2][0].kind != 'reg' or shift[2][0].reg != rx.reg) \
+                or count[1] != 'sub.b' or len(count[2]) != 2 or count[2][0].kind != 'imm' \
+                or count[2][0].value() != 1 or jump[1] != 'jne' or jump[2][0].text != label[1]:
+            return 0
+        rc = count[2][1]
+        if not self.register_operand(rx) or not self.register_operand(rc) or rx.reg == rc.reg \
+                or self.live.get(index + len(run) - 1):
+            return 0
+        x = WORD16.get(rx.reg) or IN_MEMORY[rx.reg]
+        c = WORD16.get(rc.reg) or IN_MEMORY[rc.reg]
+        if rx.reg == 14:                    # the value leaves CX to the count
+            self.emit('movw %cx, %bx')
+            x = '%bx'
+        elif rc.reg != 14:
+            self.emit('movw %cx, %bp')       # r14 kept meanwhile
+        if rc.reg != 14:
+            self.emit(f'movw {c}, %cx')
+        self.emit('call __shift_count')
+        self.emit(f'{x86}w %cl, {x}')
+        if rx.reg == 14:
+            self.emit('movw %bx, %cx')
+        elif rc.reg != 14:
+            self.emit('movw %bp, %cx')
+        self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
+        self.reset()
+        return len(run)
+
     def frame(self, index, items):
         """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
         epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
@@ -901,15 +992,26 @@ class Translator:
                 self.falls = True
                 continue
             self.falls = True
-            if marks is not None:       # a run taken as one gives its bytes to its first
-                marks.append(item)
+            if marks is not None:       # a run taken as one counts in the class of the run
+                marks.append(run if skip else instruction_class(item))
                 self.out.append(f'.Lclass_{len(marks) - 1}:')
             if skip:
                 skip -= 1
                 continue
             self.number, self.text = item[3], item[4]
-            taken = self.frame(index, items) or self.not_carry(index, items)
-            skip = taken - 1 if taken else self.instruction(index, items, live[index])
+            for pattern, run in ((self.frame, 'prologue or epilogue run'),
+                                 (self.not_carry, 'status read: not C'),
+                                 (self.word_load, 'word read by bytes'),
+                                 (self.shift_loop, 'shift loop')):
+                taken = pattern(index, items)
+                if taken:
+                    skip = taken - 1
+                    break
+            else:
+                run = 'status read: Z'
+                skip = self.instruction(index, items, live[index])
+            if marks is not None and skip:
+                marks[-1] = run
         return '\n'.join(self.out) + '\n'
 
 
@@ -946,7 +1048,7 @@ def stats(items, translator, include):
         marks_in.sort()
         ends = [a for a, _ in marks_in[1:]] + [sizes[section]]
         for (start, number), end in zip(marks_in, ends):
-            name = instruction_class(marks[number])
+            name = marks[number]
             count, size = totals.get(name, (0, 0))
             totals[name] = (count + 1, size + end - start)
     all_count = sum(c for c, _ in totals.values())

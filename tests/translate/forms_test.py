@@ -185,6 +185,25 @@ def cases():
         for v in (0, 1):
             add(Case('; '.join(lines) + f' with r12 {v}', lines, {12: v, 5: 0x8090, 9: 0x8070},
                      {0x8090: 0x1234, 0x8070: 0x4321, STACK + 6: 0x5678}, []))
+    # A little-endian word read a byte at a time, from each kind of address; the last two are not.
+    for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
+                  ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15'],
+                  ['mov.b 7(r1), r12', 'swpb r12', 'mov.b 6(r1), r13', 'bis r12, r13'],
+                  ['mov.b 3(r12), r13', 'swpb r13', 'mov.b 2(r12), r12', 'bis r13, r12'],
+                  ['mov.b 5(r6), r7', 'swpb r7', 'mov.b 4(r6), r11', 'bis r7, r11'],
+                  ['mov.b 4(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
+                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r8', 'bis r8, r8']):
+        for v in (0x80FF, 0x017F):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines, {10: 0x8030, 12: 0x8010, 6: 0x8020},
+                     {0x8032: v, 0x8034: v ^ 0xFFFF, 0x8050: v, 0x8012: v, 0x8024: v, STACK + 6: v},
+                     ALL), FLAG_SETTERS)
+    # Shifts by a count, a bit per turn of a loop: counts 0 (256 turns) to 255, registers of each kind.
+    for x, c in (('r10', 'r13'), ('r14', 'r12'), ('r8', 'r14'), ('r12', 'r11'), ('r15', 'r9')):
+        for body in ([f'add {x}, {x}'], ['clrc', f'rrc {x}']):
+            lines = ['.Lshift{u}:'] + body + [f'sub.b #1, {c}', 'jne .Lshift{u}', 'mov #0, r4']
+            for n in (0x0100, 1, 5, 15, 16, 17, 0x12FF):
+                add(Case(f'{body[-1]} loop counted by {c} from {n:#x}', lines,
+                         {int(x[1:]): 0xB5A3, int(c[1:]): n}, {}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
