@@ -86,27 +86,33 @@ class DosboxX(Engine):
         job = os.path.join(self.root, "dosbox-x.json")
         with open(job, "w") as f:
             json.dump(self.job(drives, batch, limit, marker), f)
-        with subprocess.Popen(["node", RUNNER, job], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              text=True, cwd=self.root) as process:
-            # The runner keeps the limit itself; this is for a runner that stops answering.
-            watchdog = threading.Timer(limit + 10, process.kill)
-            watchdog.start()
-            try:
-                for line in process.stdout:
-                    event = json.loads(line)
-                    if event.get("timeout"):
-                        raise AssertionError("DOSBox-X did not finish within %d s" % limit)
-                    if event.get("pause"):
-                        self.floppy = None
-                        on_pause()
-                        process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
-                        process.stdin.flush()
-            finally:
-                watchdog.cancel()
-                if process.poll() is None:
-                    process.kill()
+        # What Node says of a failure (the emulator's trap, behind a screenful of its source) goes
+        # to a file; its error's line tells why.
+        with open(os.path.join(self.root, "dosbox-x.stderr"), "w+") as errors:
+            with subprocess.Popen(["node", RUNNER, job], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=errors, text=True, cwd=self.root) as process:
+                # The runner keeps the limit itself; this is for a runner that stops answering.
+                watchdog = threading.Timer(limit + 10, process.kill)
+                watchdog.start()
+                try:
+                    for line in process.stdout:
+                        event = json.loads(line)
+                        if event.get("timeout"):
+                            raise AssertionError("DOSBox-X did not finish within %d s" % limit)
+                        if event.get("pause"):
+                            self.floppy = None
+                            on_pause()
+                            process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
+                            process.stdin.flush()
+                finally:
+                    watchdog.cancel()
+                    if process.poll() is None:
+                        process.kill()
+            errors.seek(0)
+            said = [line.strip() for line in errors.read().splitlines() if "Error" in line]
         if process.returncode != 0:
-            raise AssertionError("the DOSBox-X runner ended with exit code %d" % process.returncode)
+            raise AssertionError("the DOSBox-X runner ended with exit code %d%s"
+                                 % (process.returncode, ": " + said[-1][:200] if said else ""))
 
     def swap_floppy(self, files):
         self.floppy = {self.floppy_folder + "/" + name: base64.b64encode(data).decode("ascii")

@@ -115,18 +115,24 @@ del FreeMemory
 
 
 def table():
-    """The rows as text, one line each, under the engine QX_ENGINE names, run one at a time."""
+    """The rows as text, one line each, under the engine QX_ENGINE names, run one at a time; a
+    row whose session the engine itself ends (Engine.traps_when_loaded) says so."""
     lines = []
     for row in ROWS:
         if harness.engine_class().lacks(**row.machine_options):
             continue
+        kind = "".join("%s %s, " % option for option in row.machine_options.items())
         row.beside_other_sessions = False
-        row.setUpClass()
+        try:
+            row.setUpClass()
+        except AssertionError as failure:
+            lines.append("%s%3d KB: no figure, the session failed: %s" % (kind, row.kilobytes, failure))
+            continue
         try:
             run = row("test_free_memory_as_asked")
             lines.append("%s%3d KB (a program gets %d bytes): archive: %s | copy: %s"
-                         % ("".join("%s %s, " % kind for kind in row.machine_options.items()), row.kilobytes, run.free_bytes(),
-                            run.outcome("archive").strip(), run.outcome("copy").strip()))
+                         % (kind, row.kilobytes, run.free_bytes(), run.outcome("archive").strip(),
+                            run.outcome("copy").strip()))
         finally:
             row.tearDownClass()
     return lines
