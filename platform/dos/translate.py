@@ -299,6 +299,10 @@ class Translator:
                     self.emit(f'incw {reg}')
             return
         target = WORD16.get(n) or IN_MEMORY[n]
+        if not keep_flags and (n in WORD16 or step == 1):
+            for _ in range(step):
+                self.emit(f'incw {target}')
+            return
         if base_bp:
             self.emit(f'leaw {step}(%bp), %bp')
             self.emit(f'movw %bp, {target}')
@@ -306,10 +310,6 @@ class Translator:
             return
         if not base_bx:       # the access took rN's address from BX
             self.fail('autoincrement whose base was lost')
-        if n in WORD16 and not keep_flags:
-            for _ in range(step):
-                self.emit(f'incw {target}')
-            return
         self.emit(f'leaw {step}(%bx), %bx')
         self.emit(f'movw %bx, {target}')
         self.bx = n
@@ -466,6 +466,15 @@ class Translator:
                 self.emit('movb $0, %bh')
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
+        if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
+                and not (src.kind == 'reg' and byte and src.reg in (9, 10)):
+            # cmp, bit or tst of a register kept in memory whose value BX holds: on BX.
+            reg = '%bl' if byte else '%bx'
+            if op == 'cmp' and src.kind == 'imm' and src.value() == 0:
+                self.emit(f'test{size} {reg}, {reg}')
+            else:
+                self.emit(f'{x86}{size} {self.direct(src, byte, "bp")}, {reg}')
+            return
         # Destination in memory (a register kept in memory, an indexed or an absolute operand).
         use = 'bx'
         if src_text is None:
@@ -519,7 +528,8 @@ class Translator:
             self.emit(f'xchgw %ax, {reg}')
         elif self.is_memory(dst):
             mem = self.direct(dst, False, 'bp')
-            self.emit(f'movw {mem}, %bx')
+            if not (dst.kind == 'reg' and self.bx == dst.reg):
+                self.emit(f'movw {mem}, %bx')
             self.emit('xchgb %bl, %bh')
             self.emit(f'movw %bx, {mem}')
             self.bx = None
@@ -527,6 +537,8 @@ class Translator:
             self.fail('swpb of this operand')
         if dst.kind == 'reg':
             self.written(dst.reg)
+            if dst.reg in IN_MEMORY:
+                self.bx = dst.reg      # BX holds what was stored
 
     def sxt(self, dst, live):
         if dst.kind == 'reg' and dst.reg == 12:
@@ -663,6 +675,8 @@ class Translator:
 
         if op not in JUMPS and op != 'jmp' and any(o.kind == 'sym' for o in operands):
             self.fail('symbolic (PC-relative) operand')
+        if byte and op not in BINARY and op not in ('rra', 'rrc'):
+            self.fail(f'{op} has no byte form')
 
         if op in BINARY:
             count(2)
@@ -715,23 +729,19 @@ class Translator:
             return 0
         if op == 'swpb':
             count(1)
-            if byte:
-                self.fail('swpb has no byte form')
             self.swpb(operands[0])
             return 0
         if op == 'sxt':
             count(1)
-            if byte:
-                self.fail('sxt has no byte form')
             self.sxt(operands[0], live)
             return 0
         if op == 'push':
             count(1)
-            self.push(operands[0], byte)
+            self.push(operands[0])
             return 0
         if op == 'pop':
             count(1)
-            return self.pop(operands[0]) if not byte else self.fail('pop.b')
+            return self.pop(operands[0])
         if op == 'call':
             count(1)
             self.emit(f'call {self.transfer_target(operands[0], "call")}')
@@ -770,8 +780,8 @@ class Translator:
             self.state['C'] = 'c'
         return 0
 
-    def push(self, src, byte):
-        if byte or src.kind != 'reg':
+    def push(self, src):
+        if src.kind != 'reg':
             self.fail('push of anything but a whole register')
         self.check_reg(src.reg)
         self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')

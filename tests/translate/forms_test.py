@@ -170,7 +170,11 @@ def cases():
                            (['mov r4, r8', 'mov.b r8, r10', 'sub.b r8, r9', 'add r8, 0(r5)'], ALL),
                            (['mov 2(r12), r6', 'mov 0(r6), r7', 'mov r6, r15', 'cmp r6, 4(r9)'], ALL),
                            (['mov r5, r11', 'bic r11, r12', 'add r11, r11', 'mov r11, r13'], ALL),
-                           (['mov r12, r8', 'mov.b @r8+, r7', 'mov r8, r6', 'bit r8, 0(r8)'], ALL)]:
+                           (['mov r12, r8', 'mov.b @r8+, r7', 'mov r8, r6', 'bit r8, 0(r8)'], ALL),
+                           (['mov 6(r1), r8', 'cmp #-255, r8'], ALL), (['mov 6(r1), r8', 'tst.b r8'], ALL),
+                           (['mov 6(r1), r8', 'bit r12, r8'], ALL), (['mov 6(r1), r8', 'cmp 2(r13), r8'], ALL),
+                           (['mov 6(r1), r8', 'tst r8'], ALL), (['mov 6(r1), r8', 'cmp.b r4, r8'], ALL),
+                           (['mov 6(r1), r8', 'swpb r8', 'add r8, r12', 'swpb r15', 'sub r15, r13'], ALL)]:
         for v in (0x8001, 0x00FF):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines,
                      {12: 0x8020, 13: 0x8060, 9: 0x8070, 5: 0x8090, 4: v},
@@ -210,8 +214,10 @@ def cases():
                             ('mov.b @r12+, r9', {12: 0x8010}, {0x8010: 0x7F81}),
                             ('add @r14+, r8', {14: 0x8020}, {0x8020: 0xFFFF}),
                             ('mov.b @r4+, r11', {4: 0x8050}, {0x8050: 0x1280}),
-                            ('mov.b @r9+, r13', {9: 0x8060}, {0x8060: 0x12FF})]:
-        add(Case(text, [text], regs, mem, ALL if text.startswith('add') else ALL),
+                            ('mov.b @r9+, r13', {9: 0x8060}, {0x8060: 0x12FF}),
+                            ('mov @r5+, r12', {5: 0x8090}, {0x8090: 0xFF01}),
+                            ('mov.b @r14+, r4', {14: 0x8020}, {0x8020: 0x3480})]:
+        add(Case(text, [text], regs, mem, ALL),
             None if text.startswith('add') else FLAG_SETTERS)
     # The stack: pushes of each kind of operand, popped into registers of each kind.
     for push, pop in [('r12', 'r8'), ('r4', 'r15'), ('r10', 'r9'), ('r15', 'r12'), ('r9', 'r5'),

@@ -69,7 +69,7 @@ def crc_cases():
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        source = machines.compile_msp430(SOURCES, folder, 'inflate', 'TestEntry')
+        source = machines.compile_msp430(SOURCES, folder, 'inflate', ['TestEntry'])
         x86 = machines.translate(source, folder, 'inflate.in')
         image, symbols = machines.x86_image([x86, os.path.join(HERE, 'libc.s')], folder, 'inflate',
                                             'TestEntry', limit=INPUT_END)

@@ -73,18 +73,20 @@ def msp430_run(elf, stop, start, length):
     return memory
 
 
-def compile_msp430(sources, folder, name, entry):
-    """The whole-program MSP430 assembly of C++ sources, compiled as the DOS programs are."""
+def compile_msp430(sources, folder, name, entries, warnings_fail=True):
+    """The whole-program MSP430 assembly of C++ sources, compiled as the DOS programs are; the
+    entries are kept by the link."""
     objects = []
     for source in sources:
         obj = os.path.join(folder, f'{name}.{len(objects)}.bc')
         run(['clang-14', '--target=msp430', '-Oz', '-flto', '-ffreestanding', '-fno-exceptions',
              '-fno-rtti', '-fno-threadsafe-statics', '-fno-c++-static-destructors',
-             '-ffunction-sections', '-fdata-sections', '-DLAYOUT_SECTIONS', '-Wall', '-Wextra',
-             '-Werror', '-I' + TOP, '-c', source, '-o', obj])
+             '-ffunction-sections', '-fdata-sections', '-DLAYOUT_SECTIONS', '-Wall', '-Wextra']
+            + (['-Werror'] if warnings_fail else []) + ['-I' + TOP, '-c', source, '-o', obj])
         objects.append(obj)
     path = os.path.join(folder, name + '.s')
-    run(['ld.lld', '--lto-emit-asm', '--gc-sections', '-u', entry, '-o', path] + objects)
+    kept = [word for entry in entries for word in ('-u', entry)]
+    run(['ld.lld', '--lto-emit-asm', '--gc-sections'] + kept + ['-o', path] + objects)
     with open(path) as f:
         return f.read()
 

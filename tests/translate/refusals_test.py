@@ -22,7 +22,8 @@ CASES = [
     ('a signed condition after xor, whose V differs', ['xor\tr12, r13'], 'jl\t.LBB0_2', 'N or V'),
     ('the status word after xor', ['xor\tr12, r13'], 'mov\tr2, r14', 'not all known'),
     ('rrc where the carry is Z inverted', ['and\tr12, r13'], 'rrc\tr14', 'carry'),
-    ('a byte push', [], 'push.b\tr12', 'push'),
+    ('a byte push', [], 'push.b\tr12', 'no byte form'),
+    ('a byte call', [], 'call.b\tr12', 'no byte form'),
 ]
 VALID = 'mov\tr12, r13'
 
