@@ -1,8 +1,11 @@
-"""emulated_figures.py: figures for tools/figures.sh that do not depend on the host's load: runs in
-DOSBox at a fixed speed (cycles=fixed 3000, a 386SX-class machine), timed by the emulated clock
-(tests/dosbox/helpers/clock.asm), which repeats on every run. QXUNZIP's emulated cycles per output
-byte on `zip -9` and `zip -0` of a corpus made here, and the installer's emulated times to its first
-DOS call, to its first request for a key (the prompt painted) and to its end."""
+"""emulated_figures.py: figures for tools/figures.sh that do not depend on the host's load: runs at a
+fixed speed, timed by the emulated clock (tests/dosbox/helpers/clock.asm), which repeats on every
+run, on two machines: DOSBox 0.74 at cycles=fixed 3000 (a 386SX-class machine) and DOSBox-X as an
+8086 at cycles=fixed 240, the emulator's own setting for an IBM PC/XT's 4.77 MHz 8088 (its CPU
+menu's "8088 XT 4.77MHz (~240 cycles)"; DOSBox counts an instruction a cycle, and an 8088 at
+4.77 MHz runs some 240,000 instructions a second of the mix of real programs). QXUNZIP's emulated
+cycles per output byte on `zip -9` and `zip -0` of a corpus made here, and the installer's emulated
+times to its first DOS call, to its first request for a key (the prompt painted) and to its end."""
 import os
 import random
 import shutil
@@ -20,7 +23,10 @@ os.environ.setdefault("QX_QXCONF", os.path.join(build, "tools", "qxconf", "qxcon
 import floors
 import harness
 
-CYCLES = 3000                   # instructions an emulated millisecond
+# Each machine: its name in the figures, its engine, its options and so its instructions an
+# emulated millisecond.
+MACHINES = [("DOSBox 0.74 at cycles=fixed 3000", harness.Dosbox, {"cycles": 3000}),
+            ("DOSBox-X as an 8086 at cycles=fixed 240", harness.DosboxX, {"cpu": "8086", "cycles": 240})]
 PIT_HZ = 1193182                # the timer chip's count rate
 TICK = 65536                    # counts a BIOS tick
 MOMENTS = ("start", "first DOS call", "first key request", "end")
@@ -94,11 +100,13 @@ def seconds(stamp):
     return (ticks * TICK + (TICK - count if count else 0)) / PIT_HZ
 
 
-def timed(files, steps, typed=(), limit=300, on_a=True, check=lambda machine: None):
-    """Emulated seconds from the start of the timed steps to each moment of MOMENTS; `check` sees
-    the machine after the run."""
+def timed(machine_kind, files, steps, typed=(), limit=900, on_a=True, check=lambda machine: None):
+    """Emulated seconds from the start of the timed steps to each moment of MOMENTS that the run
+    reached, on the machine `machine_kind` of MACHINES, and what `check` says of the machine
+    after the run (None when all is well)."""
     clock = "D:\\CLOCK D:\\TIMES.DAT"
-    with harness.Machine(engine=harness.Dosbox, cycles=CYCLES) as machine:
+    _, engine, options = machine_kind
+    with harness.Machine(engine=engine, **options) as machine:
         shutil.copy(os.path.join(os.environ["QX_HELPERS"], "CLOCK.COM"), machine.d)
         if on_a:
             machine.a_image(files)
@@ -107,11 +115,11 @@ def timed(files, steps, typed=(), limit=300, on_a=True, check=lambda machine: No
                 with open(os.path.join(machine.d, name), "wb") as f:
                     f.write(data)
         machine.run([clock] + steps + [clock], typed, limit=limit)
-        check(machine)
+        failure = check(machine)
         with open(os.path.join(machine.d, "TIMES.DAT"), "rb") as f:
             data = f.read()
     stamps = [seconds(data[at:at + 6]) for at in range(0, len(data), 6)]
-    return [s - stamps[0] for s in stamps]
+    return [s - stamps[0] for s in stamps], failure
 
 
 work = tempfile.mkdtemp()
@@ -130,21 +138,27 @@ try:
         for name, data in files.items():
             path = machine.c_path("T", *name.split("/"))
             if not os.path.isfile(path) or open(path, "rb").read() != data:
-                sys.exit("emulated_figures.py: QXUNZIP did not unpack %s whole" % name)
+                return "QXUNZIP did not unpack %s whole" % name
+        return None
 
-    for level in (9, 0):
-        product = archive(folder, level)
-        times = timed({"PRODUCT.EXE": product}, ["C:", "MD T", "CD T", "D:\\PRODUCT", "C:"], on_a=False,
-                      check=unpacked_whole)
-        run = times[3] - times[1]
-        print("QXUNZIP at cycles=fixed %d, zip -%d of %d files, %d bytes to %d: %.3f emulated s, "
-              "%.2f emulated cycles per output byte"
-              % (CYCLES, level, len(files), len(product), size, run, run * CYCLES * 1000 / size))
+    archives = {level: archive(folder, level) for level in (9, 0)}
+    for kind in MACHINES:
+        name, _, options = kind
+        for level, product in archives.items():
+            times, failure = timed(kind, {"PRODUCT.EXE": product}, ["C:", "MD T", "CD T", "D:\\PRODUCT", "C:"],
+                                   on_a=False, check=unpacked_whole)
+            run = times[3] - times[1]
+            print("QXUNZIP under %s, zip -%d of %d files, %d bytes to %d: " % (name, level, len(files), len(product), size)
+                  + (failure or "%.3f emulated s, %.2f emulated cycles per output byte"
+                     % (run, run * options["cycles"] * 1000 / size)))
 finally:
     shutil.rmtree(work)
 
-for name in ("installation", "setup"):
-    files, steps, typed = floors.runs()[name]
-    times = timed(files, steps, typed)
-    print("%s at cycles=fixed %d, emulated ms from its start: first DOS call %.3f, prompt painted"
-          " (first key request) %.3f, end %.3f" % (name, CYCLES, *(1000 * t for t in times[1:])))
+for kind in MACHINES:
+    for name in ("installation", "setup"):
+        files, steps, typed = floors.runs()[name]
+        times, _ = timed(kind, files, steps, typed)
+        # A moment not seen reads as the run's end: a program that never asked for a key ended first.
+        shown = ("first DOS call %.3f, prompt painted (first key request) %.3f, end %.3f" % tuple(1000 * t for t in times[1:])
+                 if times[2] < times[3] else "first DOS call %.3f, end %.3f, no key asked for" % (1000 * times[1], 1000 * times[3]))
+        print("%s under %s, emulated ms from its start: %s" % (name, kind[0], shown))

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # figures.sh: the numbers of the built programs: the size of INSTALL.COM and what packing it gives
-# (the linked image, the stub, the stream), the memory it keeps after
-# shrinking its block at start-up, the DOS calls of an installation and of a setup run on the
-# simulated PC, the wall time of the installation and of the setup run in headless DOSBox against
-# their floors (tests/dosbox/floors.py) and of the installation against an empty DOS program and
-# against the linked file unpacked (what the stub costs at start-up), each the median and range of
-# ratios of interleaved pairs, the installation's wall time under each engine of the DOSBox tests,
-# how deep the stacks of INSTALL.COM and QXUNZIP.EXE go in their deepest runs under each engine
-# (tests/dosbox/test_stack.py), the extractor's figures (tools/pack_figures.py), the
-# emulated figures at a fixed speed, which repeat on every run (tools/emulated_figures.py), and the
-# executions a second of each fuzz target (FUZZ_SECONDS each, default 10; 0 leaves them out).
+# (the linked image, the stub, the stream), the size of QXUNZIP.EXE, the memory each needs to be
+# loaded and keeps after shrinking its block at start-up, the DOS calls of an installation and of a
+# setup run on the simulated PC, the wall time of the installation and of the setup run in headless
+# DOSBox against their floors (tests/dosbox/floors.py) and of the installation against an empty DOS
+# program and against the linked file unpacked (what the stub costs at start-up), each the median
+# and range of ratios of interleaved pairs, the installation's wall time under each engine of the
+# DOSBox tests, how deep the stacks of INSTALL.COM and QXUNZIP.EXE go in their deepest runs under
+# each engine (tests/dosbox/test_stack.py; DOSBox 0.74 plays a 386, DOSBox-X an 8086), the
+# extractor's figures (tools/pack_figures.py), the emulated figures at a fixed speed, which repeat
+# on every run, in DOSBox 0.74 at 3000 cycles and in DOSBox-X as an 8086 at 240, the emulator's own
+# speed for a 4.77 MHz 8088 (tools/emulated_figures.py), and the executions a second of each fuzz
+# target (FUZZ_SECONDS each, default 10; 0 leaves them out).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -26,10 +28,17 @@ repacked=$(mktemp)
 cmp -s "$repacked" "$program" || echo "INSTALL.COM differs from a packing of its linked file" >&2
 rm -f "$repacked"
 
-# Start-up keeps the PSP (16 paragraphs) and the one segment up to the top of the stack.
-stack_top=$(awk '$2 == "__stack_top" && $3 == "=" { print $1; exit }' "$build/INSTALL.map")
-kept=$((16 + (stack_top + 15) / 16))
-echo "memory kept after start-up: $kept paragraphs ($((kept * 16)) bytes; stack top at $stack_top)"
+# What DOS must give a program to load it: the PSP (16 paragraphs), the load module and the
+# header's minimum beyond it. Start-up keeps the PSP and the one segment up to the top of the stack.
+for file in INSTALL.COM QXUNZIP.EXE; do
+    needed=$(python3 -c 'import struct, sys
+last, pages, _, header, minimum = struct.unpack_from("<5H", open(sys.argv[1], "rb").read(), 2)
+print(16 + (pages * 512 - (512 - last) % 512 + 15) // 16 - header + minimum)' "$build/$file")
+    stack_top=$(awk '$2 == "__stack_top" && $3 == "=" { print $1; exit }' "$build/${file%.*}.map")
+    kept=$((16 + (stack_top + 15) / 16))
+    echo "$file: memory needed to load $needed paragraphs ($((needed * 16)) bytes), kept after start-up" \
+         "$kept paragraphs ($((kept * 16)) bytes; stack top at $stack_top)"
+done
 
 "$build/tools/dos_calls" "$program"
 
@@ -39,6 +48,10 @@ import os, sys, time
 sys.path.insert(0, sys.argv[1])
 import floors
 import harness
+
+def played(name, engine):
+    """The engine's name and the processor it plays (DOSBox 0.74 can be no other than a 386)."""
+    return "%s (%s)" % (name, engine.defaults.get("cpu", "386"))
 
 def took(files, steps, typed=(), engine=harness.Dosbox):
     with harness.Machine(engine=engine) as machine:
@@ -65,7 +78,7 @@ with open(os.environ["QX_LINKED"], "rb") as f:
 print("DOSBox wall time of the installation against the linked file unpacked: %s"
       % ratio(PAIRS, runs["installation"], unpacked))
 print("Wall time of the installation scenario, median of %d, by engine: " % PAIRS
-      + ", ".join("%s %.2f s" % (name, sorted(took(*runs["installation"], engine=engine) for _ in range(PAIRS))[PAIRS // 2])
+      + ", ".join("%s %.2f s" % (played(name, engine), sorted(took(*runs["installation"], engine=engine) for _ in range(PAIRS))[PAIRS // 2])
                   for name, engine in harness.ENGINES.items()))
 
 import test_stack
@@ -73,13 +86,13 @@ for name, engine in harness.ENGINES.items():
     for program, stack_runs in (("INSTALL.COM", test_stack.installer_runs), ("QXUNZIP.EXE", test_stack.extractor_runs)):
         found = [(run, depth) for run, _, depth in stack_runs(engine)]
         size = next((depth[0] for _, depth in found if depth), 0)
-        print("stack of %s under %s, bytes used of its %d by the runs of test_stack.py: %s" % (program, name, size,
+        print("stack of %s under %s, bytes used of its %d by the runs of test_stack.py: %s" % (program, played(name, engine), size,
               ", ".join("%s %s" % (run, depth[1] if depth else "(no floor found)") for run, depth in found)))
 
 import test_memory
-for name in harness.ENGINES:
+for name, engine in harness.ENGINES.items():
     os.environ["QX_ENGINE"] = name
-    print("memory table under %s, by our extractor and by copy:" % name)
+    print("memory table under %s, by our extractor and by copy:" % played(name, engine))
     for line in test_memory.table():
         print("  " + line)
 PY

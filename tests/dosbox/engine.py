@@ -68,9 +68,11 @@ def fill_folder(folder, files, keep=()):
 class Engine:
     """One session at a time, in the machine's folder `root`."""
     name = ""
-    # Kinds of machine beyond the default (a 386-class PC under DOS 5 with 640 KB), as
-    # {option: values}, for example {"cpu": ("8086", "286")}.
+    # Kinds of machine beyond the default (a PC under DOS 5 with 640 KB, a 386 unless `defaults`
+    # say otherwise), as {option: values}, for example {"cpu": ("8086", "286")}.
     options = {}
+    # What the engine plays where a scenario asks for no other kind, as options: {"cpu": "8086"}.
+    defaults = {}
     # Timer ticks the key feeder lets a program's polls stand at an empty ring before it hands
     # out a key: a shell that empties the type-ahead after each command polls once, a program
     # that waits for a key polls on. 0 for a shell that leaves the type-ahead alone.
@@ -89,7 +91,7 @@ class Engine:
         if reason:
             raise ValueError(reason)
         self.root = root
-        self.machine = options
+        self.machine = dict(self.defaults, **options)
 
     @classmethod
     def lacks(cls, **options):

@@ -15,9 +15,12 @@ from engine import FLAG, IMAGE_KINDS, Drive, Engine, mount, settings
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "dosbox_x.js")
 
-# The line each machine option adds to the settings, and its section.
-OPTION_LINES = {"memory_kb": ("dosbox", "dos mem limit=%s"), "cpu": ("cpu", "cputype=%s"),
-                "dos": ("dos", "ver=%s")}
+# The lines each machine option adds to the settings, each with its section.
+OPTION_LINES = {"memory_kb": [("dosbox", "dos mem limit={}")], "cpu": [("cpu", "cputype={}")],
+                "dos": [("dos", "ver={}")],
+                # Turbo runs the fixed instructions of each emulated millisecond as fast as the
+                # host can, in place of one millisecond of the host's time.
+                "cycles": [("cpu", "cycles=fixed {}"), ("cpu", "turbo=true")]}
 PLACEHOLDER = "EMPTY.DEL"       # the runner cannot pass an empty folder
 
 
@@ -35,7 +38,12 @@ def host_files(folder):
 
 class DosboxX(Engine):
     name = "dosbox-x"
-    options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,)}
+    # The cycles: a fixed speed in instructions a millisecond, at which emulated time repeats on
+    # every run; 240 is DOSBox-X's own setting for an IBM PC/XT's 4.77 MHz 8088 (its CPU menu's
+    # "8088 XT 4.77MHz (~240 cycles)").
+    options = {"cpu": ("8086", "286", "386"), "dos": ("2.11", "3.30"), "memory_kb": (128,),
+               "cycles": (240,)}
+    defaults = {"cpu": "8086"}      # the processor of the oldest PCs the programs are for
     traps_when_loaded = True    # WebAssembly "null function" in the memory table's sessions
     read_only_images = True
 
@@ -50,8 +58,8 @@ class DosboxX(Engine):
 
     def job(self, drives, batch, limit, marker):
         """What the runner needs: the configuration, the files in and out, the marker."""
-        changes = [(OPTION_LINES[option][0], OPTION_LINES[option][1] % value)
-                   for option, value in self.machine.items()]
+        changes = [(section, line.format(value)) for option, value in self.machine.items()
+                   for section, line in OPTION_LINES[option]]
         conf = [settings("dosbox-x.conf", changes) + "[autoexec]"]
         load, save = [], []
         for drive in drives:
@@ -78,27 +86,33 @@ class DosboxX(Engine):
         job = os.path.join(self.root, "dosbox-x.json")
         with open(job, "w") as f:
             json.dump(self.job(drives, batch, limit, marker), f)
-        with subprocess.Popen(["node", RUNNER, job], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              text=True, cwd=self.root) as process:
-            # The runner keeps the limit itself; this is for a runner that stops answering.
-            watchdog = threading.Timer(limit + 10, process.kill)
-            watchdog.start()
-            try:
-                for line in process.stdout:
-                    event = json.loads(line)
-                    if event.get("timeout"):
-                        raise AssertionError("DOSBox-X did not finish within %d s" % limit)
-                    if event.get("pause"):
-                        self.floppy = None
-                        on_pause()
-                        process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
-                        process.stdin.flush()
-            finally:
-                watchdog.cancel()
-                if process.poll() is None:
-                    process.kill()
+        # What Node says of a failure (the emulator's trap, behind a screenful of its source) goes
+        # to a file; its error's line tells why.
+        with open(os.path.join(self.root, "dosbox-x.stderr"), "w+") as errors:
+            with subprocess.Popen(["node", RUNNER, job], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=errors, text=True, cwd=self.root) as process:
+                # The runner keeps the limit itself; this is for a runner that stops answering.
+                watchdog = threading.Timer(limit + 10, process.kill)
+                watchdog.start()
+                try:
+                    for line in process.stdout:
+                        event = json.loads(line)
+                        if event.get("timeout"):
+                            raise AssertionError("DOSBox-X did not finish within %d s" % limit)
+                        if event.get("pause"):
+                            self.floppy = None
+                            on_pause()
+                            process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
+                            process.stdin.flush()
+                finally:
+                    watchdog.cancel()
+                    if process.poll() is None:
+                        process.kill()
+            errors.seek(0)
+            said = [line.strip() for line in errors.read().splitlines() if "Error" in line]
         if process.returncode != 0:
-            raise AssertionError("the DOSBox-X runner ended with exit code %d" % process.returncode)
+            raise AssertionError("the DOSBox-X runner ended with exit code %d%s"
+                                 % (process.returncode, ": " + said[-1][:200] if said else ""))
 
     @staticmethod
     def second_name(letter, host_folder, dos_path):

@@ -1,8 +1,8 @@
 """test_memory.py: the installation with 40 KB to 110 KB of free memory, in steps of 10 KB, by our
 own extractor (a release of `qxconf disks --pack`) and by copy: in every row each run either
 installs everything or is canceled with its reason, or DOS cannot load the installer at all and
-nothing changes. A resident helper (EATMEM.COM) keeps the rest of memory; MEMFREE.COM tells what
-a program then gets. Where the engine traps on a loaded machine (DOSBox-X) the rows are skipped
+nothing changes; each row also on a 286. A resident helper (EATMEM.COM) keeps the rest of memory;
+MEMFREE.COM tells what a program then gets. Where the engine traps on a loaded machine (DOSBox-X) the rows are skipped
 under ctest; tools/figures.sh prints the table under each engine."""
 import os
 import random
@@ -107,21 +107,31 @@ class FreeMemory(Scenario):
                     self.assertIsNone(self.machine.c_names(TARGETS[mode][3:]))
 
 
-ROWS = [type("FreeMemory%dK" % kb, (FreeMemory,), {"kilobytes": kb}) for kb in range(40, 111, 10)]
+# Each row on the engine's own machine and again on a 286 (where the engine can be one).
+ROWS = [type("FreeMemory%dK%s" % (kb, name), (FreeMemory,), {"kilobytes": kb, "machine_options": options})
+        for name, options in (("", {}), ("On286", {"cpu": "286"})) for kb in range(40, 111, 10)]
 globals().update({row.__name__: row for row in ROWS})
 del FreeMemory
 
 
 def table():
-    """The rows as text, one line each, under the engine QX_ENGINE names, run one at a time."""
+    """The rows as text, one line each, under the engine QX_ENGINE names, run one at a time; a
+    row whose session the engine itself ends (Engine.traps_when_loaded) says so."""
     lines = []
     for row in ROWS:
+        if harness.engine_class().lacks(**row.machine_options):
+            continue
+        kind = "".join("%s %s, " % option for option in row.machine_options.items())
         row.beside_other_sessions = False
-        row.setUpClass()
+        try:
+            row.setUpClass()
+        except AssertionError as failure:
+            lines.append("%s%3d KB: no figure, the session failed: %s" % (kind, row.kilobytes, failure))
+            continue
         try:
             run = row("test_free_memory_as_asked")
-            lines.append("%3d KB (a program gets %d bytes): archive: %s | copy: %s"
-                         % (row.kilobytes, run.free_bytes(), run.outcome("archive").strip(),
+            lines.append("%s%3d KB (a program gets %d bytes): archive: %s | copy: %s"
+                         % (kind, row.kilobytes, run.free_bytes(), run.outcome("archive").strip(),
                             run.outcome("copy").strip()))
         finally:
             row.tearDownClass()

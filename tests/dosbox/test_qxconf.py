@@ -1,7 +1,8 @@
 """test_qxconf.py: what the distributor's host tool qxconf makes, used by the DOS program in DOSBox:
 a file configured by `qxconf set`, a three-disk set built by `qxconf disks` in copy mode, the
-try-out of a three-disk release by `qxconf try`, the JSON of every command, and the README's
-example release script run on a copy of the repository."""
+example release built by `qxconf build` in each mode, installed and set up, on the engine's own
+machine and on a 286, the try-out of a three-disk release by `qxconf try`, the JSON of every
+command, and the README's example release script run on a copy of the repository."""
 import itertools
 import json
 import os
@@ -13,8 +14,9 @@ import time
 import unittest
 
 import harness
+import test_setup
 from harness import ENTER, PAUSE, keys
-from scenario import ReleaseScenario, Scenario, engine_free
+from scenario import ReleaseScenario, Scenario, edit_path, engine_free
 
 QXCONF = os.environ.get("QX_QXCONF", "")
 BUILD = os.environ.get("QX_BUILD", "")   # the build this test runs in, which the release script reuses
@@ -93,6 +95,89 @@ class ThreeDisksBuiltByTool(ReleaseScenario):
         self.assertOnScreen(end, "Insert DISK 3 then press ENTER.")
         self.assertNotOnScreen(end, "Insert DISK 4")
         self.assertOnScreen(end, "Installation Completed!")
+
+
+EXAMPLE = os.path.join(TOP, "tools", "qxconf", "example")
+# What each mode puts in place of the example's product line; the archive mode's one program,
+# QX.EXE, is QXUNZIP.EXE with a ZIP of the example's product behind it.
+EXAMPLE_MODES = {"copy": 'product = "product"', "pack": 'pack = "product"\narchive = "QX"',
+                 "archive": 'archive = "QX"\nprograms = ["QX.EXE"]'}
+# setup's answers as qxconf set takes them (StuffText empty: no ExecuteStuff question).
+SET_AS_ANSWERED = ["CompletionMessage=Done.", "DefaultPath=D:\\APPS", "DiskCount=2", "ExitInTarget=N",
+                   "StuffText=", "ArchiveName=DATA", "SpaceNeeded=800000", "ScreenColor=23", "HiliteColor=78"]
+
+
+class ExampleRelease(Scenario):
+    """The example release (tools/qxconf/example) in the mode `mode`, built by `qxconf build`, its
+    DISK1.IMG in drive A:: Enter and y install the product into C:\\QX, then setup, started from
+    A:, writes its answers into A:\\INSTALL.COM as `qxconf set` writes the same values."""
+    mode = ""
+    steps = ["A:", "INSTALL", harness.Machine.dump("DONE"), "A:\\INSTALL", harness.Machine.dump("SETUP")]
+    typed = (keys(ENTER, "y") + edit_path("setup")
+             + [k for answer in test_setup.ANSWERS for k in keys(answer, ENTER)])
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        try:
+            shutil.copytree(EXAMPLE, os.path.join(cls.folder, "example"))
+            release_file = os.path.join(cls.folder, "example", "qx.toml")
+            with open(release_file) as f:
+                text = f.read()
+            with open(release_file, "w") as f:
+                f.write(text.replace(EXAMPLE_MODES["copy"], EXAMPLE_MODES[cls.mode]))
+            cls.product = {}
+            for name in os.listdir(os.path.join(EXAMPLE, "product")):
+                with open(os.path.join(EXAMPLE, "product", name), "rb") as f:
+                    cls.product[name] = f.read()
+            with open(os.environ.get("QX_QXUNZIP_EXE", ""), "rb") as f:
+                extractor = f.read()
+            subprocess.run(["zip", "-q", "-X", "-r", os.path.join(cls.folder, "product.zip"), "."],
+                           cwd=os.path.join(EXAMPLE, "product"), check=True)
+            with open(os.path.join(cls.folder, "product.zip"), "rb") as f, \
+                    open(os.path.join(cls.folder, "example", "QX.EXE"), "wb") as out:
+                out.write(extractor + f.read())
+            cls.out = os.path.join(cls.folder, "out")
+            qxconf("build", release_file, "--program", harness.INSTALL_COM, "--out", cls.out)
+            super().setUpClass()
+        except BaseException:
+            shutil.rmtree(cls.folder)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        shutil.rmtree(cls.folder)
+
+    @classmethod
+    def prepare(cls, machine):
+        shutil.copy(os.path.join(cls.out, "DISK1.IMG"), machine.image)
+
+    def test_product_installed(self):
+        installed = self.dump("DONE")
+        self.assertEndedWithZero(installed)
+        self.assertOnScreen(installed, "Installation Completed!")
+        self.assertEqual(installed.directory, "C:\\QX")
+        wanted = dict(self.product, **({"INSTALL.COM": harness.read_image(os.path.join(self.out, "DISK1.IMG"), "INSTALL.COM")}
+                                       if self.mode == "copy" else {}))
+        self.assertEqual(self.machine.c_names("QX"), sorted(wanted))
+        for name, data in wanted.items():
+            with open(self.machine.c_path("QX", name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+
+    def test_setup_writes_what_set_writes(self):
+        setup = self.dump("SETUP")
+        self.assertEndedWithZero(setup)
+        self.assertOnScreen(setup, "Installation Setup Completed!")
+        released = harness.read_image(os.path.join(self.out, "DISK1.IMG"), "INSTALL.COM")
+        written = harness.read_image(self.machine.image, "INSTALL.COM")
+        self.assertEqual(written, harness.qxconf(released, "set", *SET_AS_ANSWERED)[1])
+
+
+globals().update({"Example%sRelease%s" % (mode.capitalize(), name): type(
+    "Example%sRelease%s" % (mode.capitalize(), name), (ExampleRelease,), {"mode": mode, "machine_options": options})
+    for mode in EXAMPLE_MODES for name, options in (("", {}), ("On286", {"cpu": "286"}))})
+del ExampleRelease
 
 
 def run_qxconf(*arguments):
