@@ -71,7 +71,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         source = machines.compile_msp430(SOURCES, folder, 'inflate', ['TestEntry'])
         x86 = machines.translate(source, folder, 'inflate.in')
-        image, symbols = machines.x86_image([x86, os.path.join(HERE, 'libc.s')], folder, 'inflate',
+        image, symbols = machines.x86_image([x86, os.path.join(machines.PLATFORM, 'libc.S')], folder, 'inflate',
                                             'TestEntry', limit=INPUT_END)
     start = (symbols['__image_end'] + 15) & ~15
     failures = 0
