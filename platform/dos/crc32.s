@@ -1,5 +1,5 @@
-# crc32.s: UpdateCrc for the 8086, one byte-wise table step in eleven instructions, in place of
-# extractor/crc32.cpp's C++, whose 32-bit shifts the 16-bit machine spells out a byte at a time.
+# crc32.s: UpdateCrc for the 8086, a byte-wise table step in six and a half instructions a byte,
+# in place of extractor/crc32.cpp's C++, whose 32-bit shifts by eight the 16-bit machine spells out.
 #
 # uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, uint16_t count), as registers.inc calls it:
 # crc in DX:AX, bytes in CX, count in the r15 word; the result in DX:AX. One segment: the bytes
@@ -50,11 +50,44 @@ _Z9UpdateCrcmPKht:
         pushw   %si
         movw    %cx, %si                # the bytes
         movw    reg_r15, %cx            # their count
-        jcxz    2f
         xorw    %bx, %bx                # BH stays zero: BX is a plane's index
-# crc = table[(crc ^ byte) & FFh] ^ crc >> 8: the index out of AL, the CRC a byte down, each of its
-# bytes then met by its plane's.
+        pushw   %cx
+        shrw    %cx
+        shrw    %cx                     # rounds of four bytes
+        jcxz    3f
+# A round: four steps, crc = table[(crc ^ byte) & FFh] ^ crc >> 8 each. The CRC's low byte gives
+# the index and takes the table's high byte; the other three meet their planes where they are, so
+# that the CRC's bytes move round AL, AH, DL, DH in place of moving down a register.
 1:      movb    (%si), %bl
+        xorb    %al, %bl
+        xorb    CrcPlane0(%bx), %ah
+        xorb    CrcPlane1(%bx), %dl
+        xorb    CrcPlane2(%bx), %dh
+        movb    CrcPlane3(%bx), %al     # the CRC's bytes, low first: AH DL DH AL
+        movb    1(%si), %bl
+        xorb    %ah, %bl
+        xorb    CrcPlane0(%bx), %dl
+        xorb    CrcPlane1(%bx), %dh
+        xorb    CrcPlane2(%bx), %al
+        movb    CrcPlane3(%bx), %ah     # DL DH AL AH
+        movb    2(%si), %bl
+        xorb    %dl, %bl
+        xorb    CrcPlane0(%bx), %dh
+        xorb    CrcPlane1(%bx), %al
+        xorb    CrcPlane2(%bx), %ah
+        movb    CrcPlane3(%bx), %dl     # DH AL AH DL
+        movb    3(%si), %bl
+        xorb    %dh, %bl
+        xorb    CrcPlane0(%bx), %al
+        xorb    CrcPlane1(%bx), %ah
+        xorb    CrcPlane2(%bx), %dl
+        movb    CrcPlane3(%bx), %dh     # AL AH DL DH again
+        addw    $4, %si
+        loop    1b
+3:      popw    %cx
+        andw    $3, %cx                 # the bytes after the rounds, one step each
+        jz      2f
+4:      movb    (%si), %bl
         incw    %si
         xorb    %al, %bl
         movb    %ah, %al
@@ -64,7 +97,7 @@ _Z9UpdateCrcmPKht:
         movb    %dh, %dl
         xorb    CrcPlane2(%bx), %dl
         movb    CrcPlane3(%bx), %dh
-        loop    1b
+        loop    4b
 2:      popw    %si
         notw    %ax
         notw    %dx
