@@ -47,7 +47,8 @@ private:
     bool Failed() const { return result_ != Inflated; }
     void Fail(InflateResult reason);
     bool Refill();
-    void Fill(uint8_t count);
+    static constexpr uint8_t BufferBits = 16, Topped = BufferBits - 7;   // what Fill leaves at least
+    void Fill();
     // The steps of each symbol, inlined even where the program is built for size: calls would
     // cost more than the steps themselves. Fill, which Need calls for every second symbol or so,
     // is one function.
@@ -69,7 +70,9 @@ private:
     const InflateIo* io_;
     const uint8_t* in_;
     uint16_t inLeft_;
-    uint32_t bitBuffer_;
+    // The bits read ahead, the next lowest. 16 of them, so that the steps of each symbol are the
+    // 16-bit machine's single instructions: a code is looked up in two reads of at most 9 bits.
+    uint16_t bitBuffer_;
     uint8_t bitCount_;
     uint8_t padding_;     // zero bits put into the buffer past the input's end
     bool inputEnded_;
