@@ -64,20 +64,20 @@ void Inflater::Fill() {
             --inLeft_;
         } else if (!Failed()) {
             if (bitCount_ < padding_) Fail(InflateTruncated);
-            padding_ = uint8_t(padding_ + 8);
+            padding_ = uint16_t(padding_ + 8);
         }
         bitBuffer_ = uint16_t(bitBuffer_ | byte << bitCount_);   // bitCount_ <= 8: the byte fits
-        bitCount_ = uint8_t(bitCount_ + 8);
+        bitCount_ = uint16_t(bitCount_ + 8);
     }
 }
 
-inline void Inflater::Need(uint8_t count) {
+inline void Inflater::Need(uint16_t count) {
     if (bitCount_ < count) Fill();
 }
 
-inline void Inflater::Drop(uint8_t count) {
+inline void Inflater::Drop(uint16_t count) {
     bitBuffer_ = uint16_t(bitBuffer_ >> count);
-    bitCount_ = uint8_t(bitCount_ - count);
+    bitCount_ = uint16_t(bitCount_ - count);
 }
 
 // The masks of the counts Take is given, looked up: a 16-bit machine shifts by a count a bit at
@@ -85,7 +85,7 @@ inline void Inflater::Drop(uint8_t count) {
 const uint16_t LowBits[] = {0, 1, 3, 7, 15, 31, 63, 127, 255, 511};
 
 // The next `count` bits of the buffer, which holds them, first bit lowest.
-inline uint16_t Inflater::Take(uint8_t count) {
+inline uint16_t Inflater::Take(uint16_t count) {
     static_assert(sizeof LowBits / sizeof *LowBits == Topped + 1, "a mask for every count the buffer is sure to hold");
     static_assert(LiteralRootBits <= Topped && LongestCode - DistanceRootBits <= Topped && LongestCode - LiteralRootBits <= Topped &&
                       MostLengthExtra <= Topped && MostRepeatExtra <= Topped,
@@ -96,14 +96,14 @@ inline uint16_t Inflater::Take(uint8_t count) {
 }
 
 // The next `count` bits (at most 16): more than the buffer is sure to hold come a byte at a time.
-uint16_t Inflater::Bits(uint8_t count) {
+uint16_t Inflater::Bits(uint16_t count) {
     static_assert(MostDistanceExtra - 8 <= Topped, "a distance's extra bits come in two pieces at most");
     if (count <= Topped) {
         Need(count);
         return Take(count);
     }
     uint16_t low = Bits(8);
-    return uint16_t(low | unsigned(Bits(uint8_t(count - 8))) << 8);
+    return uint16_t(low | unsigned(Bits(uint16_t(count - 8))) << 8);
 }
 
 // The next symbol: the first rootBits bits look it up, or its subtable, whose bits the second
@@ -113,11 +113,11 @@ inline uint16_t Inflater::Decode(const uint16_t* table, uint8_t rootBits) {
     uint16_t entry = table[bitBuffer_ & ((1u << rootBits) - 1)];
     if (entry & SubtableEntry) {
         Drop(rootBits);
-        const uint8_t bits = uint8_t(entry & EntryBits);
+        const uint16_t bits = uint16_t(entry & EntryBits);
         Need(bits);
         entry = table[(entry >> EntryShift & SubtableStart) + (bitBuffer_ & LowBits[bits])];
     }
-    Drop(uint8_t(entry & EntryBits));
+    Drop(uint16_t(entry & EntryBits));
     return uint16_t(entry >> EntryShift);
 }
 
