@@ -95,15 +95,18 @@ inline uint16_t Inflater::Take(uint16_t count) {
     return value;
 }
 
-// The next `count` bits (at most 16): more than the buffer is sure to hold come a byte at a time.
+// The next `count` bits (at most 16): more than the buffer is sure to hold come a byte first.
 uint16_t Inflater::Bits(uint16_t count) {
     static_assert(MostDistanceExtra - 8 <= Topped, "a distance's extra bits come in two pieces at most");
     if (count <= Topped) {
         Need(count);
         return Take(count);
     }
-    uint16_t low = Bits(8);
-    return uint16_t(low | unsigned(Bits(uint16_t(count - 8))) << 8);
+    Need(8);
+    uint16_t low = Take(8);
+    count = uint16_t(count - 8);
+    Need(count);
+    return uint16_t(low | unsigned(Take(count)) << 8);
 }
 
 // The next symbol: the first rootBits bits look it up, or its subtable, whose bits the second
