@@ -47,14 +47,15 @@ private:
     bool Failed() const { return result_ != Inflated; }
     void Fail(InflateResult reason);
     bool Refill();
-    void Fill(uint8_t count);
+    static constexpr uint8_t BufferBits = 16, Topped = BufferBits - 7;   // what Fill leaves at least
+    void Fill();
     // The steps of each symbol, inlined even where the program is built for size: calls would
     // cost more than the steps themselves. Fill, which Need calls for every second symbol or so,
     // is one function.
-    [[gnu::always_inline]] void Need(uint8_t count);
-    [[gnu::always_inline]] void Drop(uint8_t count);
-    [[gnu::always_inline]] uint16_t Take(uint8_t count);
-    uint16_t Bits(uint8_t count);
+    [[gnu::always_inline]] void Need(uint16_t count);
+    [[gnu::always_inline]] void Drop(uint16_t count);
+    [[gnu::always_inline]] uint16_t Take(uint16_t count);
+    uint16_t Bits(uint16_t count);
     [[gnu::always_inline]] uint16_t Decode(const uint16_t* table, uint8_t rootBits);
     static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count);
     uint8_t* Lengths();
@@ -69,9 +70,12 @@ private:
     const InflateIo* io_;
     const uint8_t* in_;
     uint16_t inLeft_;
-    uint32_t bitBuffer_;
-    uint8_t bitCount_;
-    uint8_t padding_;     // zero bits put into the buffer past the input's end
+    // The bits read ahead, the next lowest. 16 of them, so that the steps of each symbol are the
+    // 16-bit machine's single instructions: a code is looked up in two reads of at most 9 bits.
+    uint16_t bitBuffer_;
+    // Bit counts in words, as the counts the steps take: a byte the 16-bit machine widens at each use.
+    uint16_t bitCount_;
+    uint16_t padding_;    // zero bits put into the buffer past the input's end
     bool inputEnded_;
     InflateResult result_;
     uint16_t position_;   // next byte of the window

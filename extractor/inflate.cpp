@@ -54,62 +54,73 @@ bool Inflater::Refill() {
     return false;
 }
 
-// Makes the buffer hold `count` bits (at most 16): two bytes at once while the input has them,
-// else one at a time, zeros past the input's end; a read of those fails as truncated.
-void Inflater::Fill(uint8_t count) {
-    if (inLeft_ >= 2) {
-        bitBuffer_ |= (uint32_t(in_[1]) << 8 | in_[0]) << bitCount_;
-        in_ += 2;
-        inLeft_ = uint16_t(inLeft_ - 2);
-        bitCount_ = uint8_t(bitCount_ + 16);
-        return;
-    }
-    while (bitCount_ < count) {
-        uint32_t byte = 0;
-        if (Refill()) {
+// Tops the buffer up a byte at a time while a whole byte fits its 16 bits, so that it holds at
+// least Topped bits: zeros past the input's end, a read of which fails as truncated.
+void Inflater::Fill() {
+    while (bitCount_ <= BufferBits - 8) {
+        unsigned byte = 0;
+        if (inLeft_ || Refill()) {
             byte = *in_++;
             --inLeft_;
         } else if (!Failed()) {
             if (bitCount_ < padding_) Fail(InflateTruncated);
-            padding_ = uint8_t(padding_ + 8);
+            padding_ = uint16_t(padding_ + 8);
         }
-        bitBuffer_ |= byte << bitCount_;
-        bitCount_ = uint8_t(bitCount_ + 8);
+        bitBuffer_ = uint16_t(bitBuffer_ | byte << bitCount_);   // bitCount_ <= 8: the byte fits
+        bitCount_ = uint16_t(bitCount_ + 8);
     }
 }
 
-inline void Inflater::Need(uint8_t count) {
-    if (bitCount_ < count) Fill(count);
+inline void Inflater::Need(uint16_t count) {
+    if (bitCount_ < count) Fill();
 }
 
-inline void Inflater::Drop(uint8_t count) {
-    bitBuffer_ >>= count;
-    bitCount_ = uint8_t(bitCount_ - count);
+inline void Inflater::Drop(uint16_t count) {
+    bitBuffer_ = uint16_t(bitBuffer_ >> count);
+    bitCount_ = uint16_t(bitCount_ - count);
 }
 
-// The next `count` bits of the buffer, first bit lowest. The mask is formed in an unsigned int,
-// which may have 16 bits: a count of 16 would shift past it.
-static_assert(LongestCode < 16 && MostLengthExtra < 16 && MostDistanceExtra < 16 && MostRepeatExtra < 16,
-              "every count taken is below 16");
-inline uint16_t Inflater::Take(uint8_t count) {
-    uint16_t value = uint16_t(bitBuffer_ & ((1u << count) - 1));
+// The masks of the counts Take is given, looked up: a 16-bit machine shifts by a count a bit at
+// a time.
+const uint16_t LowBits[] = {0, 1, 3, 7, 15, 31, 63, 127, 255, 511};
+
+// The next `count` bits of the buffer, which holds them, first bit lowest.
+inline uint16_t Inflater::Take(uint16_t count) {
+    static_assert(sizeof LowBits / sizeof *LowBits == Topped + 1, "a mask for every count the buffer is sure to hold");
+    static_assert(LiteralRootBits <= Topped && LongestCode - DistanceRootBits <= Topped && LongestCode - LiteralRootBits <= Topped &&
+                      MostLengthExtra <= Topped && MostRepeatExtra <= Topped,
+                  "a code's root and its subtable, a length's and a repeat's extra bits are each taken at once");
+    uint16_t value = uint16_t(bitBuffer_ & LowBits[count]);
     Drop(count);
     return value;
 }
 
-uint16_t Inflater::Bits(uint8_t count) {
+// The next `count` bits (at most 16): more than the buffer is sure to hold come a byte first.
+uint16_t Inflater::Bits(uint16_t count) {
+    static_assert(MostDistanceExtra - 8 <= Topped, "a distance's extra bits come in two pieces at most");
+    if (count <= Topped) {
+        Need(count);
+        return Take(count);
+    }
+    Need(8);
+    uint16_t low = Take(8);
+    count = uint16_t(count - 8);
     Need(count);
-    return Take(count);
+    return uint16_t(low | unsigned(Take(count)) << 8);
 }
 
-// The next symbol, the buffer holding LongestCode bits.
+// The next symbol: the first rootBits bits look it up, or its subtable, whose bits the second
+// lookup reads.
 inline uint16_t Inflater::Decode(const uint16_t* table, uint8_t rootBits) {
+    Need(rootBits);
     uint16_t entry = table[bitBuffer_ & ((1u << rootBits) - 1)];
     if (entry & SubtableEntry) {
         Drop(rootBits);
-        entry = table[(entry >> EntryShift & SubtableStart) + (bitBuffer_ & ((1u << (entry & EntryBits)) - 1))];
+        const uint16_t bits = uint16_t(entry & EntryBits);
+        Need(bits);
+        entry = table[(entry >> EntryShift & SubtableStart) + (bitBuffer_ & LowBits[bits])];
     }
-    Drop(uint8_t(entry & EntryBits));
+    Drop(uint16_t(entry & EntryBits));
     return uint16_t(entry >> EntryShift);
 }
 
@@ -204,11 +215,7 @@ void Inflater::Match(uint16_t distance, uint16_t length) {
 
 void Inflater::Stored() {
     Drop(bitCount_ & 7);   // to the next byte boundary
-    auto word = [this] {   // 16 bits, a byte at a time: more than Take holds at once
-        uint16_t low = Bits(8);
-        return uint16_t(low | Bits(8) << 8);
-    };
-    uint16_t length = word(), complement = word();
+    uint16_t length = Bits(16), complement = Bits(16);
     if (Failed()) return;
     if (uint16_t(~complement) != length) return Fail(InflateBadStoredLength);
     for (; length && bitCount_ >= 8; --length) {   // whole bytes the buffer took ahead
@@ -232,7 +239,6 @@ void Inflater::Stored() {
 
 void Inflater::Symbols() {
     while (!Failed()) {
-        Need(LongestCode);
         uint16_t symbol = Decode(literals_, LiteralRootBits);
         if (symbol < EndOfBlock) {
             window_[position_] = uint8_t(symbol);
@@ -244,11 +250,9 @@ void Inflater::Symbols() {
         if (code >= LengthCodes) return Fail(symbol == NoCode ? InflateBadCodes : InflateBadSymbol);
         Need(MostLengthExtra);
         uint16_t length = uint16_t(LengthBase[code] + Take(LengthExtra[code]));
-        Need(LongestCode);
         code = Decode(distances_, DistanceRootBits);
         if (code >= DistanceCodes) return Fail(code == NoCode ? InflateBadCodes : InflateBadSymbol);
-        Need(MostDistanceExtra);
-        Match(uint16_t(DistanceBase[code] + Take(DistanceExtra[code])), length);
+        Match(uint16_t(DistanceBase[code] + Bits(DistanceExtra[code])), length);
     }
 }
 
@@ -290,7 +294,6 @@ void Inflater::Dynamic() {
     if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, CodeLengthCodes)) return Fail(InflateBadCodes);
     uint16_t total = uint16_t(literals + distances);
     for (uint16_t i = 0; i < total && !Failed();) {
-        Need(LongestCode);
         uint16_t symbol = Decode(literals_, LiteralRootBits);
         if (symbol < 16) {
             lengths[i++] = uint8_t(symbol);
