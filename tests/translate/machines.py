@@ -73,9 +73,9 @@ def msp430_run(elf, stop, start, length):
     return memory
 
 
-def compile_msp430(sources, folder, name, entries, warnings_fail=True):
+def compile_msp430(sources, folder, name, entries, warnings_fail=True, code_generation=()):
     """The whole-program MSP430 assembly of C++ sources, compiled as the DOS programs are; the
-    entries are kept by the link."""
+    entries are kept by the link, code_generation are ld.lld's options for the program."""
     objects = []
     for source in sources:
         obj = os.path.join(folder, f'{name}.{len(objects)}.bc')
@@ -86,7 +86,7 @@ def compile_msp430(sources, folder, name, entries, warnings_fail=True):
         objects.append(obj)
     path = os.path.join(folder, name + '.s')
     kept = [word for entry in entries for word in ('-u', entry)]
-    run(['ld.lld', '--lto-emit-asm', '--gc-sections'] + kept + ['-o', path] + objects)
+    run(['ld.lld', '--lto-emit-asm', '--gc-sections'] + kept + list(code_generation) + ['-o', path] + objects)
     with open(path) as f:
         return f.read()
 

@@ -9,20 +9,23 @@ import tempfile
 
 import machines
 
-PROGRAMS = {'INSTALL.COM': ['installer', 'runtime', 'rules'],
-            'QXUNZIP.EXE': ['extractor', 'runtime', 'rules']}
+# Each program's folders and ld.lld's code-generation options, those of the build (CMakeLists.txt).
+PROGRAMS = {'INSTALL.COM': (['installer', 'runtime', 'rules'],
+                            ['-mllvm', '-inline-threshold=-50', '-mllvm', '-disable-lsr']),
+            'QXUNZIP.EXE': (['extractor', 'runtime', 'rules'], ['-mllvm', '-enable-tail-merge=false'])}
 ENTRIES = ['ProgramEntry', 'CriticalErrorHandler']
 
 
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
-        for program, folders in PROGRAMS.items():
+        for program, (folders, code_generation) in PROGRAMS.items():
             sources = sorted(source for name in folders
                              for source in glob.glob(os.path.join(machines.TOP, name, '*.cpp')))
             name = program.split('.')[0].lower()
             try:
-                source = machines.compile_msp430(sources, folder, name, ENTRIES, warnings_fail=False)
+                source = machines.compile_msp430(sources, folder, name, ENTRIES, warnings_fail=False,
+                                                 code_generation=code_generation)
                 x86 = machines.translate(source, folder, name + '.in')
                 machines.run(['as', '--32', '-I', machines.PLATFORM, x86,
                               '-o', os.path.join(folder, name + '.o')])
