@@ -11,7 +11,7 @@ import machines
 
 # Each program's folders and ld.lld's code-generation options, those of the build (CMakeLists.txt).
 PROGRAMS = {'INSTALL.COM': (['installer', 'runtime', 'rules'],
-                            ['-mllvm', '-inline-threshold=-50', '-mllvm', '-disable-lsr']),
+                            ['-mllvm', '-inline-threshold=-10', '-mllvm', '-disable-lsr']),
             'QXUNZIP.EXE': (['extractor', 'runtime', 'rules'], ['-mllvm', '-enable-tail-merge=false'])}
 ENTRIES = ['ProgramEntry', 'CriticalErrorHandler']
 
