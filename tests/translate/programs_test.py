@@ -13,6 +13,9 @@ import machines
 PROGRAMS = {'INSTALL.COM': (['installer', 'runtime', 'rules'],
                             ['-mllvm', '-inline-threshold=-10', '-mllvm', '-disable-lsr']),
             'QXUNZIP.EXE': (['extractor', 'runtime', 'rules'], ['-mllvm', '-enable-tail-merge=false'])}
+# The shared sources' own compiler options (dos_objects' FLAGS there).
+SHARED = (os.path.join(machines.TOP, 'runtime'), os.path.join(machines.TOP, 'rules'))
+SHARED_FLAGS = ['-mllvm', '-inline-threshold=-50']
 ENTRIES = ['ProgramEntry', 'CriticalErrorHandler']
 
 
@@ -25,7 +28,9 @@ def main():
             name = program.split('.')[0].lower()
             try:
                 source = machines.compile_msp430(sources, folder, name, ENTRIES, warnings_fail=False,
-                                                 code_generation=code_generation)
+                                                 code_generation=code_generation,
+                                                 flags_of=lambda source: SHARED_FLAGS
+                                                 if source.startswith(SHARED) else [])
                 x86 = machines.translate(source, folder, name + '.in')
                 machines.run(['as', '--32', '-I', machines.PLATFORM, x86,
                               '-o', os.path.join(folder, name + '.o')])
