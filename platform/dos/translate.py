@@ -948,12 +948,12 @@ class Translator:
         return 2
 
     def frame(self, index, items):
-        """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
-        epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
-        many items it stood for, 0 where there is no such run."""
-        saved = self.register_run(items, index, 'push', (8, 7, 6, 5, 4))
-        if saved >= 2:
-            self.emit(f'call __save_r8_to_r{9 - saved}')
+        """A prologue's pushes of r10 down to rK (K < 8) as a call of mspabi.s's __save_r10_to_rK,
+        an epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns
+        how many items it stood for, 0 where there is no such run."""
+        saved = self.register_run(items, index, 'push', (10, 9, 8, 7, 6, 5, 4))
+        if saved >= 4:
+            self.emit(f'call __save_r10_to_r{11 - saved}')
             self.bx = None
             if self.bp is not None:
                 self.bp += 2 * saved
