@@ -169,13 +169,15 @@ __shift_count:
 1:      incb    %cl
         ret
 
-# __save_r8_to_rK: a function's prologue pushes of the registers kept in memory, r8 first, down to
-# rK, as push r8 ... push rK would; called right after the pushes of SI and DI. Changes BX only.
+# __save_r10_to_rK: a function's prologue pushes of SI (r10), DI (r9) and the registers kept in
+# memory from r8 down to rK, as push r10 ... push rK would. Changes BX only.
         .macro  save_run last
-        .section .text.save_r8_to_r\last, "ax", @progbits
-        .globl  __save_r8_to_r\last
-__save_r8_to_r\last:
+        .section .text.save_r10_to_r\last, "ax", @progbits
+        .globl  __save_r10_to_r\last
+__save_r10_to_r\last:
         popw    %bx
+        pushw   %si
+        pushw   %di
         .irp    n, 8, 7, 6, 5, 4
         .if     \n >= \last
         pushw   reg_r\n

@@ -922,13 +922,38 @@ class Translator:
         self.reset()
         return len(run)
 
+    def stack_address(self, index, items):
+        """mov r1, rX; add #N, rX (the address of a stack slot) as one lea from BP, where the add's
+        flags are not read. Returns the items it stood for."""
+        run = items[index:index + 2]
+        if len(run) < 2 or any(it[0] != 'ins' for it in run) or [it[1] for it in run] != ['mov', 'add'] \
+                or len(run[0][2]) != 2 or len(run[1][2]) != 2 or self.live.get(index + 1):
+            return 0
+        (sp, dst), (offset, dst2) = run[0][2], run[1][2]
+        if sp.kind != 'reg' or sp.reg != 1 or not self.register_operand(dst) or dst2.kind != 'reg' \
+                or dst2.reg != dst.reg or offset.kind != 'imm' or offset.value() is None:
+            return 0
+        if self.bp is None:
+            self.emit('movw %sp, %bp')
+            self.bp, self.bp_reg = 0, None
+        address = f'{disp(str(offset.value()), self.bp)}(%bp)'
+        self.written(dst.reg)
+        if dst.reg in WORD16:
+            self.emit(f'leaw {address}, {WORD16[dst.reg]}')
+        else:
+            self.emit(f'leaw {address}, %bx')
+            self.emit(f'movw %bx, {IN_MEMORY[dst.reg]}')
+            self.bx = dst.reg
+        self.state = {f: None for f in FLAGS}
+        return 2
+
     def frame(self, index, items):
-        """A prologue's pushes of r8 down to rK (K < 8) as a call of mspabi.s's __save_r8_to_rK, an
-        epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns how
-        many items it stood for, 0 where there is no such run."""
-        saved = self.register_run(items, index, 'push', (8, 7, 6, 5, 4))
-        if saved >= 2:
-            self.emit(f'call __save_r8_to_r{9 - saved}')
+        """A prologue's pushes of r10 down to rK (K < 8) as a call of mspabi.s's __save_r10_to_rK,
+        an epilogue's pops of rK up to r8, r9, r10 and ret as a jump to __restore_from_rK. Returns
+        how many items it stood for, 0 where there is no such run."""
+        saved = self.register_run(items, index, 'push', (10, 9, 8, 7, 6, 5, 4))
+        if saved >= 4:
+            self.emit(f'call __save_r10_to_r{11 - saved}')
             self.bx = None
             if self.bp is not None:
                 self.bp += 2 * saved
@@ -1012,6 +1037,7 @@ class Translator:
             for pattern, run in ((self.frame, 'prologue or epilogue run'),
                                  (self.not_carry, 'status read: not C'),
                                  (self.word_load, 'word read by bytes'),
+                                 (self.stack_address, 'stack slot address'),
                                  (self.shift_loop, 'shift loop')):
                 taken = pattern(index, items)
                 if taken:

@@ -201,6 +201,13 @@ def cases():
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {10: 0x8030, 12: 0x8010, 6: 0x8020},
                      {0x8032: v, 0x8034: v ^ 0xFFFF, 0x8050: v, 0x8012: v, 0x8024: v, STACK + 6: v},
                      ALL), FLAG_SETTERS)
+    # A stack slot's address into registers of each kind, BP known or not; the last reads the add's flags.
+    for lines, readers in [(['mov r1, r12', 'add #18, r12', 'mov 0(r12), r13'], []),
+                           (['mov 6(r1), r13', 'push r14', 'mov r1, r8', 'add #8, r8', 'mov @r8, r11',
+                             'pop r14'], []),
+                           (['mov r1, r10', 'add #6, r10', 'mov r1, r15', 'add #-2, r15'], []),
+                           (['mov r1, r9', 'add #6, r9'], ALL)]:
+        add(Case('; '.join(lines), lines, {}, {STACK + 6: 0x1234, STACK + 18: 0x8765}, readers))
     # Shifts by a count, a bit per turn of a loop: counts 0 (256 turns) to 255, registers of each kind.
     for x, c in (('r10', 'r13'), ('r14', 'r12'), ('r8', 'r14'), ('r12', 'r11'), ('r15', 'r9')):
         for body in ([f'add {x}, {x}'], ['clrc', f'rrc {x}']):

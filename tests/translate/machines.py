@@ -73,20 +73,22 @@ def msp430_run(elf, stop, start, length):
     return memory
 
 
-def compile_msp430(sources, folder, name, entries, warnings_fail=True, link_options=()):
+def compile_msp430(sources, folder, name, entries, warnings_fail=True, code_generation=(),
+                   flags_of=lambda source: []):
     """The whole-program MSP430 assembly of C++ sources, compiled as the DOS programs are; the
-    entries are kept by the link, which takes `link_options` beside its own."""
+    entries are kept by the link, code_generation are ld.lld's options for the program and
+    flags_of(source) a source's own compiler options."""
     objects = []
     for source in sources:
         obj = os.path.join(folder, f'{name}.{len(objects)}.bc')
         run(['clang-14', '--target=msp430', '-Oz', '-flto', '-ffreestanding', '-fno-exceptions',
              '-fno-rtti', '-fno-threadsafe-statics', '-fno-c++-static-destructors',
              '-ffunction-sections', '-fdata-sections', '-DLAYOUT_SECTIONS', '-Wall', '-Wextra']
-            + (['-Werror'] if warnings_fail else []) + ['-I' + TOP, '-c', source, '-o', obj])
+            + (['-Werror'] if warnings_fail else []) + flags_of(source) + ['-I' + TOP, '-c', source, '-o', obj])
         objects.append(obj)
     path = os.path.join(folder, name + '.s')
     kept = [word for entry in entries for word in ('-u', entry)]
-    run(['ld.lld', '--lto-emit-asm', '--gc-sections'] + kept + list(link_options) + ['-o', path] + objects)
+    run(['ld.lld', '--lto-emit-asm', '--gc-sections'] + kept + list(code_generation) + ['-o', path] + objects)
     with open(path) as f:
         return f.read()
 
