@@ -81,8 +81,25 @@ class DosboxX(Engine):
                 "flag": self.floppy_folder + "/" + FLAG if floppies else "", "limit": limit,
                 "log": os.path.join(self.root, "dosbox-x.log")}
 
+    # The emulator's own trap, which hits a session now and then while others run beside it.
+    EMULATOR_TRAP = "null function or function signature mismatch"
+
     def run(self, drives, batch, limit, on_pause):
+        # A session the emulator traps in before its first pause has changed no drive (the runner
+        # copies them back only at a pause and at the end): it runs once more. Any other failure,
+        # and a trap after a pause, is the test's.
+        paused = self.session(drives, batch, limit, on_pause)
+        if paused is not None:
+            return
+        print("DOSBox-X trapped (%s) before the first pause; the session runs again" % self.EMULATOR_TRAP)
+        if self.session(drives, batch, limit, on_pause) is None:
+            raise AssertionError("the DOSBox-X runner ended with exit code 1: RuntimeError: " + self.EMULATOR_TRAP)
+
+    def session(self, drives, batch, limit, on_pause):
+        """Runs the batch once; None where the emulator trapped before any pause, else whether it
+        paused."""
         marker = "QX-END-" + uuid.uuid4().hex
+        paused = False
         job = os.path.join(self.root, "dosbox-x.json")
         with open(job, "w") as f:
             json.dump(self.job(drives, batch, limit, marker), f)
@@ -100,6 +117,7 @@ class DosboxX(Engine):
                         if event.get("timeout"):
                             raise AssertionError("DOSBox-X did not finish within %d s" % limit)
                         if event.get("pause"):
+                            paused = True
                             self.floppy = None
                             on_pause()
                             process.stdin.write(json.dumps({"floppy": self.floppy}) + "\n")
@@ -110,9 +128,12 @@ class DosboxX(Engine):
                         process.kill()
             errors.seek(0)
             said = [line.strip() for line in errors.read().splitlines() if "Error" in line]
+        if process.returncode != 0 and not paused and said and self.EMULATOR_TRAP in said[-1]:
+            return None
         if process.returncode != 0:
             raise AssertionError("the DOSBox-X runner ended with exit code %d%s"
                                  % (process.returncode, ": " + said[-1][:200] if said else ""))
+        return paused
 
     @staticmethod
     def second_name(letter, host_folder, dos_path):
