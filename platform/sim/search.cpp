@@ -87,10 +87,14 @@ void Deliver(Registers& r) {
     std::error_code error;
     uint8_t attributes = AttributesOf(path);
     uint32_t size = attributes & Directory ? 0 : uint32_t(fs::file_size(path, error));
-    struct stat info {};
-    stat(path.c_str(), &info);
-    uint16_t time, date;
-    DosTime(info.st_mtime, time, date);
+    // A folder's entry keeps the time it was made, which no entry made inside it changes; the
+    // host's time of a folder changes with them, so a simulated folder shows none.
+    uint16_t time = 0, date = 0;
+    if (!(attributes & Directory)) {
+        struct stat info {};
+        stat(path.c_str(), &info);
+        DosTime(info.st_mtime, time, date);
+    }
     Found(attributes, time, date, size, name);
     Succeed(r);
 }

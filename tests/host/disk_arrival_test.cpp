@@ -364,6 +364,8 @@ TEST_F(DiskArrivalTest, ManyFoldersAreLookedAtAsFarAsTheFirst64) {
         harness::FreshSetup();
         Prepare("1", "QXPACKS.COM", {"", With(Program, {{"QXPACKS.COM", "archive"}})}, before);
         std::string written = "D" + std::to_string(folder) + "\\QX.DAT";
+        // The folder made long ago: a file made in it changes no entry of the target as DOS keeps them.
+        std::filesystem::last_write_time(c.path() + "/QX/D" + std::to_string(folder), std::filesystem::file_time_type{});
         sim::NextRun().programs["A:\\QXPACKS.COM"] = [written](const std::string&) { std::ofstream(sim::HostPath(written)) << "product"; };
         std::vector<std::string> lines = Install("", {});
         bool seen = folder < 163;   // the target and its first 63 folders, D100 to D162
