@@ -156,19 +156,6 @@ __mspabi_srll:
         orw     %bx, %ax
 2:      ret
 
-# __shift_count: CL = the count of a shift loop's turns, for a 16-bit shift by CL: 1 to 15 kept,
-# 0 (256 turns) and 16 up as 16, which leaves 0 on every x86 (a 286 or later masks a count to 5
-# bits, so 16 is the one count that means "all bits" on each). Changes the flags only.
-        .section .text.shift_count, "ax", @progbits
-        .globl  __shift_count
-__shift_count:
-        decb    %cl
-        cmpb    $15, %cl
-        jb      1f
-        movb    $15, %cl
-1:      incb    %cl
-        ret
-
 # __save_r10_to_rK: a function's prologue pushes of SI (r10), DI (r9) and the registers kept in
 # memory from r8 down to rK, as push r10 ... push rK would. Changes BX only.
         .macro  save_run last

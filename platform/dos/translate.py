@@ -175,6 +175,70 @@ def live_flags(items):
     return after
 
 
+def mentions(o, reg):
+    return o.kind in ('reg', 'idx') and o.reg == reg
+
+
+def dead_after(items, start, reg):
+    """Whether register reg is written before it is read on the straight path from items[start]
+    on; a jump, call, return or directive ends the path as a read."""
+    for item in items[start:]:
+        if item[0] == 'dir':
+            return False
+        if item[0] != 'ins':
+            continue
+        op, operands = item[1], item[2]
+        if op.split('.')[0] in JUMPS or op in ('call', 'ret', 'br', 'jmp', 'reti'):
+            return False
+        if op in ('mov', 'mov.b', 'clr') and operands[-1].kind == 'reg' and operands[-1].reg == reg \
+                and not any(mentions(o, reg) for o in operands[:-1]):
+            return True
+        if any(mentions(o, reg) for o in operands):
+            return False
+    return False
+
+
+def count_nonzero(items, label, reg):
+    """Whether the loop starting at items[label] (a label no other code names) is entered only
+    where the low byte of register reg is not 0: a cmp.b #0 or tst.b of that byte, moved into
+    reg by mov or mov.b at most, ends in a jeq past the loop's end."""
+    name = items[label][1]
+    named = re.compile(rf'(?<![\w.$]){re.escape(name)}(?![\w.$])')
+    references = sum(1 for item in items if item[0] == 'dir' and named.search(item[1])
+                     or item[0] == 'ins' and any(o.text == name for o in item[2]))
+    end = label + 1
+    while end < len(items) and items[end][0] == 'ins' and not items[end][1].startswith('j'):
+        end += 1
+    if references != 1 or end + 1 >= len(items) or items[end + 1][0] != 'label':
+        return False
+    held, jumped = {reg}, False
+    for item in reversed(items[:label]):
+        if item[0] != 'ins':
+            return False
+        op, operands = item[1], item[2]
+        if any(o.inc and o.reg in held for o in operands):
+            return False
+        if op in ('jeq', 'jz'):
+            if jumped or operands[0].text != items[end + 1][1]:
+                return False
+            jumped = True
+        elif op in ('cmp.b', 'tst.b'):
+            x = operands[-1]
+            return jumped and x.kind == 'reg' and x.reg in held \
+                and (op == 'tst.b' or operands[0].kind == 'imm' and operands[0].value() == 0)
+        elif op in ('mov', 'mov.b', 'clr') and operands[-1].kind in ('reg', 'idx', 'abs'):
+            dst = operands[-1]
+            if dst.kind == 'reg' and dst.reg in held:
+                held.discard(dst.reg)
+                if op != 'clr' and operands[0].kind == 'reg':
+                    held.add(operands[0].reg)
+                if not held:
+                    return False
+        else:
+            return False
+    return False
+
+
 def split_offset(expr):
     """An address expression as its symbol ('' for none) and its numeric offset."""
     if re.fullmatch(r'-?\d+', expr):
@@ -881,7 +945,10 @@ class Translator:
         """A loop shifting rX one bit per turn while the low byte of rC counts down:
             L: add rX, rX | clrc; rrc rX      sub.b #1, rC      jne L
         as one shift by CL: rX << n or >> n, 0 where n is 0 (256 turns) or 16 and more; rC ends 0.
-        Taken only where the flags are not read after it. Returns the items it stood for."""
+        Taken only where the flags are not read after it. The count is clamped to 16, the one count
+        that shifts all bits out on every x86 (a 286 or later masks it to 5 bits), inline: in two
+        instructions where a test of its byte skips the loop at 0; CX is kept and rC zeroed only
+        where they are read later. Returns the items it stood for."""
         label = items[index - 1] if index else None
         if not label or label[0] != 'label':
             return 0
@@ -905,20 +972,28 @@ class Translator:
             return 0
         x = WORD16.get(rx.reg) or IN_MEMORY[rx.reg]
         c = WORD16.get(rc.reg) or IN_MEMORY[rc.reg]
+        after = index + len(run)
+        keep = rc.reg != 14 and rx.reg != 14 and not dead_after(items, after, 14)
         if rx.reg == 14:                    # the value leaves CX to the count
             self.emit('movw %cx, %bx')
             x = '%bx'
-        elif rc.reg != 14:
+        elif keep:
             self.emit('movw %cx, %bp')       # r14 kept meanwhile
         if rc.reg != 14:
             self.emit(f'movw {c}, %cx')
-        self.emit('call __shift_count')
+        if count_nonzero(items, index - 1, rc.reg):
+            clamp = ['cmpb $16, %cl', 'jb 1f', 'movb $16, %cl', '1:']
+        else:                               # 0 turns to 256, which shifts all bits out too
+            clamp = ['decb %cl', 'cmpb $15, %cl', 'jb 1f', 'movb $15, %cl', '1:', 'incb %cl']
+        for line in clamp:
+            self.out.append(line) if line.endswith(':') else self.emit(line)
         self.emit(f'{x86}w %cl, {x}')
         if rx.reg == 14:
             self.emit('movw %bx, %cx')
-        elif rc.reg != 14:
+        elif keep:
             self.emit('movw %bp, %cx')
-        self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
+        if not dead_after(items, after, rc.reg):
+            self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
         self.reset()
         return len(run)
 

@@ -215,6 +215,17 @@ def cases():
             for n in (0x0100, 1, 5, 15, 16, 17, 0x12FF):
                 add(Case(f'{body[-1]} loop counted by {c} from {n:#x}', lines,
                          {int(x[1:]): 0xB5A3, int(c[1:]): n}, {}, []))
+    # The same loops behind a test of the count's byte that skips them at 0, as the compiler guards
+    # a shift by a variable; then r14 and the count overwritten or read, so kept or not.
+    for x, a, c, tail in (('r12', 'r13', 'r14', ['mov #7, r14']), ('r15', 'r13', 'r12', ['mov #3, r12']),
+                          ('r13', 'r4', 'r11', ['mov r14, r8']), ('r8', 'r10', 'r10', ['clr r14', 'clr r10']),
+                          ('r14', 'r9', 'r13', [])):
+        for body in ([f'add {x}, {x}'], ['clrc', f'rrc {x}']):
+            lines = [f'cmp.b #0, {a}', f'mov.b {a}, {c}', 'jeq .Lend{u}', '.Lshift{u}:'] + body \
+                + [f'sub.b #1, {c}', 'jne .Lshift{u}', '.Lend{u}:'] + tail
+            for n in (0x0100, 1, 15, 16, 0x21, 0x12FF):
+                add(Case(f'guarded {body[-1]} loop counted by {c} from {a} = {n:#x}, then {tail}', lines,
+                         {int(x[1:]): 0xB5A3, int(a[1:]): n, 14: 0x4C3D}, {}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
