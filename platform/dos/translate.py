@@ -198,10 +198,11 @@ def dead_after(items, start, reg):
     return False
 
 
-def count_nonzero(items, label, reg):
-    """Whether the loop starting at items[label] (a label no other code names) is entered only
-    where the low byte of register reg is not 0: a cmp.b #0 or tst.b of that byte, moved into
-    reg by mov or mov.b at most, ends in a jeq past the loop's end."""
+def guarded_count(items, label, reg):
+    """The largest count the loop starting at items[label] (a label no other code names) can
+    start with where a cmp.b #0 or tst.b of the low byte of register reg (moved into reg by mov
+    or mov.b at most) ends in a jeq past the loop's end, so that it never starts at 0: 255, or K
+    where an and #K (K < 256) made that byte; None where there is no such test."""
     name = items[label][1]
     named = re.compile(rf'(?<![\w.$]){re.escape(name)}(?![\w.$])')
     references = sum(1 for item in items if item[0] == 'dir' and named.search(item[1])
@@ -210,33 +211,37 @@ def count_nonzero(items, label, reg):
     while end < len(items) and items[end][0] == 'ins' and not items[end][1].startswith('j'):
         end += 1
     if references != 1 or end + 1 >= len(items) or items[end + 1][0] != 'label':
-        return False
-    held, jumped = {reg}, False
+        return None
+    held, jumped, tested = {reg}, False, False
     for item in reversed(items[:label]):
         if item[0] != 'ins':
-            return False
+            break
         op, operands = item[1], item[2]
+        x = operands[-1] if operands else None
         if any(o.inc and o.reg in held for o in operands):
-            return False
-        if op in ('jeq', 'jz'):
-            if jumped or operands[0].text != items[end + 1][1]:
-                return False
+            break
+        if op in ('jeq', 'jz') and not jumped:
+            if operands[0].text != items[end + 1][1]:
+                return None
             jumped = True
-        elif op in ('cmp.b', 'tst.b'):
-            x = operands[-1]
-            return jumped and x.kind == 'reg' and x.reg in held \
-                and (op == 'tst.b' or operands[0].kind == 'imm' and operands[0].value() == 0)
-        elif op in ('mov', 'mov.b', 'clr') and operands[-1].kind in ('reg', 'idx', 'abs'):
-            dst = operands[-1]
-            if dst.kind == 'reg' and dst.reg in held:
-                held.discard(dst.reg)
+        elif op in ('cmp.b', 'tst.b') and jumped and not tested:
+            if x.kind != 'reg' or x.reg not in held \
+                    or op == 'cmp.b' and (operands[0].kind != 'imm' or operands[0].value() != 0):
+                return None
+            tested, held = True, {x.reg}
+        elif op in ('and', 'and.b') and tested and x.kind == 'reg' and x.reg in held \
+                and operands[0].kind == 'imm' and operands[0].value() is not None:
+            return min(255, operands[0].value() & 0xFFFF)
+        elif op in ('mov', 'mov.b', 'clr') and x.kind in ('reg', 'idx', 'abs'):
+            if x.kind == 'reg' and x.reg in held:
+                held.discard(x.reg)
                 if op != 'clr' and operands[0].kind == 'reg':
                     held.add(operands[0].reg)
                 if not held:
-                    return False
+                    break
         else:
-            return False
-    return False
+            break
+    return 255 if tested else None
 
 
 def split_offset(expr):
@@ -947,8 +952,9 @@ class Translator:
         as one shift by CL: rX << n or >> n, 0 where n is 0 (256 turns) or 16 and more; rC ends 0.
         Taken only where the flags are not read after it. The count is clamped to 16, the one count
         that shifts all bits out on every x86 (a 286 or later masks it to 5 bits), inline: in two
-        instructions where a test of its byte skips the loop at 0; CX is kept and rC zeroed only
-        where they are read later. Returns the items it stood for."""
+        instructions where a test of its byte skips the loop at 0, in none where an and also keeps
+        it below 16; CX is kept and rC zeroed only where they are read later. Returns the items it
+        stood for."""
         label = items[index - 1] if index else None
         if not label or label[0] != 'label':
             return 0
@@ -981,7 +987,10 @@ class Translator:
             self.emit('movw %cx, %bp')       # r14 kept meanwhile
         if rc.reg != 14:
             self.emit(f'movw {c}, %cx')
-        if count_nonzero(items, index - 1, rc.reg):
+        largest = guarded_count(items, index - 1, rc.reg)
+        if largest is not None and largest < 16:
+            clamp = []
+        elif largest is not None:
             clamp = ['cmpb $16, %cl', 'jb 1f', 'movb $16, %cl', '1:']
         else:                               # 0 turns to 256, which shifts all bits out too
             clamp = ['decb %cl', 'cmpb $15, %cl', 'jb 1f', 'movb $15, %cl', '1:', 'incb %cl']

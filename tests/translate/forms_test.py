@@ -226,6 +226,14 @@ def cases():
             for n in (0x0100, 1, 15, 16, 0x21, 0x12FF):
                 add(Case(f'guarded {body[-1]} loop counted by {c} from {a} = {n:#x}, then {tail}', lines,
                          {int(x[1:]): 0xB5A3, int(a[1:]): n, 14: 0x4C3D}, {}, []))
+    # The count's byte masked before its test: below 16 it needs no clamp, up to 63 it does.
+    for mask, x, a, c in ((15, 'r10', 'r13', 'r12'), (15, 'r14', 'r12', 'r11'), (63, 'r12', 'r13', 'r14')):
+        for body in ([f'add {x}, {x}'], ['clrc', f'rrc {x}']):
+            lines = [f'mov r9, {a}', f'and #{mask}, {a}', f'cmp.b #0, {a}', f'mov.b {a}, {c}', 'jeq .Lend{u}',
+                     '.Lshift{u}:'] + body + [f'sub.b #1, {c}', 'jne .Lshift{u}', '.Lend{u}:']
+            for n in (0x0010, 1, 0xF0F1, 15, 16, 0x21, 0x12FF):
+                add(Case(f'{body[-1]} loop counted by {c} from r9 = {n:#x} and {mask}', lines,
+                         {int(x[1:]): 0xB5A3, 9: n, 14: 0x4C3D}, {}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
