@@ -842,7 +842,14 @@ class Translator:
         self.fail(f'unknown instruction {op}')
 
     def clrc(self, following):
-        if following and following[0][1].split('.')[0] == 'rrc':
+        """clrc before an rrc, or a move (which leaves the flags) before one, taken into it as a shr."""
+        moves = 0
+        while moves < len(following) and following[moves][0] == 'ins' \
+                and following[moves][1] in ('mov', 'mov.b') and not any(
+                    o.kind in ('reg', 'idx') and o.reg in (0, 1, 2) for o in following[moves][2]):
+            moves += 1
+        if moves < len(following) and following[moves][0] == 'ins' \
+                and following[moves][1].split('.')[0] == 'rrc':
             self.state['C'] = '0'     # rrc becomes shr
         else:
             self.emit('clc')

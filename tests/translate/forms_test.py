@@ -165,6 +165,13 @@ def cases():
                                                 'mov r2, r11', 'mov #1, r10', 'bic r11, r10',
                                                 'add r10, r13'],
                  {12: v, 13: 0x7FFF, 14: 0x8001, 15: v}, {}, ALL))
+    # clrc and its rrc a move apart, the carry set before the clrc.
+    for lines in (['mov r9, r6', 'rrc r6'], ['mov 2(r12), r13', 'rrc r13'], ['mov.b r12, r10', 'rrc r10'],
+                  ['mov.b r9, r9', 'rrc r9'], ['mov r9, 4(r6)', 'rrc.b 4(r6)'], ['mov.b @r10+, r8', 'rrc r8']):
+        for v in (0x0001, 0x8000, 0x80FF):
+            add(Case(f'clrc; {"; ".join(lines)} with {v:#06x}', ['cmp r7, r11', 'clrc'] + lines,
+                     {6: 0x8020, 7: 1, 9: v, 10: 0x8030, 11: 3, 12: 0x8010}, {0x8012: v, 0x8024: v, 0x8030: v},
+                     NO_V))
     # Runs in which a register kept in memory is loaded, then read as a value and as an address.
     for lines, readers in [(['mov 6(r1), r8', 'add r8, r12', 'mov r8, 2(r13)', 'xor r8, r4'], NO_V),
                            (['mov r4, r8', 'mov.b r8, r10', 'sub.b r8, r9', 'add r8, 0(r5)'], ALL),
