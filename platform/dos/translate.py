@@ -990,9 +990,9 @@ class Translator:
         if rx.reg == 14:                    # the value leaves CX to the count
             self.emit('movw %cx, %bx')
             x = '%bx'
-        elif keep:
-            self.emit('movw %cx, %bp')       # r14 kept meanwhile
-        if rc.reg != 14:
+        if keep:
+            self.emit(f'xchgw {c}, %cx')     # r14 kept in rC meanwhile
+        elif rc.reg != 14:
             self.emit(f'movw {c}, %cx')
         largest = guarded_count(items, index - 1, rc.reg)
         if largest is not None and largest < 16:
@@ -1007,7 +1007,7 @@ class Translator:
         if rx.reg == 14:
             self.emit('movw %bx, %cx')
         elif keep:
-            self.emit('movw %bp, %cx')
+            self.emit(f'xchgw {c}, %cx')
         if not dead_after(items, after, rc.reg):
             self.emit(f'xorw {c}, {c}' if c.startswith('%') else f'andw $0, {c}')
         self.reset()
