@@ -307,8 +307,8 @@ const ArchiveCase ArchiveCases[] = {
      {Completed}, {}, {{"QX.SYS", "hidden"}}},
     // A later disk may write only below the target: the rest of a split file, or a folder's file.
     {"the second disk adds to a file in a folder", "2", "DATA",
-     {{"A:\\DATA1.COM", {{"SUB", "/"}, {"SUB/BIG.DAT", "part 1"}}}, {"A:\\DATA2.COM", {{"SUB/BIG.DAT", "part 1, part 2"}}}}, 0,
-     {"Insert DISK 2 then press ENTER.", Completed}, {}, {{"SUB", "/"}, {"SUB/BIG.DAT", "part 1, part 2"}}},
+     {{"A:\\DATA1.COM", {{"SUB", "/"}, {"SUB/BIG.DAT", "first half"}}}, {"A:\\DATA2.COM", {{"SUB/BIG.DAT", "first half, second half"}}}}, 0,
+     {"Insert DISK 2 then press ENTER.", Completed}, {}, {{"SUB", "/"}, {"SUB/BIG.DAT", "first half, second half"}}},
     {"a folder's file replaced", "1", "QXPACKS.COM", {{"A:\\QXPACKS.COM", {{"SUB/QX.DAT", "newer"}}}}, 0, {Completed},
      {{"SUB", "/"}, {"SUB/QX.DAT", "old"}}, {{"SUB", "/"}, {"SUB/QX.DAT", "newer"}}},
     {"the second disk brings nothing", "2", "DATA", {{"A:\\DATA1.COM", Product}, {"A:\\DATA2.COM", {}}}, 0,
