@@ -10,7 +10,7 @@
 #include "deflate_streams.h"
 #include "extract_run.h"
 #include "extractor/zip_format.h"
-#include "tools/qxconf/pack.h"
+#include "tools/qxconf/disks/pack.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "extractor/extractor.h"
 #include "extractor/zip_format.h"
 #include "folders.h"
-#include "tools/qxconf/pack.h"
+#include "tools/qxconf/disks/pack.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {

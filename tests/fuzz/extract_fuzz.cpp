@@ -13,7 +13,7 @@
 #include "extractor/extractor.h"
 #include "fuzz.h"
 #include "platform/sim/sim.h"
-#include "tools/qxconf/pack.h"
+#include "tools/qxconf/disks/pack.h"
 
 namespace {
 

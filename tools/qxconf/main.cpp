@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <iostream>
 
-#include "tools/qxconf/dates.h"
-#include "tools/qxconf/interrupt.h"
-#include "tools/qxconf/progress.h"
 #include "tools/qxconf/qxconf.h"
-#include "tools/qxconf/release.h"
+#include "tools/qxconf/release/release.h"
+#include "tools/qxconf/support/dates.h"
+#include "tools/qxconf/support/interrupt.h"
+#include "tools/qxconf/support/progress.h"
 
 extern const char QxconfCommit[];   // the git commit the tool is built from, or "unknown"
 

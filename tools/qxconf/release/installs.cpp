@@ -1,0 +1,66 @@
+// installs.cpp: the list of what a release installs, and its comparison with a target directory.
+#include "tools/qxconf/release/installs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "extractor/extractor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The CRC-32 of the file, as eight hex digits, and its size.
+std::pair<std::string, uintmax_t> CrcAndSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint32_t crc = 0;
+    uintmax_t size = 0;
+    char buffer[32768];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        crc = UpdateCrc(crc, reinterpret_cast<const uint8_t*>(buffer), uint16_t(in.gcount()));
+        size += uintmax_t(in.gcount());
+    }
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08X", crc);
+    return {hex, size};
+}
+
+std::string Described(const std::pair<std::string, uintmax_t>& file) {
+    return std::to_string(file.second) + " bytes, CRC-32 " + file.first;
+}
+
+}  // namespace
+
+Json InstallsOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    Json installs = Json::array();
+    for (const auto& [path, source] : files) {
+        auto [crc, size] = CrcAndSize(source);
+        installs.push_back({{"path", path}, {"size", size}, {"crc32", crc}});
+    }
+    std::sort(installs.begin(), installs.end(), [](const Json& a, const Json& b) { return a["path"] < b["path"]; });
+    return installs;
+}
+
+std::vector<std::string> InstallDifferences(const Json& installs, const std::string& target) {
+    std::map<std::string, std::pair<std::string, uintmax_t>> found;
+    std::error_code error;
+    if (fs::is_directory(target))
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(target, error))
+            if (entry.is_regular_file()) found[fs::relative(entry.path(), target).generic_string()] = CrcAndSize(entry.path());
+    std::map<std::string, std::string> lines;
+    for (const Json& file : installs) {
+        std::string path = file["path"];
+        std::pair<std::string, uintmax_t> meant{file["crc32"], file["size"]};
+        auto at = found.find(path);
+        if (at == found.end()) lines[path] = path + ": missing; the release installs " + Described(meant);
+        else if (at->second != meant) lines[path] = path + ": " + Described(at->second) + "; the release installs " + Described(meant);
+        if (at != found.end()) found.erase(at);
+    }
+    for (const auto& [path, file] : found) lines[path] = path + ": not in the release (" + Described(file) + ")";
+    std::vector<std::string> all;
+    for (const auto& [path, line] : lines) all.push_back(line);
+    return all;
+}
