@@ -148,8 +148,9 @@ SCREEN_CHARS = "".join(_LOW[b] if b < 32 else "⌂" if b == 127 else " " if b ==
 
 
 def _dump_layout():
-    """The offsets and sizes of helpers/dump_layout.inc, which DUMP is assembled with."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers", "dump_layout.inc")) as f:
+    """The offsets and sizes of dump_layout.inc, which DUMP, shipped with qxconf, is assembled with."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    with open(os.path.join(source, "tools", "qxconf", "shipped", "helpers", "dump_layout.inc")) as f:
         lines = [line.split() for line in f]
     return types.SimpleNamespace(**{words[0]: int(words[2], 0) for words in lines
                                     if len(words) >= 3 and words[1] == "equ"})

@@ -7,7 +7,7 @@
 
 #include "tools/qxconf/dosbox/try.h"
 
-// tests/dosbox/helpers/dump_layout.inc, which DUMP.COM is assembled with.
+// tools/qxconf/shipped/helpers/dump_layout.inc, which DUMP.COM is assembled with.
 extern const unsigned char DumpLayout[];
 extern const size_t DumpLayoutSize;
 

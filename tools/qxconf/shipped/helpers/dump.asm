@@ -1,8 +1,8 @@
-; dump.asm: writes what a run left behind to the file named in its command tail, for the DOSBox
-; tests to read: the last exit code, the current drive and directory, the BIOS data area (cursor,
-; video mode, rows, the keyboard ring with its head and tail), the text video memory (50 rows of
-; character and attribute) and the adapter's 8x16 font. It reads everything directly, so
-; it consumes no key and moves no cursor. When the key feeder is resident and has taken a snapshot,
+; dump.asm: writes what a run left behind to the file named in its command tail, for qxconf's
+; try-out and the DOSBox tests to read: the last exit code, the current drive and directory, the
+; BIOS data area (cursor, video mode, rows, the keyboard ring with its head and tail), the text video
+; memory (50 rows of character and attribute) and the adapter's 8x16 font. It reads everything
+; directly, so it consumes no key and moves no cursor. When the key feeder is resident and has taken a snapshot,
 ; the snapshot follows: its BIOS data area and video memory, in the same layout. The file's layout
 ; is dump_layout.inc; the checks at the end fail the assembly where this program departs from it.
         cpu     8086

@@ -1,8 +1,8 @@
-; keyfeed.asm: a resident key feeder for the DOSBox tests. Loaded as KEYFEED <script file>, it stays
-; in memory and hands out the script's keystrokes one at a time, as a user would type them: a key is
-; put into the BIOS type-ahead ring only when the ring is empty, at the moment a program asks for a
-; key (INT 16h 00h/01h/10h/11h, INT 21h 06h with DL=FFh, INT 21h 0Bh). Keystrokes that a program
-; itself placed in the ring are therefore read first.
+; keyfeed.asm: a resident key feeder for qxconf's headless try-out and the DOSBox tests.
+; Loaded as KEYFEED <script file>, it stays in memory and hands out the script's keystrokes one at
+; a time, as a user would type them: a key is put into the BIOS type-ahead ring only when the ring
+; is empty, at the moment a program asks for a key (INT 16h 00h/01h/10h/11h, INT 21h 06h with
+; DL=FFh, INT 21h 0Bh). Keystrokes that a program itself placed in the ring are therefore read first.
 ;
 ; A read (INT 16h 00h/10h) waits for its key, so it gets one at once, and so does a poll made while
 ; a DOS console input function runs (01h, 07h, 08h, 0Ah, 3Fh: DOSBox-X's DOS polls before it reads).
