@@ -194,6 +194,8 @@ async function main() {
         const loaded = Date.now();
         await page.goto(address);
         assert.strictEqual(await page.title(), "QX Web Test");
+        // The comment that opens the page stands before its doctype, which still sets standards mode.
+        assert.strictEqual(await page.evaluate(() => document.compatMode), "CSS1Compat");
         assert.match(await page.$eval("link[rel=icon]", (e) => e.href), /^data:image\/svg\+xml,/);
         await untilScreen(page, ENTRY, deadline);
         const entry = Date.now() - loaded;
