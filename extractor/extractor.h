@@ -57,7 +57,7 @@ private:
     [[gnu::always_inline]] uint16_t Take(uint16_t count);
     uint16_t Bits(uint16_t count);
     [[gnu::always_inline]] uint16_t Decode(const uint16_t* table, uint8_t rootBits);
-    static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count);
+    static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count, bool lone);
     uint8_t* Lengths();
     bool BuildTables(uint16_t literals, uint16_t distances);
     void Wrap();

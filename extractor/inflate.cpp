@@ -124,10 +124,12 @@ inline uint16_t Inflater::Decode(const uint16_t* table, uint8_t rootBits) {
     return uint16_t(entry >> EntryShift);
 }
 
-// Fills `table` for codes of the `lengths` of `count` symbols; refuses an over-subscribed set. An
-// incomplete one is kept, its missing codes decode as NoCode, unless its subtables would need more
-// than `size` entries, which no complete code does.
-bool Inflater::Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count) {
+// Fills `table` for codes of the `lengths` of `count` symbols. Refuses an over-subscribed set and an
+// incomplete one, as zlib does, but for two: a set of no codes, whose every lookup finds NoCode, and
+// where `lone` allows it, a single code of one bit (a literal/length or distance code of one symbol;
+// the other bit decodes as NoCode). The subtables of the codes taken fit `size` entries: the bound
+// is checked all the same, as the table is written from the stream.
+bool Inflater::Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count, bool lone) {
     uint16_t counts[LongestCode + 1] = {};
     for (uint16_t symbol = 0; symbol < count; ++symbol) ++counts[lengths[symbol]];
     counts[0] = 0;
@@ -138,6 +140,7 @@ bool Inflater::Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uin
         if (left < 0) return false;
         if (counts[length]) longest = length;
     }
+    if (left > 0 && longest > (lone ? 1 : 0)) return false;
     const uint16_t rootSize = uint16_t(1u << rootBits), rootMask = uint16_t(rootSize - 1);
     const uint16_t missing = NoCode << EntryShift | 1;
     for (uint16_t slot = 0; slot < rootSize; ++slot) table[slot] = missing;
@@ -269,8 +272,8 @@ bool Inflater::BuildTables(uint16_t literals, uint16_t distances) {
     const uint8_t* lengths = Lengths();
     uint8_t distanceLengths[FixedDistances];
     for (uint16_t i = 0; i < distances; ++i) distanceLengths[i] = lengths[literals + i];
-    return Build(literals_, LiteralRootBits, LiteralTableSize, lengths, literals) &&
-           Build(distances_, DistanceRootBits, DistanceTableSize, distanceLengths, distances);
+    return Build(literals_, LiteralRootBits, LiteralTableSize, lengths, literals, true) &&
+           Build(distances_, DistanceRootBits, DistanceTableSize, distanceLengths, distances, true);
 }
 
 void Inflater::Fixed() {
@@ -291,7 +294,7 @@ void Inflater::Dynamic() {
     uint8_t* lengths = Lengths();
     for (uint8_t i = 0; i < CodeLengthCodes; ++i) lengths[CodeLengthOrder[i]] = uint8_t(i < lengthCodes ? Bits(3) : 0);
     // The code-length code in the literal table, for now.
-    if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, CodeLengthCodes)) return Fail(InflateBadCodes);
+    if (!Build(literals_, LiteralRootBits, LiteralTableSize, lengths, CodeLengthCodes, false)) return Fail(InflateBadCodes);
     uint16_t total = uint16_t(literals + distances);
     for (uint16_t i = 0; i < total && !Failed();) {
         uint16_t symbol = Decode(literals_, LiteralRootBits);

@@ -20,8 +20,8 @@ struct Question {
 };
 
 const char NotStored[] = "Not stored: ";
-const char PathTooManyKeys[] = "the path has more keystrokes than the 15 the keyboard holds.";
-const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the 15 it holds.";
+const char PathTooManyKeys[] = "the path has more keystrokes than the " CONFIG_DIGITS(TYPE_AHEAD_KEYS) " the keyboard holds.";
+const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the " CONFIG_DIGITS(TYPE_AHEAD_KEYS) " it holds.";
 
 // An empty default leaves the prompt empty; any other must be one the run takes, whole.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
@@ -72,7 +72,7 @@ constexpr uint8_t FirstPrintable = 0x20;
 constexpr uint8_t CtrlC = 0x03;
 
 const char UnstorableReason[] = "an answer cannot hold \", \xB3 or a control key. Please answer again.";
-const char TooLongReason[] = "the answers hold more than 120 characters. Please answer again.";
+const char TooLongReason[] = "the answers hold more than " CONFIG_DIGITS(CONFIG_ANSWERS_MOST) " characters. Please answer again.";
 const char DoneStatus[] = "Setup Completed!";
 const char FailedStatus[] = "Setup Failed!";
 const char CanceledStatus[] = "Setup Canceled!";

@@ -54,6 +54,12 @@ enum Field : uint8_t {
     FieldCount
 };
 
+// What the ten answers hold together at most: the area less a separator each. As digits too, for
+// the texts that name it.
+#define CONFIG_ANSWERS_MOST 120
+constexpr uint16_t ConfigAnswersMost = ConfigAreaSize - FieldCount;
+static_assert(ConfigAnswersMost == CONFIG_ANSWERS_MOST, "one count of the answers");
+
 constexpr const char* FieldNames[FieldCount] = {
     "CompletionMessage", "DiskCount",    "StuffText",   "ExitInTarget", "ArchiveName",
     "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",

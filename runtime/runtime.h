@@ -145,7 +145,9 @@ void PrintNumber(int32_t n);
 void Beep();
 
 // ---- Keyboard --------------------------------------------------------------------------------
-constexpr uint16_t TypeAheadKeys = 15;
+// The keystrokes the BIOS type-ahead buffer holds; as digits too, for the texts that name them.
+#define TYPE_AHEAD_KEYS 15
+constexpr uint16_t TypeAheadKeys = TYPE_AHEAD_KEYS;
 void ReadLine(Text& line);
 Text PollKey();
 void StuffKeys(const Text& keys);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# test.sh: builds INSTALL.COM and the host tests, and runs every test, those of the README's Release
-# build too; at the end it prints the wall time of each phase. --quick: the loop while working: the
-# build, and its tests but those under DOSBox-X (the host tests and every DOSBox test under DOSBox 0.74).
+# test.sh: builds INSTALL.COM and the host tests, and runs every test, those of the plain Release
+# build (docs/dos-build.md) too; at the end it prints the wall time of each phase. --quick: the loop
+# while working: the build, and its tests but those under DOSBox-X (the host tests and every DOSBox
+# test under DOSBox 0.74).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -75,7 +76,7 @@ sanitized() {
     wait "$tests" || status=$?
     return "$status"
 }
-# The README's own build, a Release one (the default type), whose optimiser warns where the others
+# The plain build of docs/dos-build.md, a Release one (the default type), whose optimiser warns where the others
 # do not: built beside the tests at a lower priority, its ctest run once theirs is done.
 release_build() {
     local log=$top/build-release/build.log

@@ -3,12 +3,14 @@
         .code16
         .arch   i8086
         .include "registers.inc"
+        .include "interrupt_registers.inc"
 
 # void platform_interrupt(uint8_t vector, Registers* r): vector in AL, r in DX.
 # Loads AX BX CX DX SI DI DS ES from *r, raises INT vector, stores the registers and the carry and
 # zero flags back into *r. SS:SP is kept in code-segment words across the INT, because DOS 2 loses
 # every register but CS:IP across EXEC. Keeps SI DI DS ES, as the calling convention asks; DOS
 # writes nothing of the program's but the buffers it is given, so the register words stay whole.
+# The fields' offsets are interrupt_registers.inc's.
         .section .text.platform_interrupt, "ax"
         .globl  platform_interrupt
 platform_interrupt:
@@ -20,14 +22,14 @@ platform_interrupt:
         jmp     1f
 1:      movw    %dx, %bx
         movw    %bx, %cs:block
-        movw    4(%bx), %cx
-        movw    6(%bx), %dx
-        movw    8(%bx), %si
-        movw    10(%bx), %di
-        movw    14(%bx), %es
-        movw    0(%bx), %ax
-        pushw   12(%bx)
-        movw    2(%bx), %bx
+        movw    REGISTERS_CX(%bx), %cx
+        movw    REGISTERS_DX(%bx), %dx
+        movw    REGISTERS_SI(%bx), %si
+        movw    REGISTERS_DI(%bx), %di
+        movw    REGISTERS_ES(%bx), %es
+        movw    REGISTERS_AX(%bx), %ax
+        pushw   REGISTERS_DS(%bx)
+        movw    REGISTERS_BX(%bx), %bx
         popw    %ds
         movw    %ss, %cs:saved_ss
         movw    %sp, %cs:saved_sp
@@ -44,22 +46,22 @@ int_number:
         pushw   %cs
         popw    %ds
         movw    %cs:block, %bx
-        movw    %ax, 0(%bx)
-        popw    2(%bx)
-        popw    12(%bx)
-        movw    %cx, 4(%bx)
-        movw    %dx, 6(%bx)
-        movw    %si, 8(%bx)
-        movw    %di, 10(%bx)
-        movw    %es, 14(%bx)
+        movw    %ax, REGISTERS_AX(%bx)
+        popw    REGISTERS_BX(%bx)
+        popw    REGISTERS_DS(%bx)
+        movw    %cx, REGISTERS_CX(%bx)
+        movw    %dx, REGISTERS_DX(%bx)
+        movw    %si, REGISTERS_SI(%bx)
+        movw    %di, REGISTERS_DI(%bx)
+        movw    %es, REGISTERS_ES(%bx)
         popw    %ax
         movb    %al, %ah
         andb    $1, %al
-        movb    %al, 16(%bx)            # carry: flag bit 0
+        movb    %al, REGISTERS_CARRY(%bx) # carry: flag bit 0
         movb    $6, %cl
         shrb    %cl, %ah
         andb    $1, %ah
-        movb    %ah, 17(%bx)            # zero: flag bit 6
+        movb    %ah, REGISTERS_ZERO(%bx)  # zero: flag bit 6
         popw    %es
         popw    %ds
         popw    %di

@@ -2,7 +2,7 @@
 a file configured by `qxconf set`, a three-disk set built by `qxconf disks` in copy mode, the
 example release built by `qxconf build` in each mode, installed and set up, on the engine's own
 machine and on a 286, the try-out of a three-disk release by `qxconf try`, the JSON of every
-command, and the README's example release script run on a copy of the repository."""
+command, and the manual's example release script (docs/qxconf.md) run on a copy of the repository."""
 import itertools
 import json
 import os
@@ -379,22 +379,22 @@ def copy_build(build, clone):
 
 
 @engine_free
-class ReadmeReleaseScript(unittest.TestCase):
-    """The README's example release script, as written, on a copy of the repository's files, and
-    of the build this test runs in, which it brings up to date."""
+class ManualReleaseScript(unittest.TestCase):
+    """The example release script of qxconf's manual, as written, on a copy of the repository's
+    files, and of the build this test runs in, which it brings up to date."""
 
-    def readme(self):
-        with open(os.path.join(TOP, "README.md"), encoding="utf-8") as f:
+    def manual(self):
+        with open(os.path.join(TOP, "docs", "qxconf.md"), encoding="utf-8") as f:
             return f.read()
 
-    def test_the_readme_shows_the_example_release_file(self):
-        shown = re.search(r"```toml\n(.*?)```", self.readme(), re.S).group(1)
+    def test_the_manual_shows_the_example_release_file(self):
+        shown = re.search(r"```toml\n(.*?)```", self.manual(), re.S).group(1)
         with open(os.path.join(TOP, "tools", "qxconf", "example", "qx.toml"), encoding="utf-8") as f:
             example = "".join(itertools.dropwhile(lambda line: line.startswith("#"), f))
         self.assertEqual(shown, example)
 
     def test_script_runs_on_a_fresh_copy(self):
-        script = re.search(r"<!-- release script -->\n```sh\n(.*?)```", self.readme(), re.S).group(1)
+        script = re.search(r"<!-- release script -->\n```sh\n(.*?)```", self.manual(), re.S).group(1)
         listed = subprocess.run(["git", "-C", TOP, "ls-files", "-z"], check=True, capture_output=True).stdout
         clone = tempfile.mkdtemp(prefix="qxrelease-")
         try:

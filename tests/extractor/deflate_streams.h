@@ -68,36 +68,23 @@ public:
         Put(~uint32_t(data.size()) & 0xFFFF, 16);
         bytes_ += data;
     }
-    // A dynamic block's header up to the lengths, with a code-length code that gives all 19 symbols
-    // 5 bits, so that code-length symbol s is written as the 5-bit number s.
+    // A dynamic block's header up to the lengths, with a complete code-length code (zlib refuses any
+    // other): symbols 0 to 12 of 4 bits, 13 to 18 of 5; Length writes each.
     void LengthCodeHeader(bool last, size_t literals, size_t distances) {
+        static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
         Put(last, 1);
         Put(2, 2);
         Put(uint32_t(literals - 257), 5);
         Put(uint32_t(distances - 1), 5);
         Put(15, 4);
-        for (int i = 0; i < 19; ++i) Put(5, 3);
+        for (int symbol : order) Put(LengthBits(symbol), 3);
     }
+    void Length(int symbol) { Code(symbol < 13 ? symbol : 26 + symbol - 13, LengthBits(symbol)); }   // canonical: 0 to 12, then 26 on
     // The whole header: each length written as one code-length symbol.
     void DynamicHeader(bool last, const std::vector<uint8_t>& literals, const std::vector<uint8_t>& distances) {
         LengthCodeHeader(last, literals.size(), distances.size());
-        for (uint8_t l : literals) Code(l, 5);
-        for (uint8_t l : distances) Code(l, 5);
-    }
-    // The same with a complete code-length code, which zlib takes too: symbols 0 to 12 of 4 bits,
-    // 13 to 18 of 5.
-    void CompleteDynamicHeader(bool last, const std::vector<uint8_t>& literals, const std::vector<uint8_t>& distances) {
-        static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        auto length = [](int symbol) { return symbol < 13 ? 4 : 5; };
-        auto code = [](int symbol) { return symbol < 13 ? symbol : 26 + symbol - 13; };   // canonical: 0 to 12, then 26 on
-        Put(last, 1);
-        Put(2, 2);
-        Put(uint32_t(literals.size() - 257), 5);
-        Put(uint32_t(distances.size() - 1), 5);
-        Put(15, 4);
-        for (int symbol : order) Put(length(symbol), 3);
         for (const auto* lengths : {&literals, &distances})
-            for (uint8_t l : *lengths) Code(code(l), length(l));
+            for (uint8_t l : *lengths) Length(l);
     }
     void Align() {
         while (count_) Bit(0);
@@ -108,6 +95,7 @@ public:
     }
 
 private:
+    static int LengthBits(int symbol) { return symbol < 13 ? 4 : 5; }
     void Bit(uint32_t bit) {
         current_ |= uint8_t(bit << count_);
         if (++count_ == 8) {

@@ -82,8 +82,13 @@ TEST(Inflate, RoundTripsZlibStreamsOfEveryKind) {
             }
 }
 
-// zlib's own inflater on a raw stream: what it makes of it and whether the stream ended well.
-std::pair<bool, std::string> ZlibInflate(const std::string& packed) {
+// zlib's own inflater on a raw stream: what inflate() answered (Z_STREAM_END for a whole stream)
+// and what it made of it.
+struct ZlibInflation {
+    int status;
+    std::string output;
+};
+ZlibInflation ZlibInflate(const std::string& packed) {
     z_stream z{};
     inflateInit2(&z, -15);
     std::string out(1 << 20, '\0');
@@ -91,10 +96,10 @@ std::pair<bool, std::string> ZlibInflate(const std::string& packed) {
     z.avail_in = uInt(packed.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = uInt(out.size());
-    bool ended = inflate(&z, Z_FINISH) == Z_STREAM_END;
+    int status = inflate(&z, Z_FINISH);
     out.resize(z.total_out);
     inflateEnd(&z);
-    return {ended, out};
+    return {status, out};
 }
 
 // The canonical code of each symbol from its length, as a deflate writer assigns them.
@@ -125,7 +130,7 @@ TEST(Inflate, CodesOfEveryLengthDecodeAsZlibDecodesThem) {
 
     BitWriter w;
     w.Stored(false, streams::Random(32768, 9));
-    w.CompleteDynamicHeader(true, literals, distances);
+    w.DynamicHeader(true, literals, distances);
     auto literal = [&](uint16_t s) { w.Code(literalCodes[s], literals[s]); };
     for (uint16_t s = 0; s < 256; ++s)
         if (literals[s]) literal(s);
@@ -141,8 +146,8 @@ TEST(Inflate, CodesOfEveryLengthDecodeAsZlibDecodesThem) {
     }
     literal(256);
     std::string stream = w.Finish();
-    auto [ended, expected] = ZlibInflate(stream);
-    ASSERT_TRUE(ended) << "zlib takes the stream";
+    auto [status, expected] = ZlibInflate(stream);
+    ASSERT_EQ(status, Z_STREAM_END) << "zlib takes the stream";
     for (size_t piece : {size_t(1), size_t(4096)}) {
         Inflation run = InflateStream(stream, piece);
         EXPECT_EQ(run.result, Inflated);
@@ -236,12 +241,12 @@ TEST(Inflate, MalformedStreamsEndWithTheirReason) {
              for (int i = 0; i < 19; ++i) w.Put(1, 3);
          },
          InflateBadCodes},
-        {"repeat of no length", [](BitWriter& w) { w.LengthCodeHeader(true, 257, 1), w.Code(16, 5), w.Put(0, 2); }, InflateBadCodes},
+        {"repeat of no length", [](BitWriter& w) { w.LengthCodeHeader(true, 257, 1), w.Length(16), w.Put(0, 2); }, InflateBadCodes},
         {"zeros past the last length",
          [](BitWriter& w) {
              w.LengthCodeHeader(true, 257, 1);
-             for (int i = 0; i < 257; ++i) w.Code(0, 5);   // 257 of the 258 lengths
-             w.Code(17, 5), w.Put(0, 3);                   // 3 more zeros
+             for (int i = 0; i < 257; ++i) w.Length(0);   // 257 of the 258 lengths
+             w.Length(17), w.Put(0, 3);                   // 3 more zeros
          },
          InflateBadCodes},
         {"no code for the end of block",
@@ -258,21 +263,76 @@ TEST(Inflate, MalformedStreamsEndWithTheirReason) {
              w.DynamicHeader(true, literals, {1});
          },
          InflateBadCodes},
-        {"a code the incomplete table does not hold",
-         [](BitWriter& w) {
-             std::vector<uint8_t> literals(257, 0);
-             literals['A'] = 2;
-             literals[256] = 2;
-             w.DynamicHeader(true, literals, {1});
-             w.Code(3, 2);
-         },
-         InflateBadCodes},
     };
     for (const auto& c : cases) {
         BitWriter w;
         c.write(w);
         std::string stream = w.Finish() + std::string(64, '\0');   // no case may end for want of input
         EXPECT_EQ(InflateStream(stream).result, c.expected) << c.name;
+    }
+}
+
+// A last dynamic block of the given code lengths (258 literal/length symbols, so that 257, a match
+// of 3 bytes, may be one) whose symbols are `body`, each 257 followed by distance symbol 0 (1 back).
+void Block(BitWriter& w, const std::vector<std::pair<uint16_t, uint8_t>>& literalLengths, const std::vector<uint8_t>& distances,
+           const std::vector<uint16_t>& body) {
+    std::vector<uint8_t> literals(258, 0);
+    for (auto [symbol, length] : literalLengths) literals[symbol] = length;
+    const std::vector<uint32_t> literalCodes = CanonicalCodes(literals), distanceCodes = CanonicalCodes(distances);
+    w.DynamicHeader(true, literals, distances);
+    for (uint16_t symbol : body) {
+        w.Code(literalCodes[symbol], literals[symbol]);
+        if (symbol == 257) w.Code(distanceCodes[0], distances[0]);
+    }
+}
+
+// A code set that is incomplete is refused where it is read, whatever the stream then uses of it,
+// but for a set of no codes and a literal/length or distance code of one symbol in one bit; the
+// code-length code must be complete. Each stream ends as zlib's inflater ends it.
+TEST(Inflate, IncompleteCodesAreRefusedAsZlibRefusesThem) {
+    const struct {
+        const char* name;
+        void (*write)(BitWriter&);
+        InflateResult expected;
+        const char* output;
+    } cases[] = {
+        {"an incomplete literal code, only codes it holds used",
+         [](BitWriter& w) { Block(w, {{'A', 2}, {256, 2}}, {1}, {'A', 256}); }, InflateBadCodes, ""},
+        {"a lone literal code of two bits", [](BitWriter& w) { Block(w, {{256, 2}}, {1}, {256}); }, InflateBadCodes, ""},
+        {"a lone literal code of one bit: the end of block", [](BitWriter& w) { Block(w, {{256, 1}}, {1}, {256}); }, Inflated, ""},
+        {"a lone distance code of one bit",
+         [](BitWriter& w) { Block(w, {{'A', 1}, {256, 2}, {257, 2}}, {1}, {'A', 257, 256}); }, Inflated, "AAAA"},
+        {"a lone distance code of two bits, unused",
+         [](BitWriter& w) { Block(w, {{'A', 1}, {256, 1}}, {2}, {'A', 256}); }, InflateBadCodes, ""},
+        {"an incomplete distance code of two codes, unused",
+         [](BitWriter& w) { Block(w, {{'A', 1}, {256, 1}}, {1, 2}, {'A', 256}); }, InflateBadCodes, ""},
+        {"no distance code, literals only", [](BitWriter& w) { Block(w, {{'A', 1}, {256, 1}}, {0}, {'A', 'A', 256}); }, Inflated, "AA"},
+        {"no distance code, a match",
+         [](BitWriter& w) { Block(w, {{'A', 1}, {256, 2}, {257, 2}}, {0}, {'A', 257, 256}); }, InflateBadCodes, ""},
+        {"an incomplete code-length code: all 19 of 5 bits",
+         [](BitWriter& w) {
+             w.Put(1, 1), w.Put(2, 2), w.Put(0, 5), w.Put(0, 5), w.Put(15, 4);
+             for (int i = 0; i < 19; ++i) w.Put(5, 3);
+             for (int i = 0; i < 258; ++i) w.Code(i == 'A' || i == 256, 5);   // 257 literal/length lengths and one distance length, symbol s the 5-bit s
+             w.Code(0, 1), w.Code(1, 1);                                      // 'A', the end of block
+         },
+         InflateBadCodes, ""},
+        {"a lone code-length code of one bit, the stream ending behind it",
+         [](BitWriter& w) { w.Put(1, 1), w.Put(2, 2), w.Put(0, 5), w.Put(0, 5), w.Put(0, 4), w.Put(0, 9), w.Put(1, 3); },
+         InflateBadCodes, ""},
+    };
+    for (const auto& c : cases) {
+        BitWriter w;
+        c.write(w);
+        std::string stream = w.Finish();
+        Inflation run = InflateStream(stream);
+        auto [status, zlibOutput] = ZlibInflate(stream);
+        EXPECT_EQ(run.result, c.expected) << c.name;
+        EXPECT_EQ(status, c.expected == Inflated ? Z_STREAM_END : Z_DATA_ERROR) << c.name << ": zlib's verdict";
+        if (c.expected == Inflated) {
+            EXPECT_EQ(run.output, c.output) << c.name;
+            EXPECT_EQ(zlibOutput, c.output) << c.name;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // pack_test.cpp: the packer's archives read back with the extractor's own record reader and
 // inflater, and by Info-ZIP's unzip: every file whole, every disk within its room, the split parts
 // in order, and what cannot go onto DOS disks refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -250,6 +253,37 @@ TEST(Pack, NamesDosCannotHoldAreRefusedEachWithItsReason) {
         } catch (const Refusal& refusal) {
             EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
         }
+    }
+}
+
+// A file the listing names but the system cannot reach by its path (here: a product folder so deep
+// that the file's path passes PATH_MAX) is refused by its name and the system's reason.
+TEST(Pack, AFileWhosePathTheSystemRefusesIsRefusedByName) {
+    folders::Folder base;
+    std::string product = base.path();
+    const size_t deepest = PATH_MAX - 1 - std::strlen("/A.TXT") + 2;   // the folder reachable, the file not
+    while (product.size() < deepest) {
+        product += '/' + std::string(std::min<size_t>(200, deepest - product.size() - 1), 'D');
+        fs::create_directory(product);
+    }
+    // The folder's removal cannot reach the file by its path: it goes through the folder's handle.
+    struct Deep {
+        int folder;
+        ~Deep() {
+            unlinkat(folder, "A.TXT", 0);
+            close(folder);
+        }
+    } deep{open(product.c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(deep.folder, 0) << std::strerror(errno);
+    int file = openat(deep.folder, "A.TXT", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0) << std::strerror(errno);
+    close(file);
+    try {
+        PackProduct(product, "MZ", {360000, 360000});
+        ADD_FAILURE() << "packed";
+    } catch (const Refusal& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find(product + "/A.TXT: " + std::strerror(ENAMETOOLONG)), std::string::npos)
+            << refusal.what();
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(QxconfTest, DisksPutsOneArchiveProgramOnEachDiskUnderItsNumberedName) {
     parts.Write("first.exe", "MZ one");
     parts.Write("second.exe", "MZ two");
     std::string first = parts.path() + "/first.exe", second = parts.path() + "/second.exe";
-    // --program for each, or once for all as the README writes it, NAME=VALUE behind them.
+    // --program for each, or once for all as docs/qxconf.md writes it, NAME=VALUE behind them.
     const std::vector<std::vector<std::string>> spellings = {{"--program", first, "--program", second}, {"--program", first, second}};
     for (const std::vector<std::string>& programs : spellings) {
         SCOPED_TRACE(programs.size());

@@ -1,4 +1,4 @@
-// reproducible_test.cpp: the README's recipe, SOURCE_DATE_EPOCH from git, gives the same bytes in
+// reproducible_test.cpp: the recipe of docs/qxconf.md, SOURCE_DATE_EPOCH from git, gives the same bytes in
 // every mode from two clones checked out at different times and built in different time zones.
 #include <filesystem>
 

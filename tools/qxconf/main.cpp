@@ -20,7 +20,7 @@ const Command* const Commands[] = {&ShowCommand, &CheckCommand, &SetCommand, &Di
 const char Footer[] =
     "NAME is one of CompletionMessage DiskCount StuffText ExitInTarget ArchiveName SpaceNeeded\n"
     "ExecuteStuff ScreenColor HiliteColor DefaultPath. All but CompletionMessage are stored in\n"
-    "capitals; the ten values hold at most 120 characters together.\n"
+    "capitals; the ten values hold at most " CONFIG_DIGITS(CONFIG_ANSWERS_MOST) " characters together.\n"
     "'qxconf help COMMAND' or 'qxconf COMMAND --help' tells one command's options;\n"
     "'qxconf help release' every key of a release file.\n"
     "Exit status: 0 done, 1 input refused (the reason is printed), 2 usage.";

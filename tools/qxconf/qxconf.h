@@ -80,7 +80,7 @@ ProgramFile ProgramOf(const std::string& path, const std::string& bytes);   // c
 ProgramFile LoadProgramOrImage(const std::string& path);
 Loaded ReadConfiguration(const ProgramFile& file);
 // Composes the values into the area of file.bytes; only the area's bytes change. The values must
-// hold at most 120 characters together, which is what fits the area with the ten separators.
+// hold at most ConfigAnswersMost characters together, what fits the area with the ten separators.
 void ComposeInto(ProgramFile& file, const Values& values);
 // Replaces the file by a new one holding `bytes`, with the old one's mode, in one rename.
 void ReplaceFile(const std::string& path, const std::string& bytes);

@@ -26,7 +26,7 @@ Description Colour(int16_t attribute, const std::string& where) {
 
 Description Keystrokes(uint16_t keys, const std::string& what) {
     bool fits = keys <= TypeAheadKeys;
-    return {what + ": " + Number(keys) + " keystroke" + (keys == 1 ? "" : "s") + (fits ? " of the 15 that fit" : ", more than the 15 that fit"),
+    return {what + ": " + Number(keys) + " keystroke" + (keys == 1 ? "" : "s") + (fits ? " of the " : ", more than the ") + Number(TypeAheadKeys) + " that fit",
             {{"keystrokes", keys}, {"fits", fits}}};
 }
 
@@ -72,7 +72,7 @@ Description Describe(const Loaded& loaded, Field field) {
 size_t Room(const Values& values) {
     size_t used = 0;
     for (const std::string& value : values) used += value.size();
-    size_t fits = ConfigAreaSize - FieldCount;
+    size_t fits = ConfigAnswersMost;
     return used > fits ? 0 : fits - used;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -72,7 +73,10 @@ void Walk(const fs::path& root, const fs::path& folder, const std::string& prefi
             continue;
         }
         struct stat status;
-        stat(source.c_str(), &status);
+        if (stat(source.c_str(), &status) != 0) {   // gone since the listing, or out of the system's reach
+            problems.push_back(source + ": " + std::strerror(errno));
+            continue;
+        }
         Item item{source, std::string(path), directory, 0, 0, uint8_t(directory ? zip::AttributeDirectory : 0x20), ClampedDate(status.st_mtime)};
         std::replace(item.name.begin(), item.name.end(), '\\', '/');
         if (directory) item.name += '/';

@@ -38,7 +38,7 @@ std::string YesNo(const std::string& value) {
 
 std::string Fits(uint16_t keystrokes, const std::string& what) {
     if (keystrokes <= TypeAheadKeys) return "";
-    return std::to_string(keystrokes) + " keystrokes" + what + " do not fit the 15 of the keyboard type-ahead buffer";
+    return std::to_string(keystrokes) + " keystrokes" + what + " do not fit the " + std::to_string(TypeAheadKeys) + " of the keyboard type-ahead buffer";
 }
 
 std::string DiskCountProblem(const Values& v) { return AnswerFault(DiskCountFault, v[DiskCount]); }
@@ -216,11 +216,11 @@ void ApplyChanges(ProgramFile& file, const Changes& changes) {
     }
     size_t total = 0;
     for (const std::string& value : values) total += value.size();
-    if (!changed.empty() && total > ConfigAreaSize - FieldCount) {
+    if (!changed.empty() && total > ConfigAnswersMost) {
         std::string names;
         for (Field f : changed) names += (names.empty() ? "" : ", ") + std::string(FieldNames[f]);
         problems.emplace_back(changed.front(), names + ": the ten values would hold " + std::to_string(total) + " characters; at most " +
-                                                   std::to_string(ConfigAreaSize - FieldCount) + " fit the " + std::to_string(ConfigAreaSize) +
+                                                   std::to_string(ConfigAnswersMost) + " fit the " + std::to_string(ConfigAreaSize) +
                                                    "-byte configuration area beside the ten separators");
         throw ValuesRefusal(problems);   // the rules judge the composed area, which this cannot be
     }
