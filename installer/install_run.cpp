@@ -1,6 +1,6 @@
 // install_run.cpp: the installation from the distribution disks into the target directory.
 #include "installer/installer.h"
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 #include "installer/target_place.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
 #include "installer/installer.h"
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 
 namespace {
 

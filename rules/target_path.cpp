@@ -1,5 +1,5 @@
 // target_path.cpp: the rule a typed target path must meet before anything on a disk changes.
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 
 namespace {
 
