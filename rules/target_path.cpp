@@ -58,6 +58,10 @@ PathFault TargetPathFault(const uint8_t* path, uint16_t length, uint16_t command
     return PathFault::None;
 }
 
+PathFault DefaultPathFault(const uint8_t* path, uint16_t length, uint16_t commandRoom) {
+    return length == 0 ? PathFault::None : TargetPathFault(path, length, commandRoom);
+}
+
 const char* PathFaultReason(PathFault fault) {
     if (fault == PathFault::None) return nullptr;
     const char* reason = Reasons;
