@@ -84,7 +84,7 @@ Loaded ReadConfiguration(const ProgramFile& file);
 void ComposeInto(ProgramFile& file, const Values& values);
 // Replaces the file by a new one holding `bytes`, with the old one's mode, in one rename.
 void ReplaceFile(const std::string& path, const std::string& bytes);
-// The bytes of a file, all of them, or a refusal naming it.
+// The bytes of a file, all of them, or a refusal naming it and why (tools/host/whole_file.h).
 std::string ReadWhole(const std::string& path);
 
 // ---- Rules -----------------------------------------------------------------------------------
