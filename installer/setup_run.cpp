@@ -24,6 +24,7 @@ const char NotStored[] = "Not stored: ";
 const char PathTooManyKeys[] = "the path has more keystrokes than the 15 the keyboard holds.";
 const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the 15 it holds.";
 
+// The path the entry screen will offer, typed into the keyboard: the run's rule, and room for it.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
     PathFault fault = DefaultPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
