@@ -89,6 +89,7 @@ std::string ReadWhole(const std::string& path);
 
 // ---- Rules -----------------------------------------------------------------------------------
 uint16_t KeystrokesOf(const std::string& keys);
+uint16_t LeftKeystrokesOf(const Values& values);       // what the run leaves at the DOS prompt
 int16_t DisksOf(const Values& values);                 // as the installation run counts them
 std::string ArchiveCommandName(const Values& values, int16_t disk);
 // The name the run gives the archive of disk `disk` (from 1) of `disks`: the disk number behind

@@ -62,10 +62,7 @@ std::string Fits(uint16_t keystrokes, const std::string& what) {
 std::string DiskCountProblem(const Values& v) { return AnswerFault(DiskCountFault, v[DiskCount]); }
 
 std::string StuffTextProblem(const Values& v) {
-    bool enter = v[ExecuteStuff] == "Y";
-    const std::string& keys = v[StuffText];
-    return Fits(LeftKeystrokes(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)), enter),
-                enter ? " (with the Enter of ExecuteStuff=Y)" : "");
+    return Fits(LeftKeystrokesOf(v), v[ExecuteStuff] == "Y" ? " (with the Enter of ExecuteStuff=Y)" : "");
 }
 
 std::string ExitInTargetProblem(const Values& v) { return YesNo(v[ExitInTarget]); }
@@ -187,6 +184,12 @@ Changes ParseChanges(const std::vector<std::string>& arguments) {
 
 uint16_t KeystrokesOf(const std::string& keys) {
     return KeystrokeCount(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)));
+}
+
+uint16_t LeftKeystrokesOf(const Values& values) {
+    const std::string& keys = values[StuffText];
+    return LeftKeystrokes(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)),
+                          values[ExecuteStuff] == "Y");
 }
 
 int16_t DisksOf(const Values& values) {
