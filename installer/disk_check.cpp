@@ -1,11 +1,10 @@
 // disk_check.cpp: what tells the disk of one step of an archive installation from another before
 // it is brought over: the archive the command will run, and whether its program file is whole.
 #include "installer/installer.h"
+#include "rules/archive_name.h"
 
 namespace {
 
-// The interpreter runs a name without an extension as the first of these it finds.
-const char ProgramExtensions[][5] = {".COM", ".EXE", ".BAT"};
 constexpr uint8_t AnyFile = HiddenFile | SystemFile;
 
 bool IsFile(const Text& path) {

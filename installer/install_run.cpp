@@ -1,7 +1,9 @@
 // install_run.cpp: the installation from the distribution disks into the target directory.
 #include "installer/installer.h"
-#include "installer/target_path.h"
 #include "installer/target_place.h"
+#include "rules/answer_numbers.h"
+#include "rules/archive_name.h"
+#include "rules/target_path.h"
 
 namespace {
 
@@ -215,11 +217,6 @@ void CheckTargetIsDirectory() {
     if (!found || !(entry.attributes & DirectoryFile)) CannotEnter();
 }
 
-int16_t DiskCountOf() {
-    int16_t count = int16_t(ParseNumber(Config[DiskCount]));
-    return count == 0 ? 1 : count;
-}
-
 void PromptForDisk(int16_t disk) {
     Beep();
     PrintText(InsertDisk);
@@ -264,9 +261,9 @@ void EnterTargetOrCancel() {
 }
 
 Text ArchiveCommand(int16_t disk, int16_t count) {
-    Text command = Concat(Concat(SourceDrive, SourceRoot), Config[ArchiveName]);
-    if (count > 1) command = Concat(command, FormatNumber(disk));
-    return command;
+    uint8_t digits[LongestDiskNumber];
+    Text number(digits, DiskNumberDigits(disk, count, digits));
+    return Concat(Concat(Concat(SourceDrive, SourceRoot), Config[ArchiveName]), number);
 }
 
 // Why the disk in the drive is not the one to bring over (the line behind ErrorLead), or null.
@@ -327,8 +324,7 @@ void CheckArrived(bool more) {
 // file needs the interpreter, whose end tells the batch's last command's where it hands it back.
 uint16_t StartArchive(int16_t disk, int16_t count) {
     Text command = ArchiveCommand(disk, count);
-    uint16_t last = uint16_t(LengthOf(archive) - 1);
-    if (archive[uint16_t(last - 2)] == 'B' && archive[uint16_t(last - 1)] == 'A' && archive[last] == 'T') {
+    if (ProgramExtensionOf(archive.Bytes(), LengthOf(archive)) == BatchExtension) {
         RunOrCancel(command);
         return LastProgramEnd();
     }
@@ -395,7 +391,7 @@ void InstallRun() {
     CheckForm();
     Confirm();
     CheckSpace();
-    int16_t count = DiskCountOf();
+    int16_t count = DiskCountOf(ParseNumber(Config[DiskCount]));
     CheckTargetIsApart();
     CreateTarget();
     CheckTargetIsDirectory();

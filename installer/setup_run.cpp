@@ -1,8 +1,9 @@
 // setup_run.cpp: the distributor's ten answers, written into the program file's configuration area.
+#include "installer/installer.h"
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
-#include "installer/installer.h"
-#include "installer/target_path.h"
+#include "rules/keystrokes.h"
+#include "rules/target_path.h"
 
 namespace {
 
@@ -23,28 +24,26 @@ const char NotStored[] = "Not stored: ";
 const char PathTooManyKeys[] = "the path has more keystrokes than the " CONFIG_DIGITS(TYPE_AHEAD_KEYS) " the keyboard holds.";
 const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than the " CONFIG_DIGITS(TYPE_AHEAD_KEYS) " it holds.";
 
-// An empty default leaves the prompt empty; any other must be one the run takes, whole.
+// The path the entry screen will offer, typed into the keyboard: the run's rule, and room for it.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
-    if (LengthOf(path) == 0) return nullptr;
-    PathFault fault = TargetPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
+    PathFault fault = DefaultPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
     if (fault != PathFault::None) return PathFaultReason(fault);
-    return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
+    return KeystrokeCount(path.Bytes(), LengthOf(path)) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
-// Storable answers hold no 00h, so each byte is one keystroke (rules/keystrokes.h), and their length
-// is their count. Either case asks for Enter: the answer is stored upper-cased.
+// Either case asks for Enter: the answer is stored upper-cased.
 const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
-    // The field came from line input or the configuration area, both under 256 bytes: the sum stays within 16 bits.
-    return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
+    const Text& keys = Config[StuffText];
+    return LeftKeystrokes(keys.Bytes(), LengthOf(keys), enter) > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
 // The disk count, asked before, decides whether each disk's archive carries its number.
 const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
     Text name = UpperOf(Config[ArchiveName]);
-    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), int16_t(ParseNumber(Config[DiskCount]))));
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), DiskCountOf(ParseNumber(Config[DiskCount]))));
 }
 
 constexpr Question Questions[] = {
@@ -63,10 +62,6 @@ constexpr uint8_t StuffQuestion = 4;
 static_assert(Questions[StuffQuestion].field == StuffText, "the question asked again for keystrokes");
 constexpr uint8_t QuestionCount = sizeof Questions / sizeof Questions[0];
 
-// Besides control bytes, those that, read back at the next start, would end the quoted
-// configuration item early or split a field in two.
-constexpr uint8_t UnstorableBytes[] = {'"', FieldSeparator, 0x7F};
-constexpr uint8_t FirstPrintable = 0x20;
 // DOS ends the program at a Ctrl-C typed into line input; where DOS stores it instead (DOSBox 0.74),
 // setup ends the same way, nothing written.
 constexpr uint8_t CtrlC = 0x03;
@@ -113,11 +108,8 @@ void EndAtCtrlC(const Text& answer) {
 }
 
 bool Storable(const Text& answer) {
-    for (uint16_t i = 0; i < answer.Length(); ++i) {
-        if (answer[i] < FirstPrintable) return false;
-        for (uint8_t refused : UnstorableBytes)
-            if (answer[i] == refused) return false;
-    }
+    for (uint16_t i = 0; i < answer.Length(); ++i)
+        if (StoredByteFault(answer[i]) != StoreFault::None) return false;
     return true;
 }
 

@@ -29,6 +29,11 @@ bool NumberUpTo(const uint8_t* digits, uint16_t length, uint32_t highest, uint32
 
 }  // namespace
 
+int16_t DiskCountOf(int32_t parsed) {
+    int16_t count = int16_t(parsed);
+    return count == 0 ? 1 : count;
+}
+
 const char* DiskCountFault(const uint8_t* value, uint16_t length) {
     uint32_t disks;
     // 0 would be read as one disk too, but no one means 0 for that; the empty field is the default.

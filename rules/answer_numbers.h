@@ -10,6 +10,10 @@
 #define MOST_SPACE_NEEDED 2147483647
 #define HIGHEST_COLOUR 255
 
+// The disk count the run takes from `parsed`, what ParseNumber reads in DiskCount: its low 16 bits,
+// 0 as one disk; below 1, no disk.
+int16_t DiskCountOf(int32_t parsed);
+
 // The sentence that says why the `length` bytes at `value` are not such a number, at most 66
 // characters; nullptr when they are.
 const char* DiskCountFault(const uint8_t* value, uint16_t length);     // 1 to MOST_DISKS

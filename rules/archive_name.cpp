@@ -4,20 +4,42 @@
 namespace {
 
 constexpr uint16_t LongestCommandName = 8 + 1 + 3;
-constexpr uint16_t LongestDiskNumber = 5;   // a 16-bit count's digits
-// What the command interpreter runs; a name without an extension it tries as each of them.
-const char ProgramExtensions[] = "EXE\0COM\0BAT\0";
+constexpr uint16_t ExtensionLength = 4;   // the dot and three letters
 
-uint16_t WithNumber(const uint8_t* name, uint16_t length, int16_t number, uint8_t* to) {
+uint16_t WithNumber(const uint8_t* name, uint16_t length, int16_t disk, int16_t disks, uint8_t* to) {
     for (uint16_t i = 0; i < length; ++i) to[i] = name[i];
     uint8_t digits[LongestDiskNumber];
-    uint16_t count = 0;
-    for (uint16_t n = uint16_t(number); n > 0; n = uint16_t(n / 10)) digits[count++] = uint8_t('0' + n % 10);
-    while (count > 0) to[length++] = digits[--count];
+    uint16_t count = DiskNumberDigits(disk, disks, digits);
+    for (uint16_t i = 0; i < count; ++i) to[length++] = digits[i];
     return length;
 }
 
+bool EndsIn(const uint8_t* name, uint16_t length, const char* extension) {
+    if (length < ExtensionLength) return false;
+    const uint8_t* end = name + (length - ExtensionLength);
+    for (uint16_t i = 0; i < ExtensionLength; ++i)
+        if (end[i] != uint8_t(extension[i])) return false;
+    return true;
+}
+
 }  // namespace
+
+const char ProgramExtensions[ProgramExtensionCount][5] = {".COM", ".EXE", ".BAT"};
+
+uint8_t ProgramExtensionOf(const uint8_t* name, uint16_t length) {
+    uint8_t e = 0;
+    while (e < ProgramExtensionCount && !EndsIn(name, length, ProgramExtensions[e])) ++e;
+    return e;
+}
+
+uint16_t DiskNumberDigits(int16_t disk, int16_t disks, uint8_t (&digits)[LongestDiskNumber]) {
+    if (disks < 2) return 0;
+    uint16_t count = 0;
+    for (uint16_t n = uint16_t(disk); n > 0; n = uint16_t(n / 10)) ++count;
+    uint16_t at = count;
+    for (uint16_t n = uint16_t(disk); n > 0; n = uint16_t(n / 10)) digits[--at] = uint8_t('0' + n % 10);
+    return count;
+}
 
 ArchiveCheck CheckArchiveName(const uint8_t* name, uint16_t length, int16_t disks) {
     ArchiveCheck check = {ArchiveFault::None, NameFault::None, 0};
@@ -33,15 +55,12 @@ ArchiveCheck CheckArchiveName(const uint8_t* name, uint16_t length, int16_t disk
     // since a number may make one (COM1, LPT2).
     for (int16_t disk = numbered ? disks : 0; disk >= 0; --disk) {
         uint8_t command[LongestCommandName + LongestDiskNumber];
-        NameFault fault = length > LongestCommandName ? NameFault::Shape : DosNameFault(command, WithNumber(name, length, disk, command));
+        NameFault fault = length > LongestCommandName ? NameFault::Shape : DosNameFault(command, WithNumber(name, length, disk, disks, command));
         if (fault != NameFault::None) return {ArchiveFault::Name, fault, disk};
         if (!numbered || disk == 1) break;
     }
-    if (dot == length) return check;
-    for (const char* extension = ProgramExtensions; *extension; extension += 4)
-        if (length - dot - 1 == 3 && name[dot + 1] == extension[0] && name[dot + 2] == extension[1] && name[dot + 3] == extension[2])
-            return check;
-    check.fault = ArchiveFault::Program;
+    // A DOS name holds one dot at most: the extension is what ends it.
+    if (dot < length && ProgramExtensionOf(name, length) == ProgramExtensionCount) check.fault = ArchiveFault::Program;
     return check;
 }
 

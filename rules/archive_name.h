@@ -6,6 +6,19 @@
 
 #include "rules/dos_name.h"
 
+// What the command interpreter runs, in the order it tries them for a name without an extension;
+// a batch file, the last, it runs itself.
+constexpr uint8_t ProgramExtensionCount = 3;
+extern const char ProgramExtensions[ProgramExtensionCount][5];   // ".COM", ".EXE", ".BAT"
+constexpr uint8_t BatchExtension = 2;
+// Which of them the upper-case `name` ends in, or ProgramExtensionCount for none.
+uint8_t ProgramExtensionOf(const uint8_t* name, uint16_t length);
+
+// The digits the run puts behind the archive's name for disk `disk` of `disks`: none where there
+// is one disk (fewer than 2), else the disk number in decimal. Returns how many it wrote.
+constexpr uint16_t LongestDiskNumber = 5;   // a 16-bit count's digits
+uint16_t DiskNumberDigits(int16_t disk, int16_t disks, uint8_t (&digits)[LongestDiskNumber]);
+
 enum class ArchiveFault : uint8_t {
     None,
     Extension,   // several disks: the disk number would go behind the extension

@@ -65,6 +65,21 @@ constexpr const char* FieldNames[FieldCount] = {
     "SpaceNeeded",       "ExecuteStuff", "ScreenColor", "HiliteColor",  "DefaultPath",
 };
 
+// Why a byte of a value would not read back at the next start as it was meant, or None. Bytes
+// from 80h up (but the separator) are the code page's characters, which the area carries.
+enum class StoreFault : uint8_t {
+    None,
+    Quote,       // 22h ends the quoted item early: this field and every later one read as empty
+    Separator,   // splits the field in two, and the later ones move on
+    Control,     // below 20h, or 7Fh: a key, not a character the screen shows
+};
+inline StoreFault StoredByteFault(uint8_t c) {
+    constexpr uint8_t FirstPrintable = 0x20, Delete = 0x7F;
+    if (c == '"') return StoreFault::Quote;
+    if (c == FieldSeparator) return StoreFault::Separator;
+    return c < FirstPrintable || c == Delete ? StoreFault::Control : StoreFault::None;
+}
+
 // ---- The search for the marker ------------------------------------------------------------------
 // Setup reads the file a byte at a time, so the search takes one byte at a time. A byte that
 // breaks a partial match is not tried again as the start of one: every caller finds the same place

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-// Why DOS cannot hold a name; the order is the typed target path's (installer/target_path.h).
+// Why DOS cannot hold a name; the order is the typed target path's (rules/target_path.h).
 enum class NameFault : uint8_t {
     None,
     Empty,

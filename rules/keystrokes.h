@@ -8,3 +8,7 @@
 uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, uint16_t room);
 
 inline uint16_t KeystrokeCount(const uint8_t* keys, uint16_t length) { return KeystrokeWords(keys, length, nullptr, 0); }
+
+// What an installation leaves at the DOS prompt: StuffText's keystrokes, and the Enter behind them
+// when ExecuteStuff is yes (`enter`). A field holds no 00h, so the Enter stays a keystroke of its own.
+inline uint16_t LeftKeystrokes(const uint8_t* keys, uint16_t length, bool enter) { return uint16_t(KeystrokeCount(keys, length) + enter); }

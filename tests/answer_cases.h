@@ -1,5 +1,5 @@
-// answer_cases.h: the numbers setup asks again for and qxconf refuses, one table that the tests of
-// both callers of the shared rule run.
+// answer_cases.h: the answers setup asks again for and qxconf refuses, tables that the tests of
+// both callers of the shared rules run.
 #pragma once
 #include <string>
 #include <vector>
@@ -83,6 +83,53 @@ inline const std::vector<ArchiveCase>& ArchiveNames() {
         {"SETUP.TXT", "1", noProgram, "is no program the command interpreter runs"},
     };
     return cases;
+}
+
+// Answers whose bytes decide whether setup stores them as typed (fields 2 to 10 in capitals, as
+// stored); qxconf judges a program's value by the same rule, and sets a given one of ASCII only.
+struct StoredCase {
+    Field field;
+    std::string value;
+    bool stored;
+};
+
+inline const std::vector<StoredCase>& StoredAnswers() {
+    static const std::vector<StoredCase> cases = {
+        {CompletionMessage, "Done.", true},
+        {CompletionMessage, "Caf\x82, cr\x8Ame.", true},               // code page 437's letters
+        {CompletionMessage, "\xC9\xCD\xBB Done \xDB\xB2\xB1\xB0", true},   // its frame and shades
+        {CompletionMessage, "Say \"hi\"", false},
+        {CompletionMessage, "a\xB3z", false},
+        {CompletionMessage, "tab\there", false},
+        {CompletionMessage, "bell\x07", false},
+        {CompletionMessage, "del\x7F", false},
+        {DefaultPath, "", true},                                        // nothing offered at the prompt
+        {DefaultPath, "C:\\CAF\x82", true},                             // DOS holds the code page's letters in names
+    };
+    return cases;
+}
+
+// DiskCount values, the count the run takes from them (low 16 bits, 0 as 1; below 1 no disk) and,
+// with ArchiveName DATA, its last disk's archive command name.
+struct DiskCountCase {
+    std::string value;
+    int16_t disks;
+    std::string last;
+};
+
+inline const std::vector<DiskCountCase>& DiskCounts() {
+    static const std::vector<DiskCountCase> cases = {
+        {"1", 1, "DATA"},       {"3", 3, "DATA3"},   {"12", 12, "DATA12"}, {"0", 1, "DATA"},
+        {"", 1, "DATA"},        {"X", 1, "DATA"},    {"65538", 2, "DATA2"},  // its low 16 bits
+        {"-2", -2, ""},         {"40000", -25536, ""},
+    };
+    return cases;
+}
+
+inline bool IsAscii(const std::string& value) {
+    for (unsigned char c : value)
+        if (c >= 0x80) return false;
+    return true;
 }
 
 }  // namespace answer_cases

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -12,6 +11,7 @@
 
 #include "installer/installer.h"
 #include "platform/sim/services.h"
+#include "tools/host/whole_file.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 void Type(const std::string& keys) {
     for (unsigned char c : keys) sim::NextRun().keys.push_back(uint16_t((c == '\r' ? 0x1C00 : 0) | c));
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 // Starts the program on a machine with drives A: and C: in fresh folders under `root`; returns the
@@ -58,7 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dos_calls INSTALL.COM\n");
         return 2;
     }
-    std::string program = Read(argv[1]);
+    std::string program = ReadWholeFile(argv[1]);
     if (program.empty()) {
         std::fprintf(stderr, "dos_calls: cannot read %s\n", argv[1]);
         return 2;
@@ -69,7 +64,7 @@ int main(int argc, char** argv) {
     });
     long setup = Count(root, program, std::string(5, '\b') + "SETUP\rDone.\rd:\\apps\r2\rn\r\rdata\r800000\r23\r78\r",
                        'C', [](const fs::path& at, const std::string& before) {
-                           return Read(at / "c" / "INSTALL.COM") != before;
+                           return ReadWholeFile(at / "c" / "INSTALL.COM") != before;
                        });
     fs::remove_all(root);
     std::printf("DOS calls, delivered installation (Enter, y):  %ld\n", install);

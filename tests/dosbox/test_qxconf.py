@@ -341,7 +341,8 @@ class TryThreeDisks(unittest.TestCase):
             f.write(image[:start] + message.ljust(end - start, b" ") + image[end:])
         data, status = parsed(run_qxconf("show", configured, "--json"))
         self.assertEqual(data["fields"]["CompletionMessage"]["value"], "Café ouvert.")
-        self.assertEqual(status, 1, "set refuses bytes above 7Eh")
+        # As the program's own setup stores it: the code page's character is no problem of the value.
+        self.assertEqual((status, data["fields"]["CompletionMessage"]["problems"]), (0, []))
         data, status = parsed(run_qxconf("set", configured, "CompletionMessage=Done.", "ScreenColor=red on light grey",
                                          "--json"))
         self.assertEqual((status, data["file"], data["changed"]),

@@ -3,7 +3,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz.h"
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 
 namespace {
 

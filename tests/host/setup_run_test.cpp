@@ -279,6 +279,27 @@ TEST_F(SetupTest, AnAnswerThatWouldLoadWrongIsAskedAgain) {
     EXPECT_NE(printed.find("Number of disks: " + again + "Number of disks: \r\n"), std::string::npos);
 }
 
+// The bytes the area carries are stored as typed, the code page's characters among them, and the
+// others asked again (values_test runs qxconf over the same table).
+TEST_F(SetupTest, AnswersAreStoredByTheBytesTheAreaCarries) {
+    const std::map<Field, size_t> answerOf = {{CompletionMessage, 0}, {DefaultPath, 1}};
+    for (const answer_cases::StoredCase& c : answer_cases::StoredAnswers()) {
+        SCOPED_TRACE(std::string(FieldNames[c.field]) + "=" + c.value);
+        std::vector<std::string> answers = {"Done.", "D:\\APPS", "2", "n", "", "data", "800000", "23", "78"};
+        std::vector<std::string> stored = answers;
+        size_t at = answerOf.at(c.field);
+        if (c.stored) stored[at] = c.value;
+        answers[at] = c.value + (c.stored ? "" : "\r" + answers[at]);
+        std::string keys;
+        for (const std::string& a : answers) keys += a + "\r";
+        RunSetup(program, keys);
+        std::string text = stored[0] + S + "2" + S + S + "N" + S + "DATA" + S + "800000" + S + S + "23" + S + "78" + S + stored[1] + S;
+        EXPECT_TRUE(Patched() == WithArea(program, Padded(text) + "1234567890")) << AreaOf(Patched());
+        EXPECT_EQ(sim::Output().find("Not stored") != std::string::npos, !c.stored) << sim::Output();
+        EXPECT_NE(sim::Output().find(Completed), std::string::npos);
+    }
+}
+
 // The numbers the run would misread are asked again with the shared rule's reason (values_test runs
 // qxconf over the same table); the answer given then is the one stored.
 TEST_F(SetupTest, NumbersAndColoursTheRunWouldMisreadAreAskedAgain) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "extractor/extractor.h"
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 #include "qxconf_run.h"
 
 namespace {

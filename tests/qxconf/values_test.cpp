@@ -140,6 +140,58 @@ TEST_F(QxconfTest, RefusesTheNumbersSetupAsksAgainFor) {
     }
 }
 
+// The ten values in the area of `program`, each behind its separator, padded as setup pads them.
+std::string WithFields(std::string program, const std::vector<std::string>& fields) {
+    std::string text;
+    for (const std::string& field : fields) text += field + "\xB3";
+    text.resize(std::max<size_t>(text.size(), ConfigTextSize), ' ');
+    return program.replace(AreaOffset(program), text.size(), text);
+}
+
+// A value's bytes judged by the program's own rule (setup_run_test runs setup over the same table):
+// what DOS's setup stores is no problem to check, and set takes what the rule takes in ASCII, since
+// the host's bytes from 80h up are not the code page's characters they would show as.
+TEST_F(QxconfTest, JudgesTheBytesOfValuesAsTheProgramsSetupStoresThem) {
+    const std::vector<std::string> delivered = FieldsAsLoaded(program);
+    for (const answer_cases::StoredCase& c : answer_cases::StoredAnswers()) {
+        SCOPED_TRACE(std::string(FieldNames[c.field]) + "=" + c.value);
+        if (c.stored) {
+            std::vector<std::string> fields = delivered;
+            fields[c.field] = c.value;
+            work.Write("INSTALL.COM", WithFields(program, fields));
+            ASSERT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[c.field], c.value);
+            Result check = Qxconf(scratch, {"check", file});
+            EXPECT_EQ(check.status, 0) << check.out;
+        }
+        work.Write("INSTALL.COM", program);
+        Result set = Qxconf(scratch, {"set", file, std::string(FieldNames[c.field]) + "=" + c.value});
+        bool taken = c.stored && answer_cases::IsAscii(c.value);
+        EXPECT_EQ(set.status, taken ? 0 : 1) << set.err;
+        EXPECT_EQ(FieldsAsLoaded(work.Read("INSTALL.COM"))[c.field], taken ? c.value : delivered[c.field]);
+        if (c.stored && !taken) {
+            EXPECT_NE(set.err.find("which DOS would show as a character of its code page"), std::string::npos) << set.err;
+        }
+    }
+}
+
+// The disk count and each disk's archive as the run takes them from DiskCount (host rules_test runs
+// the installer's reading over the same table).
+TEST_F(QxconfTest, ShowCountsTheDisksAsTheRunDoes) {
+    std::vector<std::string> fields = FieldsAsLoaded(program);
+    fields[ArchiveName] = "DATA";
+    for (const answer_cases::DiskCountCase& c : answer_cases::DiskCounts()) {
+        SCOPED_TRACE("DiskCount=" + c.value);
+        fields[DiskCount] = c.value;
+        work.Write("INSTALL.COM", WithFields(program, fields));
+        Result show = Qxconf(scratch, {"show", file, "--json"});
+        nlohmann::json shown = nlohmann::json::parse(show.out)["fields"];
+        EXPECT_EQ(shown["DiskCount"]["disks"], c.disks);
+        if (c.disks < 1) continue;
+        EXPECT_EQ(shown["ArchiveName"]["first"], c.disks > 1 ? "DATA1" : "DATA");
+        EXPECT_EQ(shown["ArchiveName"]["last"], c.last);
+    }
+}
+
 // The archive names setup asks again for (setup_run_test runs setup over the same table), refused
 // for the disk whose name the run could not start.
 TEST_F(QxconfTest, RefusesTheArchiveNamesSetupAsksAgainFor) {

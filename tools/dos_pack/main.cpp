@@ -1,20 +1,10 @@
 // main.cpp: dos_pack LINKED STUB OUTPUT: packs a linked DOS program behind the unpacking stub.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "rules/config_block.h"
 #include "tools/dos_pack/packed_program.h"
-
-namespace {
-
-std::string ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw dos_pack::Refusal(std::string(path) + ": cannot be read");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+#include "tools/host/whole_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -22,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        dos_pack::Packed packed = dos_pack::PackProgram(ReadAll(argv[1]), ReadAll(argv[2]));
+        dos_pack::Packed packed = dos_pack::PackProgram(ReadWholeFile(argv[1]), ReadWholeFile(argv[2]));
         std::ofstream out(argv[3], std::ios::binary);
         out.write(packed.file.data(), std::streamsize(packed.file.size()));
         if (!out.flush()) throw dos_pack::Refusal(std::string(argv[3]) + ": cannot be written");

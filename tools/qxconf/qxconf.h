@@ -84,13 +84,19 @@ Loaded ReadConfiguration(const ProgramFile& file);
 void ComposeInto(ProgramFile& file, const Values& values);
 // Replaces the file by a new one holding `bytes`, with the old one's mode, in one rename.
 void ReplaceFile(const std::string& path, const std::string& bytes);
-// The bytes of a file, all of them, or a refusal naming it.
+// The bytes of a file, all of them, or a refusal naming it and why (tools/host/whole_file.h).
 std::string ReadWhole(const std::string& path);
 
 // ---- Rules -----------------------------------------------------------------------------------
 uint16_t KeystrokesOf(const std::string& keys);
+uint16_t LeftKeystrokesOf(const Values& values);       // what the run leaves at the DOS prompt
 int16_t DisksOf(const Values& values);                 // as the installation run counts them
 std::string ArchiveCommandName(const Values& values, int16_t disk);
+// The name the run gives the archive of disk `disk` (from 1) of `disks`: the disk number behind
+// it when there are several.
+std::string DiskArchiveName(const std::string& name, size_t disk, size_t disks);
+// What the command interpreter runs, in the order it tries them: ".COM, .EXE or .BAT".
+std::string ProgramExtensionList();
 // Why DOS cannot hold the host's name of a file or a folder, or a volume label (either is upper-cased
 // as it goes onto the disks), by the one DOS-name rule; empty when it can.
 std::string DosNameProblem(const std::string& name);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "rules/archive_name.h"
 #include "tools/qxconf/disks/exclude.h"
 #include "tools/qxconf/release/release.h"
 #include "tools/qxconf/release/release_images.h"
@@ -25,7 +26,10 @@ const char BatchNote[] =
     "a batch archive is only as sure as its last command's exit code, and only where the command interpreter hands "
     "that back (DOSBox's gives 0); otherwise the installation knows only that something arrived: ";
 
-bool IsBatch(const std::string& name) { return Upper(std::filesystem::path(name).extension().string()) == ".BAT"; }
+bool IsBatch(const std::string& name) {
+    std::string upper = Upper(name);
+    return ProgramExtensionOf(reinterpret_cast<const uint8_t*>(upper.data()), uint16_t(std::min<size_t>(upper.size(), UINT16_MAX))) == BatchExtension;
+}
 
 // The dry run of build: every problem before packing, then, when there is none, the plan itself
 // (the pack mode packs, in memory) with the checks that need the disk count.

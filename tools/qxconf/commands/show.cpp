@@ -40,7 +40,7 @@ Description Describe(const Loaded& loaded, Field field) {
     case DiskCount:
         return {disks < 1 ? "no disk is installed" : Number(disks) + (disks == 1 ? " disk" : " disks"), {{"disks", disks}}};
     case StuffText: {
-        uint16_t keys = uint16_t(KeystrokesOf(v[StuffText]) + enter);
+        uint16_t keys = LeftKeystrokesOf(v);
         return Keystrokes(keys, keys == 0 ? "nothing waits at the DOS prompt" : "waits at the DOS prompt" + std::string(enter ? " with Enter" : ""));
     }
     case ExitInTarget:

@@ -3,10 +3,8 @@
 #include "tools/qxconf/disks/archive_space.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "extractor/extractor.h"
 
@@ -44,11 +42,8 @@ bool ReadProgram(uint32_t at, void* to, uint16_t count) {
 }
 
 bool ReadArchive(const std::string& path, Folders& folders) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    const std::string bytes = read.str();
-    if (!in || bytes.size() > UINT32_MAX) return false;
+    const std::string bytes = ReadWhole(path);
+    if (bytes.size() > UINT32_MAX) return false;
     reading = &bytes;
     uint8_t buffer[RecordBufferSize];
     EndRecord end;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "tools/qxconf/disks/disks.h"
 #include "tools/qxconf/support/dates.h"
@@ -25,11 +24,9 @@ uint32_t SerialOf(const std::string& label, const Disk& disk) {
     mix(label);
     for (const DiskFile& file : disk.files) {
         struct stat status;
-        std::ifstream in(file.source, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
+        std::string bytes = ReadWhole(file.source);
         mix(file.name + '\0' + std::to_string(stat(file.source.c_str(), &status) == 0 ? status.st_mtime : 0) + '\0');
-        mix(bytes.str());
+        mix(bytes);
     }
     return hash;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "rules/archive_name.h"
 #include "tools/qxconf/disks/archive_space.h"
 #include "tools/qxconf/disks/disks.h"
 #include "tools/qxconf/disks/exclude.h"
@@ -94,18 +95,18 @@ DiskPlan Spread(const DisksRequest& r, const Format& format, const DiskFile& pro
 // The archive for disk n carries the name the installation run will give the command interpreter.
 std::vector<DiskFile> ArchiveFiles(const DisksRequest& r) {
     std::vector<DiskFile> files;
-    bool numbered = r.archives.size() > 1;
     for (size_t i = 0; i < r.archives.size(); ++i) {
         std::error_code error;
         uintmax_t size = fs::file_size(r.archives[i], error);
         if (error || !fs::is_regular_file(r.archives[i])) throw Refusal(r.Where("programs") + r.archives[i] + ": not a readable file");
-        std::string extension = Upper(fs::path(r.archives[i]).extension().string());
-        std::string name = r.archiveName + (numbered ? std::to_string(i + 1) : "");
+        std::string file = Upper(fs::path(r.archives[i]).filename().string());
+        std::string name = DiskArchiveName(r.archiveName, i + 1, r.archives.size());
         if (r.archiveName.find('.') == std::string::npos) {
-            if (extension != ".EXE" && extension != ".COM" && extension != ".BAT")
-                throw Refusal(r.Where("programs") + r.archives[i] +
-                              ": an archive program must end in .EXE, .COM or .BAT for the command interpreter to run it");
-            name += extension;
+            uint8_t extension = ProgramExtensionOf(reinterpret_cast<const uint8_t*>(file.data()), uint16_t(std::min<size_t>(file.size(), UINT16_MAX)));
+            if (extension == ProgramExtensionCount)
+                throw Refusal(r.Where("programs") + r.archives[i] + ": an archive program must end in " + ProgramExtensionList() +
+                              " for the command interpreter to run it");
+            name += ProgramExtensions[extension];
         }
         files.push_back({r.archives[i], name, size});
     }
@@ -162,7 +163,7 @@ DiskPlan Pack(const DisksRequest& r, const Format& format, const DiskFile& progr
     plan.disks.resize(packed.archives.size());
     Add(plan.disks[0], program, format);
     for (size_t i = 0; i < packed.archives.size(); ++i) {
-        DiskFile archive{"", name + (packed.archives.size() > 1 ? std::to_string(i + 1) : "") + ".EXE", packed.archives[i].size(),
+        DiskFile archive{"", DiskArchiveName(name, i + 1, packed.archives.size()) + ".EXE", packed.archives[i].size(),
                          packed.archives[i], packed.newest};
         if (!Add(plan.disks[i], archive, format)) throw Refusal("disk " + std::to_string(i + 1) + " has no room for " + archive.name);
     }

@@ -1,7 +1,7 @@
 // screen_dump.cpp: reads the files that the DOSBox helpers write: DUMP.COM's (the exit word, the
 // current drive and directory, the BIOS data area, the text video memory, the font and the key
 // feeder's snapshot) and the key feeder's screen of a run that waits.
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -26,10 +26,8 @@ std::map<std::string, size_t> Layout() {
 }
 
 std::string BytesIfAny(const std::string& path) {   // a dump not written is empty, no error
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    return read.str();
+    std::error_code error;
+    return std::filesystem::exists(path, error) ? ReadWhole(path) : std::string();
 }
 
 // A cell's character as it shows: the control range and FFh show as blanks in a text screen's rows.

@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "tools/qxconf/qxconf.h"
 
@@ -45,13 +43,7 @@ bool BlockIsWhole(const std::string& b, size_t markerEnd) {
 
 }  // namespace
 
-ProgramFile LoadProgram(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Refusal(SystemError("cannot be read", path));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return ProgramOf(path, bytes.str());
-}
+ProgramFile LoadProgram(const std::string& path) { return ProgramOf(path, ReadWhole(path)); }
 
 ProgramFile ProgramOf(const std::string& path, const std::string& bytes) {
     ProgramFile file{path, bytes, 0};

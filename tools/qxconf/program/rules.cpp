@@ -5,8 +5,8 @@
 
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
-#include "installer/target_path.h"
 #include "rules/keystrokes.h"
+#include "rules/target_path.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
@@ -15,14 +15,32 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 
 std::string Quoted(const std::string& value) { return "\"" + Printable(value) + "\""; }
 
-// What no field may hold, since the block would read back differently.
-std::string RawProblem(const std::string& value) {
+// What no field may hold, since the block would read back differently: the program's own rule.
+std::string StoreProblem(const std::string& value) {
     for (unsigned char c : value) {
-        if (c == '"') return "holds a double quote (22h), which ends the configuration text early: this field and every later one would read as empty";
-        if (c == FieldSeparator) return "holds B3h, the field separator: the field would split in two and the later ones move on";
-        if (c < 0x20 || c > 0x7E) return "holds the byte " + Hex(c) + "; only printable ASCII characters (20h to 7Eh) are accepted";
+        switch (StoredByteFault(c)) {
+        case StoreFault::None: continue;
+        case StoreFault::Quote:
+            return "holds a double quote (22h), which ends the configuration text early: this field and every later one would read as empty";
+        case StoreFault::Separator: return "holds B3h, the field separator: the field would split in two and the later ones move on";
+        case StoreFault::Control: return "holds the byte " + Hex(c) + ", a control key, which no line of the screen shows";
+        }
     }
     return "";
+}
+
+// A value given on the host: DOS shows its bytes from 80h up as characters of its code page, which
+// the host's text (UTF-8) is not. A program's own value holds them as DOS's setup stored them.
+std::string HostProblem(const std::string& value) {
+    for (unsigned char c : value)
+        if (c >= 0x80) return "holds the byte " + Hex(c) + ", which DOS would show as a character of its code page: give ASCII characters";
+    return "";
+}
+
+// What set refuses in a value given on the host, before any rule of the run.
+std::string GivenProblem(const std::string& value) {
+    std::string problem = StoreProblem(value);
+    return problem.empty() ? HostProblem(value) : problem;
 }
 
 // The rule setup asks again by, over the value's bytes.
@@ -44,8 +62,7 @@ std::string Fits(uint16_t keystrokes, const std::string& what) {
 std::string DiskCountProblem(const Values& v) { return AnswerFault(DiskCountFault, v[DiskCount]); }
 
 std::string StuffTextProblem(const Values& v) {
-    bool enter = v[ExecuteStuff] == "Y";
-    return Fits(uint16_t(KeystrokesOf(v[StuffText]) + enter), enter ? " (with the Enter of ExecuteStuff=Y)" : "");
+    return Fits(LeftKeystrokesOf(v), v[ExecuteStuff] == "Y" ? " (with the Enter of ExecuteStuff=Y)" : "");
 }
 
 std::string ExitInTargetProblem(const Values& v) { return YesNo(v[ExitInTarget]); }
@@ -64,7 +81,7 @@ std::string ArchiveNameProblem(const Values& v) {
         std::string command = ArchiveCommandName(v, check.disk);
         return "as " + command + " " + DosNameProblem(command);
     }
-    case ArchiveFault::Program: return "is no program the command interpreter runs (.EXE, .COM or .BAT)";
+    case ArchiveFault::Program: return "is no program the command interpreter runs (" + ProgramExtensionList() + ")";
     }
     return "";
 }
@@ -85,7 +102,7 @@ std::string HiliteColorProblem(const Values& v) { return ColourProblem(v[HiliteC
 std::string DefaultPathProblem(const Values& v) {
     const std::string& path = v[DefaultPath];
     uint16_t length = uint16_t(std::min<size_t>(path.size(), UINT16_MAX));
-    PathFault fault = TargetPathFault(reinterpret_cast<const uint8_t*>(path.data()), length, CommandTextLimit);
+    PathFault fault = DefaultPathFault(reinterpret_cast<const uint8_t*>(path.data()), length, CommandTextLimit);
     if (fault != PathFault::None) return PathFaultReason(fault);
     return Fits(KeystrokesOf(path), "");
 }
@@ -169,13 +186,31 @@ uint16_t KeystrokesOf(const std::string& keys) {
     return KeystrokeCount(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)));
 }
 
+uint16_t LeftKeystrokesOf(const Values& values) {
+    const std::string& keys = values[StuffText];
+    return LeftKeystrokes(reinterpret_cast<const uint8_t*>(keys.data()), uint16_t(std::min<size_t>(keys.size(), UINT16_MAX)),
+                          values[ExecuteStuff] == "Y");
+}
+
 int16_t DisksOf(const Values& values) {
-    int16_t disks = int16_t(ParseNumber(Text(values[DiskCount].data(), uint16_t(values[DiskCount].size()))));
-    return disks == 0 ? 1 : disks;
+    return DiskCountOf(ParseNumber(Text(values[DiskCount].data(), uint16_t(values[DiskCount].size()))));
+}
+
+std::string DiskArchiveName(const std::string& name, size_t disk, size_t disks) {
+    uint8_t digits[LongestDiskNumber];
+    uint16_t count = DiskNumberDigits(int16_t(disk), int16_t(std::min<size_t>(disks, INT16_MAX)), digits);
+    return name + std::string(reinterpret_cast<const char*>(digits), count);
 }
 
 std::string ArchiveCommandName(const Values& values, int16_t disk) {
-    return values[ArchiveName] + (DisksOf(values) > 1 ? std::to_string(disk) : "");
+    return DiskArchiveName(values[ArchiveName], size_t(disk), size_t(std::max<int16_t>(DisksOf(values), 0)));
+}
+
+std::string ProgramExtensionList() {
+    std::string list;
+    for (uint8_t e = 0; e < ProgramExtensionCount; ++e)
+        list += std::string(e == 0 ? "" : e + 1 == ProgramExtensionCount ? " or " : ", ") + ProgramExtensions[e];
+    return list;
 }
 
 std::string Hex(unsigned byte) {
@@ -190,8 +225,8 @@ std::string Printable(const std::string& value) {
 }
 
 std::vector<std::string> ProblemsOfField(const Values& values, Field field) {
-    std::string raw = RawProblem(values[field]);
-    if (!raw.empty()) return {FieldProblem(field, values[field], raw)};
+    std::string stored = StoreProblem(values[field]);
+    if (!stored.empty()) return {FieldProblem(field, values[field], stored)};
     for (const Rule& rule : Rules) {
         std::string reason = rule.field == field ? rule.problem(values) : "";
         if (!reason.empty()) return {FieldProblem(field, values[field], reason)};
@@ -206,9 +241,9 @@ void ApplyChanges(ProgramFile& file, const Changes& changes) {
     // A value whose bytes the area cannot carry keeps the program's own while the others are
     // judged, so that every value's problem shows at once.
     for (const auto& [field, value] : changes) {
-        std::string raw = RawProblem(value);
-        if (!raw.empty()) {
-            problems.emplace_back(field, FieldProblem(field, value, raw));
+        std::string given = GivenProblem(value);
+        if (!given.empty()) {
+            problems.emplace_back(field, FieldProblem(field, value, given));
             continue;
         }
         values[field] = ColourValue(field, value);

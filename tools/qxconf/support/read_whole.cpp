@@ -1,13 +1,11 @@
-// read_whole.cpp: reads a host file whole, for the packer and the web page alike.
-#include <fstream>
-#include <sstream>
-
+// read_whole.cpp: a host file read whole by the host tools' one reader, its failure qxconf's refusal.
+#include "tools/host/whole_file.h"
 #include "tools/qxconf/qxconf.h"
 
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw Refusal(path + ": cannot be read");
-    return bytes.str();
+    try {
+        return ReadWholeFile(path);
+    } catch (const UnreadableFile& unreadable) {
+        throw Refusal(unreadable.what());
+    }
 }

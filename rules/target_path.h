@@ -23,6 +23,10 @@ enum class PathFault : uint8_t {
 // that carries the path leaves for it.
 PathFault TargetPathFault(const uint8_t* path, uint16_t length, uint16_t commandRoom);
 
+// The fault of the upper-case default path the entry screen offers: none for the empty one, which
+// offers nothing to edit; any other is a target path the run takes as it stands.
+PathFault DefaultPathFault(const uint8_t* path, uint16_t length, uint16_t commandRoom);
+
 // The line that names the fault, at most 66 characters and without a leading space; nullptr for
 // None.
 const char* PathFaultReason(PathFault fault);

@@ -1,5 +1,5 @@
 // target_path.cpp: the rule a typed target path must meet before anything on a disk changes.
-#include "installer/target_path.h"
+#include "rules/target_path.h"
 
 namespace {
 
@@ -56,6 +56,10 @@ PathFault TargetPathFault(const uint8_t* path, uint16_t length, uint16_t command
     if (length - DriveAndColon > DirectoryLimit) return PathFault::TooLong;
     if (length > commandRoom) return PathFault::TooLongForCommand;
     return PathFault::None;
+}
+
+PathFault DefaultPathFault(const uint8_t* path, uint16_t length, uint16_t commandRoom) {
+    return length == 0 ? PathFault::None : TargetPathFault(path, length, commandRoom);
 }
 
 const char* PathFaultReason(PathFault fault) {
