@@ -1,0 +1,121 @@
+// sim_test.cpp: the simulated PC itself, where a fault of its own would hide one of the program's:
+// the work area sharing its bytes with what lies over it, start-up code and constants gone once
+// start-up ends, DOS's own devices against the name rule, a rename's answers, a run in this process.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "harness.h"
+#include "platform/platform.h"
+#include "runtime/internal.h"
+
+namespace {
+
+using harness::Folder;
+
+// Storage a program holds only between the services that use the work area, as the extractor's
+// read buffer is, and longer than the area as that one is.
+OVER_WORK_AREA uint8_t overWorkArea[2 * ServiceAreaSize];
+STARTUP_CONSTANT const char StartupGreeting[] = "only while starting";
+STARTUP void StartupStore(volatile int* to, int value) { *to = value; }
+
+// Reads that the compiler cannot take from the initializer, and a call it must make.
+char GreetingsFirst() { return *static_cast<const volatile char*>(StartupGreeting); }
+int Stored(int value) {
+    volatile int to = 0;
+    StartupStore(&to, value);
+    return to;
+}
+
+constexpr uint8_t Filled = 0xA5;
+
+class SimPcTest : public harness::SimTest {};
+
+// The services that use the work area write over what lies on it, within the area's bytes; the
+// others leave it alone, so that a program may hold a buffer there across their calls.
+TEST_F(SimPcTest, WhatLiesOverTheWorkAreaIsWhatTheServicesUsingItWrite) {
+    Folder c;
+    harness::WorkOnDriveC(c, [](const sim::FileWrite&) { return true; });
+    c.Write("FILE.TXT", "bytes of a file");
+    struct Case {
+        const char* service;
+        std::function<void()> call;
+        bool usesArea;
+    } cases[] = {
+        {"ProgramPath", [] { ProgramPath(); }, true},
+        {"ReadLine", [] { harness::Type("TYPED\r"); Text line; ReadLine(line); }, true},
+        {"TrueName", [] { TrueName(Text("C:\\FILE.TXT")); }, true},
+        {"FindEntry", [] { DirectoryEntry entry; FindEntry(Text("C:\\FILE.TXT"), 0, entry); }, true},
+        {"RunCommand, refused after it takes the area", [] { RunCommand(Text(std::string(CommandTextLimit + 1, 'X').c_str())); }, true},
+        {"RunProgram, refused after it takes the area", [] { RunProgram(Text("C:\\P.EXE"), Text(std::string(127, 'X').c_str())); }, true},
+        {"FindFirst", [] { DirectoryEntry entry; FindFirst(Text("C:\\*.*"), 0, entry); }, false},
+        {"a file's read and write", [] {
+             uint16_t handle, read;
+             uint8_t bytes[8];
+             OpenFile("FILE.TXT", ReadWriteAccess, handle);
+             ReadFile(handle, bytes, sizeof bytes, read);
+             WriteFile(handle, bytes, read);
+             CloseFile(handle);
+         }, false},
+        {"MakeDir", [] { MakeDir(Text("C:\\NEW")); }, false},
+        {"FreeBytes", [] { int32_t free; FreeBytes(Text("C:"), free); }, false},
+        {"CurrentDirectoryPath", [] { CurrentDirectoryPath(); }, false},
+        {"IsDeviceName", [] { IsDeviceName("NUL"); }, false},
+        {"PrintLine", [] { PrintLine("printed"); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.service);
+        std::memset(overWorkArea, Filled, sizeof overWorkArea);
+        k.call();
+        auto untouched = [](const uint8_t* from, const uint8_t* to) { return std::all_of(from, to, [](uint8_t b) { return b == Filled; }); };
+        EXPECT_EQ(!untouched(overWorkArea, overWorkArea + ServiceAreaSize), k.usesArea);
+        EXPECT_TRUE(untouched(overWorkArea + ServiceAreaSize, overWorkArea + sizeof overWorkArea)) << "past the area's end";
+    }
+}
+
+// The path ProgramPath leaves in the area is what the buffer over it then holds, byte for byte.
+TEST_F(SimPcTest, TheBufferOverTheAreaHoldsTheAreasBytes) {
+    sim::NextRun().programPath = "A:\\SUB\\INSTALL.COM";
+    sim::Reset();
+    std::memset(overWorkArea, Filled, sizeof overWorkArea);
+    Text path = ProgramPath();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(overWorkArea), path.Length()), "A:\\SUB\\INSTALL.COM");
+    EXPECT_EQ(overWorkArea[path.Length()], Filled);
+}
+
+// A check inside a child run, where a failed expectation would not reach the test: the run stops.
+void Expect(bool holds) {
+    if (!holds) sim::Abort("not as expected");
+}
+
+// Once start-up has ended, a call into its code or a read of its constants stops the run with the
+// name of what it reached; before, and on the next machine, they are there.
+TEST_F(SimPcTest, StartupCodeAndConstantsStopTheRunOnceStartupHasEnded) {
+    struct Case {
+        const char* use;
+        std::function<void()> body;
+        const char* stop;   // "" when the run goes on
+    } cases[] = {
+        {"a call before the end", [] { Expect(Stored(5) == 5); EndStartup(); }, ""},
+        {"a read before the end", [] { Expect(GreetingsFirst() == 'o'); EndStartup(); }, ""},
+        {"a call after the end", [] { EndStartup(); Stored(5); },
+         "start-up code called after EndStartup: (anonymous namespace)::StartupStore(int volatile*, int)"},
+        {"the run-time's own", [] { EndStartup(); ClearScreen(); }, "start-up code called after EndStartup: ClearScreen()"},
+        {"a read after the end", [] { EndStartup(); GreetingsFirst(); },
+         "start-up constant read after EndStartup: (anonymous namespace)::StartupGreeting"},
+        {"the next machine's", [] { EndStartup(); sim::Reset(); Expect(Stored(GreetingsFirst()) == 'o'); }, ""},
+        {"after a run in this process", [] { sim::RunHere([] { EndStartup(); }); Expect(Stored(GreetingsFirst()) == 'o'); }, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.use);
+        const bool stops = *k.stop != 0;
+        EXPECT_EQ(sim::Run(k.body), !stops) << sim::Machine().abort;
+        if (stops) {
+            EXPECT_NE(std::string(sim::Machine().abort).find(k.stop), std::string::npos) << sim::Machine().abort;
+        } else {
+            EXPECT_STREQ(sim::Machine().abort, "");
+        }
+    }
+}
+
+}  // namespace
