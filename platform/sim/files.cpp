@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "platform/sim/services.h"
-#include "rules/dos_name.h"
 
 namespace sim {
 namespace {
@@ -191,6 +190,19 @@ void KeepHiddenBits(const std::string& host, uint8_t attributes) {
     if (entry) entry->bits = attributes & HiddenBits;
 }
 
+// The character devices DOS has of its own, and the version that brought each. A test holds the
+// name rule to this list, so it is DOS's, not the rule's.
+struct OwnDevice {
+    const char* name;
+    uint8_t major, minor;
+};
+constexpr OwnDevice OwnDevices[] = {
+    {"CON", 2, 0},  {"AUX", 2, 0},  {"PRN", 2, 0},  {"CLOCK$", 2, 0}, {"NUL", 2, 0},
+    {"COM1", 2, 0}, {"COM2", 2, 0}, {"LPT1", 2, 0}, {"LPT2", 2, 0},   {"LPT3", 2, 0},
+    {"COM3", 3, 30}, {"COM4", 3, 30},   // the third and fourth serial ports
+    {"CONFIG$", 7, 0},                  // MS-DOS 7's (Windows 95's)
+};
+
 // The last name of a full DOS path, without its extension.
 std::string BaseName(const std::string& dos) {
     std::string name = dos.substr(dos.rfind('\\') + 1);
@@ -211,14 +223,17 @@ uint8_t HiddenBitsOf(const std::string& host) {
     return entry ? entry->bits : 0;
 }
 
-std::vector<std::string> ListedDevices() {
+std::vector<std::string> DosDevices(uint8_t major, uint8_t minor) {
     std::vector<std::string> devices;
-    for (const char* device = DeviceNames; *device; device += devices.back().size() + 1) devices.emplace_back(device);
+    for (const OwnDevice& d : OwnDevices)
+        if (major > d.major || (major == d.major && minor >= d.minor)) devices.emplace_back(d.name);
     return devices;
 }
 
 bool IsDevice(const std::string& name) {
-    for (const std::string& device : NextRun().devices)
+    std::vector<std::string> devices = DosDevices(NextRun().dosMajor, NextRun().dosMinor);
+    devices.insert(devices.end(), NextRun().drivers.begin(), NextRun().drivers.end());
+    for (const std::string& device : devices)
         if (BaseName(name) == device) return true;
     return false;
 }

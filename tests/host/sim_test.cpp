@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "harness.h"
 #include "platform/platform.h"
+#include "rules/dos_name.h"
 #include "runtime/internal.h"
 
 namespace {
@@ -115,6 +117,46 @@ TEST_F(SimPcTest, StartupCodeAndConstantsStopTheRunOnceStartupHasEnded) {
         } else {
             EXPECT_STREQ(sim::Machine().abort, "");
         }
+    }
+}
+
+std::set<std::string> RuleDevices() {
+    std::set<std::string> listed;
+    for (const char* device = DeviceNames; *device; device += std::strlen(device) + 1) listed.insert(device);
+    return listed;
+}
+
+// The name rule refuses each device some DOS has of its own, with or without an extension, and
+// no other name: the simulated DOS keeps its own list, so a wrong list in the rule shows.
+TEST(DeviceListTest, TheNameRuleListsEveryDeviceOfDosAndNoOther) {
+    std::set<std::string> dos;
+    for (const auto& [major, minor] : {std::pair<uint8_t, uint8_t>{2, 11}, {3, 20}, {3, 30}, {5, 0}, {6, 22}, {7, 10}})
+        for (const std::string& device : sim::DosDevices(major, minor)) dos.insert(device);
+    EXPECT_EQ(RuleDevices(), dos);
+    for (const std::string& device : dos) {
+        for (const std::string& name : {device, device + ".TXT"}) {
+            EXPECT_EQ(DosNameFault(reinterpret_cast<const uint8_t*>(name.data()), uint16_t(name.size())), NameFault::Device) << name;
+        }
+    }
+}
+
+// What the simulated DOS answers as a device follows its version, as DOS's own list grew.
+TEST_F(SimPcTest, TheDevicesOfDosAreThoseOfItsVersion) {
+    Folder c;
+    harness::WorkOnDriveC(c, nullptr);
+    struct Case {
+        uint8_t major, minor;
+        const char* name;
+        bool device;
+    } cases[] = {
+        {2, 11, "CLOCK$", true}, {2, 11, "LPT3.TXT", true}, {3, 20, "COM3", false}, {3, 30, "COM3", true},
+        {3, 30, "C:\\SUB\\COM4.DAT", true}, {6, 22, "CONFIG$", false}, {7, 10, "CONFIG$", true}, {7, 10, "COM5", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.major) + "." + std::to_string(k.minor) + " " + k.name);
+        sim::NextRun().dosMajor = k.major;
+        sim::NextRun().dosMinor = k.minor;
+        EXPECT_EQ(IsDeviceName(k.name), k.device);
     }
 }
 
