@@ -291,19 +291,22 @@ void DeleteFile(Registers& r) {
     Succeed(r);
 }
 
-// DS:DX to ES:DI, as DOS renames a file: on one drive, never over an existing name. The guest's
-// rule must allow both names a cut at 0, as it does a file it empties.
+// DS:DX to ES:DI, as DOS renames a file: on one drive, into a folder that exists, never over an
+// existing name; the file must be there. The guest's rule must allow both names a cut at 0, as it
+// does a file it empties.
 void RenameFile(Registers& r) {
     std::string name = ReadZ(r.es, r.di);
     Name from = Named(r), to = {FullDosPath(name), HostPath(name)};
-    struct stat st {};
+    struct stat st {}, there {};
     if (IsDevice(from.dos) || IsDevice(to.dos)) return Fail(r, AccessDenied);
     if (uint16_t missing = Missing(from.host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode)) return Fail(r, AccessDenied);
     if (to.dos.empty() || to.dos[0] != from.dos[0]) return Fail(r, NotSameDevice);
+    uint16_t target = Missing(to.host, there);
+    if (target != FileNotFound) return Fail(r, target == PathNotFound ? PathNotFound : AccessDenied);
     Guard({from.dos, uint32_t(st.st_size), 0, 0});
     Guard({to.dos, 0, 0, 0});
-    if (stat(to.host.c_str(), &st) == 0 || rename(from.host.c_str(), to.host.c_str()) != 0) return Fail(r, AccessDenied);
+    if (rename(from.host.c_str(), to.host.c_str()) != 0) return Fail(r, AccessDenied);
     uint8_t hidden = HiddenBitsOf(from.host);
     KeepHiddenBits(from.host, 0);
     KeepHiddenBits(to.host, hidden);

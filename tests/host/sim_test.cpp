@@ -160,4 +160,57 @@ TEST_F(SimPcTest, TheDevicesOfDosAreThoseOfItsVersion) {
     }
 }
 
+// INT 21h 56h's code, 0 when the rename was made.
+uint16_t RenameCode(const char* from, const char* to) {
+    Registers r{};
+    r.ax = 0x5600;
+    r.ds = r.es = DataSegment();
+    r.dx = NearOffset(from);
+    r.di = NearOffset(to);
+    Interrupt(0x21, r);
+    return r.carry ? r.ax : 0;
+}
+
+// A rename answers as DOS does: 2 for a missing file, 3 for a missing folder on either side, 5
+// over an existing name, 17 onto another drive; a refused one leaves the drive as it was.
+TEST_F(SimPcTest, ARenameAnswersWithDosCodes) {
+    struct Case {
+        const char* from;
+        const char* to;
+        uint16_t code;
+    } cases[] = {
+        {"A.TXT", "NEW.TXT", 0},
+        {"SUB\\C.TXT", "MOVED.TXT", 0},   // into another folder of the drive
+        {"NONE.TXT", "NEW.TXT", 2},
+        {"NONE.TXT", "B.TXT", 2},         // the missing file before the taken name
+        {"NODIR\\A.TXT", "NEW.TXT", 3},
+        {"A.TXT", "NODIR\\A.TXT", 3},
+        {"A.TXT", "B.TXT", 5},
+        {"A.TXT", "SUB", 5},
+        {"A.TXT", "D:\\A.TXT", 17},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.from) + " to " + k.to);
+        Folder c, d;
+        c.Write("A.TXT", "a");
+        c.Write("B.TXT", "b");
+        c.Write("SUB/C.TXT", "c");
+        sim::NextRun().drives['D'].folder = d.path();
+        harness::WorkOnDriveC(c, [](const sim::FileWrite&) { return true; });
+        const auto before = harness::Contents(c.path());
+        EXPECT_EQ(RenameCode(k.from, k.to), k.code);
+        auto expected = before;
+        if (k.code == 0) {
+            auto host = [](std::string name) {
+                std::replace(name.begin(), name.end(), '\\', '/');
+                return name;
+            };
+            expected[host(k.to)] = expected[host(k.from)];
+            expected.erase(host(k.from));
+        }
+        EXPECT_EQ(harness::Contents(c.path()), expected);
+        EXPECT_TRUE(harness::Contents(d.path()).empty());
+    }
+}
+
 }  // namespace
