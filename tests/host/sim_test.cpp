@@ -213,4 +213,35 @@ TEST_F(SimPcTest, ARenameAnswersWithDosCodes) {
     }
 }
 
+// A run in this process of a program with no state to release: it ends through DOS, stops when the
+// simulation cannot go on, or returns, and the test goes on in each case; what it leaves uncleared
+// holds the pattern at its start.
+TEST_F(SimPcTest, ARunInThisProcessNeedsNoReleaseOfState) {
+    static uint8_t uncleared[16];
+    struct Case {
+        const char* run;
+        void (*body)();
+        bool ended;
+        uint8_t exitCode;
+        const char* abort;
+        const char* output;
+    } cases[] = {
+        {"ends through DOS", [] { PrintText("ends"); EndProgram(3); }, true, 3, "", "ends"},
+        {"stops the simulation", [] { sim::Abort("cannot go on"); }, false, 0, "cannot go on", ""},
+        {"returns", [] { uncleared[0] = 1; PrintText("back"); }, false, 0, "", "back"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.run);
+        sim::NextRun().guest = sim::Guest{};
+        sim::NextRun().guest.uncleared = {{uncleared, sizeof uncleared}};
+        std::memset(uncleared, 0, sizeof uncleared);
+        sim::RunHere(k.body);
+        EXPECT_EQ(sim::Machine().ended, k.ended);
+        EXPECT_EQ(sim::Machine().exitCode, k.exitCode);
+        EXPECT_STREQ(sim::Machine().abort, k.abort);
+        EXPECT_EQ(sim::Output(), k.output);
+        EXPECT_EQ(uncleared[sizeof uncleared - 1], sim::UnclearedPattern);
+    }
+}
+
 }  // namespace
