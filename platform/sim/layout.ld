@@ -34,6 +34,7 @@ SECTIONS
     .over_work_area (NOLOAD) : ALIGN(16)
     {
         serviceArea = .;
+        __over_work_area_start = .;
         *(.bss.over_work_area)
         . = MAX(., serviceArea + ServiceAreaSize);
         __over_work_area_end = .;

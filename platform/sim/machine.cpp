@@ -63,6 +63,10 @@ void PutString(uint16_t segment, uint16_t offset, const std::string& text) {
 
 }  // namespace
 
+extern "C" uint8_t __over_work_area_start[], __over_work_area_end[];
+
+HostArea OverWorkArea() { return {__over_work_area_start, uint32_t(__over_work_area_end - __over_work_area_start)}; }
+
 Setup& NextRun() {
     static Setup setup;
     return setup;

@@ -185,6 +185,10 @@ struct State {
     char abort[160];                  // why the simulation stopped a run it could not go on with
 };
 
+// The work area with what the program lays over it, as far as either reaches (platform/sim/layout.ld):
+// storage DOS gives as it finds it, for Guest::uncleared.
+HostArea OverWorkArea();
+
 Setup& NextRun();       // the setup for the next run
 State& Machine();       // the machine after (or during) a run
 
