@@ -28,7 +28,8 @@ SECTIONS
 INSERT AFTER .rodata;
 
 /* Before .bss, whose rule would take .bss.over_work_area first. ServiceAreaSize comes from
-   runtime/frame.cpp, as in the DOS build. */
+   runtime/frame.cpp, as in the DOS build; a program that links no frame (a fuzz target of one
+   rule) has no area. */
 SECTIONS
 {
     .over_work_area (NOLOAD) : ALIGN(16)
@@ -36,7 +37,7 @@ SECTIONS
         serviceArea = .;
         __over_work_area_start = .;
         *(.bss.over_work_area)
-        . = MAX(., serviceArea + ServiceAreaSize);
+        . = MAX(., serviceArea + (DEFINED(ServiceAreaSize) ? ServiceAreaSize : 0));
         __over_work_area_end = .;
     }
 }
