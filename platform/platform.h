@@ -46,7 +46,8 @@ uint16_t ProgramEnd();
 // behind the work area walks the HLT bytes, one a timer tick, to that stop. The part the work area
 // lies over (its first 1,024 bytes) is HLT only until the area's first use; from then a call landing
 // there runs what the area holds. A read of a start-up constant finds HLT bytes, and nothing stops
-// it. The host build's code stays where it is.
+// it. The host build takes the pages of both away (platform/sim/startup.cpp): a call into the code
+// or a read of a constant then stops the run, naming what it reached.
 void DiscardStartup();
 
 // The far address to put in an interrupt vector so that the interrupt calls CriticalErrorHandler.

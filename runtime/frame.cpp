@@ -9,13 +9,10 @@ constexpr uint16_t EnvironmentSearchLimit = 32767;
 
 }  // namespace
 
-#ifdef LAYOUT_SECTIONS
-// The layout places the area and takes its size from here.
+// The layout places the area (platform/dos/behind_image.ld, platform/sim/layout.ld) and takes its
+// size from here.
 asm(".globl ServiceAreaSize\n.equ ServiceAreaSize, 1024");
 static_assert(ServiceAreaSize == 1024, "the size the layout is given");
-#else
-alignas(4) uint8_t serviceArea[ServiceAreaSize];
-#endif
 
 uint16_t PspSegment() { return psp; }
 

@@ -19,10 +19,13 @@
 #define UNCLEARED __attribute__((section(".bss.uncleared")))
 #define OVER_WORK_AREA __attribute__((section(".bss.over_work_area")))
 #else
-#define STARTUP
-#define STARTUP_CONSTANT
+// The host build lays out the same sections (platform/sim/layout.ld): the work area's bytes are
+// those of what lies over it, and start-up code and constants trap once EndStartup has taken them
+// away. Start-up code stays out of line there, so that every call reaches its section.
+#define STARTUP __attribute__((section(".startup.text"), noinline))
+#define STARTUP_CONSTANT __attribute__((section(".startup.rodata")))
 #define UNCLEARED
-#define OVER_WORK_AREA
+#define OVER_WORK_AREA __attribute__((section(".bss.over_work_area")))
 #endif
 void EndStartup();   // the program is done with STARTUP code and constants: none runs or is read again
 

@@ -58,7 +58,7 @@ inline sim::Guest Installer() {
     guest.releaseState = RestartInstaller;
     // Under DOS the text space's bytes are what the memory held, and the work area holds the
     // start-up code it lies over.
-    guest.uncleared = {{ProgramTextSpace.bytes, ProgramTextSpace.size}, {serviceArea, ServiceAreaSize}};
+    guest.uncleared = {{ProgramTextSpace.bytes, ProgramTextSpace.size}, sim::OverWorkArea()};
     return guest;
 }
 

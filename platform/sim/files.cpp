@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "platform/sim/services.h"
-#include "rules/dos_name.h"
 
 namespace sim {
 namespace {
@@ -191,6 +190,19 @@ void KeepHiddenBits(const std::string& host, uint8_t attributes) {
     if (entry) entry->bits = attributes & HiddenBits;
 }
 
+// The character devices DOS has of its own, and the version that brought each. A test holds the
+// name rule to this list, so it is DOS's, not the rule's.
+struct OwnDevice {
+    const char* name;
+    uint8_t major, minor;
+};
+constexpr OwnDevice OwnDevices[] = {
+    {"CON", 2, 0},  {"AUX", 2, 0},  {"PRN", 2, 0},  {"CLOCK$", 2, 0}, {"NUL", 2, 0},
+    {"COM1", 2, 0}, {"COM2", 2, 0}, {"LPT1", 2, 0}, {"LPT2", 2, 0},   {"LPT3", 2, 0},
+    {"COM3", 3, 30}, {"COM4", 3, 30},   // the third and fourth serial ports
+    {"CONFIG$", 7, 0},                  // MS-DOS 7's (Windows 95's)
+};
+
 // The last name of a full DOS path, without its extension.
 std::string BaseName(const std::string& dos) {
     std::string name = dos.substr(dos.rfind('\\') + 1);
@@ -211,14 +223,17 @@ uint8_t HiddenBitsOf(const std::string& host) {
     return entry ? entry->bits : 0;
 }
 
-std::vector<std::string> ListedDevices() {
+std::vector<std::string> DosDevices(uint8_t major, uint8_t minor) {
     std::vector<std::string> devices;
-    for (const char* device = DeviceNames; *device; device += devices.back().size() + 1) devices.emplace_back(device);
+    for (const OwnDevice& d : OwnDevices)
+        if (major > d.major || (major == d.major && minor >= d.minor)) devices.emplace_back(d.name);
     return devices;
 }
 
 bool IsDevice(const std::string& name) {
-    for (const std::string& device : NextRun().devices)
+    std::vector<std::string> devices = DosDevices(NextRun().dosMajor, NextRun().dosMinor);
+    devices.insert(devices.end(), NextRun().drivers.begin(), NextRun().drivers.end());
+    for (const std::string& device : devices)
         if (BaseName(name) == device) return true;
     return false;
 }
@@ -276,19 +291,22 @@ void DeleteFile(Registers& r) {
     Succeed(r);
 }
 
-// DS:DX to ES:DI, as DOS renames a file: on one drive, never over an existing name. The guest's
-// rule must allow both names a cut at 0, as it does a file it empties.
+// DS:DX to ES:DI, as DOS renames a file: on one drive, into a folder that exists, never over an
+// existing name; the file must be there. The guest's rule must allow both names a cut at 0, as it
+// does a file it empties.
 void RenameFile(Registers& r) {
     std::string name = ReadZ(r.es, r.di);
     Name from = Named(r), to = {FullDosPath(name), HostPath(name)};
-    struct stat st {};
+    struct stat st {}, there {};
     if (IsDevice(from.dos) || IsDevice(to.dos)) return Fail(r, AccessDenied);
     if (uint16_t missing = Missing(from.host, st)) return Fail(r, missing);
     if (S_ISDIR(st.st_mode)) return Fail(r, AccessDenied);
     if (to.dos.empty() || to.dos[0] != from.dos[0]) return Fail(r, NotSameDevice);
+    uint16_t target = Missing(to.host, there);
+    if (target != FileNotFound) return Fail(r, target == PathNotFound ? PathNotFound : AccessDenied);
     Guard({from.dos, uint32_t(st.st_size), 0, 0});
     Guard({to.dos, 0, 0, 0});
-    if (stat(to.host.c_str(), &st) == 0 || rename(from.host.c_str(), to.host.c_str()) != 0) return Fail(r, AccessDenied);
+    if (rename(from.host.c_str(), to.host.c_str()) != 0) return Fail(r, AccessDenied);
     uint8_t hidden = HiddenBitsOf(from.host);
     KeepHiddenBits(from.host, 0);
     KeepHiddenBits(to.host, hidden);

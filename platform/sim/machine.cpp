@@ -63,6 +63,10 @@ void PutString(uint16_t segment, uint16_t offset, const std::string& text) {
 
 }  // namespace
 
+extern "C" uint8_t __over_work_area_start[], __over_work_area_end[];
+
+HostArea OverWorkArea() { return {__over_work_area_start, uint32_t(__over_work_area_end - __over_work_area_start)}; }
+
 Setup& NextRun() {
     static Setup setup;
     return setup;
@@ -121,6 +125,7 @@ void Reset() {
     State& s = Machine();
     straysOfEarlierRuns += s.strayWrites + s.strayFileWrites;
     CloseHostFiles();
+    RestoreStartup();
     std::memset(&s, 0, sizeof s);
     std::memset(windows, 0, sizeof windows);
     nextWindow = 0;
@@ -184,8 +189,11 @@ bool Run(const std::function<void()>& body) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::snprintf(Machine().abort, sizeof Machine().abort, "the run crashed (status %d)", status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::string why = Machine().abort;   // what the child said before it stopped, if anything
+        std::snprintf(Machine().abort, sizeof Machine().abort, "the run crashed (status %d)%s%s", status,
+                      why.empty() ? "" : ": ", why.c_str());
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -197,6 +205,7 @@ void RunHere(const std::function<void()>& body) {
     } catch (const Aborted&) {
     }
     if (NextRun().guest.releaseState) NextRun().guest.releaseState();
+    RestoreStartup();
 }
 
 bool StartProgram() {
@@ -266,8 +275,6 @@ void DisableInterrupts() { sim::Machine().interruptsEnabled = false; }
 void EnableInterrupts() { sim::Machine().interruptsEnabled = true; }
 
 uint16_t DataSegment() { return sim::ProgramSegment; }
-
-void DiscardStartup() {}
 
 uint16_t NearOffset(const void* buffer) {
     auto* p = static_cast<const uint8_t*>(buffer);

@@ -74,6 +74,9 @@ void CurrentPsp(Registers& r);        // 51h        process.cpp
 
 // Closes the host files behind the handles this process opened (files.cpp), at Reset.
 void CloseHostFiles();
+// Makes start-up code and constants usable again after DiscardStartup (startup.cpp): at Reset, and
+// when a run in this process is over.
+void RestoreStartup();
 
 // The hidden and system bits of the host file `host`, which its mode cannot hold (files.cpp).
 uint8_t HiddenBitsOf(const std::string& host);

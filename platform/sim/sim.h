@@ -21,7 +21,9 @@ constexpr uint16_t TopOfMemory = 0xA000;       // paragraph where conventional m
 
 enum class Adapter { Monochrome, Cga, Ega25, Vga50 };
 
-std::vector<std::string> ListedDevices();   // the devices DOS itself has, as the name rule lists them
+// The devices DOS of that version has of its own (DOS 3.30: major 3, minor 30), whatever the name
+// rule lists: CON, AUX, PRN, NUL, CLOCK$, the serial and parallel ports.
+std::vector<std::string> DosDevices(uint8_t major, uint8_t minor);
 
 struct Drive {
     std::string folder;          // host folder holding the drive's root directory
@@ -111,9 +113,9 @@ struct Setup {
     Guest guest;
     std::map<std::string, Program> programs;      // by upper-case DOS path
     std::map<std::string, uint8_t> attributes;    // hidden and system bits (02h, 04h) by full DOS path
-    // Names DOS takes for devices in any directory, whatever the extension: its own (the list of
-    // rules/dos_name.h) and installed drivers'.
-    std::vector<std::string> devices = ListedDevices();
+    // Names DOS takes for devices in any directory, whatever the extension, besides its own
+    // (DosDevices of the version above): those of installed drivers (EMMXXXX0, MSCD001).
+    std::vector<std::string> drivers;
     // Run before the typed key of that index (from 0) can be read: a disk changed while the program waits.
     std::map<uint32_t, std::function<void()>> beforeKey;
 };
@@ -182,6 +184,10 @@ struct State {
     uint8_t exitCode;
     char abort[160];                  // why the simulation stopped a run it could not go on with
 };
+
+// The work area with what the program lays over it, as far as either reaches (platform/sim/layout.ld):
+// storage DOS gives as it finds it, for Guest::uncleared.
+HostArea OverWorkArea();
 
 Setup& NextRun();       // the setup for the next run
 State& Machine();       // the machine after (or during) a run

@@ -20,12 +20,13 @@ namespace fs = std::filesystem;
 inline const std::string Prefix = "MZ" + std::string(500, '\0');   // where the extractor's code would be
 
 // The extractor as the simulated PC takes it: no memory outside its segment, file writes on C: only,
-// its work area (under DOS over its entry and what lies behind its image) uncleared.
+// its work area and the read buffer over it (under DOS over its entry and what lies behind its
+// image) uncleared.
 inline sim::Guest Extractor() {
     sim::Guest guest;
     guest.mayWrite = [](const sim::FileWrite& w) { return w.path.rfind("C:\\", 0) == 0; };
     guest.programEnd = 0xF000;
-    guest.uncleared = {{serviceArea, ServiceAreaSize}};
+    guest.uncleared = {sim::OverWorkArea()};
     return guest;
 }
 

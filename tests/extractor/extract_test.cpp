@@ -479,8 +479,7 @@ TEST_F(ExtractTest, EachFailureNamesItsFileAndReasonWaitsForAKeyAndEndsWithItsCo
         fs::remove_all(this->c.path());
         fs::create_directory(this->c.path());
         sim::NextRun().fault = c.fault;
-        sim::NextRun().devices.push_back("EMMXXXX0");   // drivers the simulated PC has loaded
-        sim::NextRun().devices.push_back("MSCD001");
+        sim::NextRun().drivers = {"EMMXXXX0", "MSCD001"};   // drivers the simulated PC has loaded
         EXPECT_EQ(Extract(ZipArchive(Prefix, c.entries)), c.exit) << sim::Output();
         EXPECT_NE(sim::Output().find(c.message), std::string::npos) << sim::Output();
         EXPECT_NE(sim::Output().find("Press any key to continue."), std::string::npos);

@@ -101,7 +101,7 @@ TEST_F(FileTest, AttributesAndDeleteByName) {
 // DOS's own devices and an installed driver's, in any directory and with any extension; files,
 // directories and names that do not open are none.
 TEST_F(FileTest, DevicesAreWhatDosSaysTheyAre) {
-    sim::NextRun().devices.push_back("EMMXXXX0");
+    sim::NextRun().drivers.push_back("EMMXXXX0");
     drive.Write("FILE.TXT", "f");
     drive.Write("DIR/F", "");
     struct Case { const char* name; bool device; } cases[] = {

@@ -111,7 +111,7 @@ TEST_P(TypedPathTest, NothingLostAndNoFailureCompleted) {
         a.Write("QXPACKS.EXE", "archive");
         drive.Write("COMMAND.COM", "interpreter");
         drive.Write("EXIST", UserData);
-        sim::NextRun().devices.insert(sim::NextRun().devices.end(), {"EMMXXXX0", "MSCD001"});
+        sim::NextRun().drivers = {"EMMXXXX0", "MSCD001"};
         sim::NextRun().programs["A:\\QXPACKS.EXE"] = [](const std::string&) { std::ofstream(sim::HostPath("QX.DAT")) << "product"; };
         std::vector<std::string> fields = {"Done.", "1", "", "Y", copies ? "" : "QXPACKS.EXE", "", "", "31", "14", ""};
         harness::LoadProgramImage(harness::ConfiguredImage(fields));

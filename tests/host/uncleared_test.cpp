@@ -29,7 +29,9 @@ TEST_F(UnclearedTest, EveryRunStartsOverThePattern) {
         SCOPED_TRACE(run);
         EXPECT_TRUE(Patterned(ProgramTextSpace.bytes, ProgramTextSpace.size));
         EXPECT_TRUE(Patterned(serviceArea, ServiceAreaSize));
-        std::fill(serviceArea, serviceArea + ServiceAreaSize, 0);
+        const sim::HostArea over = sim::OverWorkArea();   // and what a program lays over the area
+        EXPECT_TRUE(Patterned(over.bytes, uint16_t(over.size)));
+        std::fill(over.bytes, over.bytes + over.size, 0);
         Text held("left by the run");
         ReleaseText(held);
         sim::Reset();
