@@ -46,43 +46,47 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, DL the token; CX is 0 behind
-; every copy.
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance,
+; DL the bits left of the last bit byte above a marker bit.
+%macro  bit 0                           ; CF = the stream's next bit
+        add     dl, dl
+        jnz     %%have
+        mov     dl, [si]                ; the marker gone: the next bit byte, the marker below it
+        inc     si
+        adc     dl, dl
+%%have:
+%endmacro
+
 unpack: mov     ds, bx
         mov     es, bx
         mov     si, [cs:stream_at]
         xor     di, di
-        xor     cx, cx
-token:  lodsb                           ; MMMM O LLL
-        mov     dl, al
-        and     ax, 7
-        xchg    ax, cx                  ; the literal count
-        cmp     cl, 7
-        jne     .literals
-        call    extend
-.literals:
+        mov     bp, 1                   ; a match at the last distance before any: the byte before
+        mov     dl, 80h                 ; only the marker: the first bit reads a byte
+matched:
+        bit
+        jc      new
+        call    count                   ; literals
         rep     movsb
-        test    dl, 8
-        jnz     .far
-        mov     ah, 0FFh                ; the distance as one byte, 256 - b
+        bit
+        jc      new
+        call    count                   ; a match at the last distance
+        jmp     copy
+new:    call    count                   ; the distance's high byte plus 1, then its low byte
+        dec     cx
+        mov     ch, cl
         lodsb
-.distance:
-        add     ax, di
-        xchg    ax, bx                  ; where the match starts
-        mov     cl, 4
-        shr     dl, cl
-        mov     cl, dl                  ; the match length less 3
-        cmp     cl, 15
-        jne     .match
-        call    extend
-.match: add     cx, 3
-        xchg    bx, si
+        mov     cl, al
+        jcxz    done                    ; the distance 0: the end
+        mov     bp, cx
+        call    count                   ; the length less 1
+        inc     cx
+copy:   push    si
+        mov     si, di
+        sub     si, bp
         rep     movsb
-        mov     si, bx
-        jmp     token
-.far:   lodsw                           ; the distance negated
-        test    ax, ax
-        jnz     .distance               ; 0: the end
+        pop     si
+        jmp     matched
 done:   mov     ax, ds                  ; the load segment
         pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
@@ -91,13 +95,12 @@ done:   mov     ax, ds                  ; the load segment
         push    word [cs:entry]
         retf
 
-; CX a count field at its largest: CX becomes the count the bytes behind it give.
-extend: xor     ax, ax
-        lodsb
-        cmp     al, 255
-        je      .word
-        add     cx, ax
-        ret
-.word:  lodsw
-        xchg    ax, cx
-        ret
+; CX = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it.
+count:  mov     cx, 1
+        bit
+        jc      .done
+.more:  bit
+        adc     cx, cx
+        bit
+        jnc     .more
+.done:  ret
