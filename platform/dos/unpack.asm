@@ -22,23 +22,23 @@ entry:          dw 0    ; the program's entry
 
 start:  cld
         push    ds                      ; the PSP, for the program
-        mov     ax, cs
-        mov     bx, ax                  ; the load segment
+        mov     ax, cs                  ; the load segment
         mov     ds, ax
         mov     es, ax
         mov     si, [head_bytes]        ; the block to its place, which lies behind the module
+        mov     dx, si
         mov     di, [block_to]
         mov     cx, [block_bytes]
         rep     movsb
+        mov     bp, si                  ; the tail's start
         add     ax, [copy_seg]          ; the copy lies behind the image: the output cannot reach it
         mov     es, ax
         xor     si, si                  ; the stub and the head, in words
         xor     di, di
         mov     cx, [head_words]
         rep     movsw
-        mov     si, [head_bytes]        ; the tail, closing the block's gap
-        add     si, [block_bytes]
-        mov     di, [head_bytes]
+        mov     si, bp                  ; the tail, closing the block's gap
+        mov     di, dx
         mov     cx, [tail_words]
         rep     movsw
         push    es
@@ -57,9 +57,9 @@ start:  cld
 %%have:
 %endmacro
 
-unpack: mov     ds, bx
-        mov     es, bx
-        mov     si, [cs:stream_at]
+unpack: push    ds
+        pop     es
+        mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
         mov     bp, 1                   ; a match at the last distance before any: the byte before
         mov     dl, 80h                 ; only the marker: the first bit reads a byte

@@ -1,7 +1,7 @@
 """test_unpack.py: the unpacking stub (platform/dos/unpack.asm) restores a synthetic program made to
-use each form of its stream: literal runs and a match long enough for the word behind a 255, and
-distances in one byte and in a word. The program's entry (SELFDUMP) writes its image as the stub
-left it into a file, which must be the image byte for byte."""
+use each form of its stream: literals, matches at new distances below 256 and beyond, a match at
+the last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
+as the stub left it into a file, which must be the image byte for byte."""
 import os
 import random
 import re
@@ -15,7 +15,8 @@ import harness
 BUILD = os.path.dirname(harness.INSTALL_COM)
 DOS_PACK = os.environ.get("QX_DOS_PACK", "")
 UNPACK_STUB = os.environ.get("QX_UNPACK_STUB", "")
-FORMS = {"literal count in a word", "match length in a word", "distance in a byte", "distance in a word"}
+FORMS = {"literals", "a distance below 256", "a distance of 256 or more", "a match at the last distance",
+         "a count wider than a byte"}
 
 
 def config_block():
@@ -53,33 +54,46 @@ def stream_of(file):
 
 def forms(stream):
     """The forms of the fields a stream uses, read as the stub reads it."""
-    used, at = set(), 0
+    used, at, bits, left = set(), 0, 0, 0
 
-    def count(field, largest, form):
+    def byte():
         nonlocal at
-        if field < largest:
-            return field
         at += 1
-        if stream[at - 1] < 255:
-            return field + stream[at - 1]
-        used.add(form)
-        at += 2
-        return struct.unpack_from("<H", stream, at - 2)[0]
+        return stream[at - 1]
 
+    def bit():
+        nonlocal bits, left
+        if left == 0:
+            bits, left = byte(), 8
+        left -= 1
+        return bits >> left & 1
+
+    def count():
+        value = 1
+        while not bit():
+            value = value << 1 | bit()
+        if value > 255:
+            used.add("a count wider than a byte")
+        return value
+
+    literals = False
     while True:
-        token = stream[at]
-        at += 1
-        literals = count(token & 7, 7, "literal count in a word")
-        at += literals
-        if token & 8:
-            at += 2
-            if struct.unpack_from("<H", stream, at - 2)[0] == 0:
-                return used
-            used.add("distance in a word")
+        if not bit():
+            if not literals:
+                used.add("literals")
+                run = count()   # its bits may take a byte before the run's
+                at += run
+                literals = True
+                continue
+            used.add("a match at the last distance")
+            count()
         else:
-            at += 1
-            used.add("distance in a byte")
-        count(token >> 4, 15, "match length in a word")
+            distance = (count() - 1) << 8 | byte()
+            if distance == 0:
+                return used
+            used.add("a distance below 256" if distance < 256 else "a distance of 256 or more")
+            count()
+        literals = False
 
 
 class Unpack(unittest.TestCase):
@@ -87,7 +101,8 @@ class Unpack(unittest.TestCase):
         rng = random.Random(21)
         noise = lambda n: bytes(rng.randrange(256) for _ in range(n))
         a, b, c = noise(1000), noise(1200), noise(2000)
-        image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + a
+        changed = a[:500] + bytes([a[500] ^ 1]) + a[501:]   # a match, a literal, the same distance again
+        image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + changed
                           + config_block())
         struct.pack_into("<H", image, 2, len(image))    # what SELFDUMP writes
         image = bytes(image)

@@ -24,7 +24,7 @@ constexpr size_t MaxLooks = 1024;
 // always taken whole.
 constexpr size_t LengthsTried = 64;
 // Ways into a position kept, each with its own last distance and state.
-constexpr size_t Ways = 32;
+constexpr size_t Ways = 64;
 constexpr size_t None = std::numeric_limits<size_t>::max();
 
 size_t GammaBits(size_t value) {
@@ -60,6 +60,7 @@ size_t Cheapest(const Way* ways) {
 
 // The ways into one position, cheapest first, at most one for each state and distance.
 void Offer(Way* ways, const Way& way) {
+    if (ways[Ways - 1].cost <= way.cost) return;   // as dear as the dearest kept: most offers
     size_t at = 0;
     while (at < Ways && ways[at].cost <= way.cost) {
         if (ways[at].distance == way.distance && ways[at].literal == way.literal) return;   // as cheap already
