@@ -46,7 +46,8 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance,
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
+; (the stream repeats none before its first match),
 ; DL the bits left of the last bit byte above a marker bit.
 %macro  bit 0                           ; CF = the stream's next bit
         add     dl, dl
@@ -61,7 +62,6 @@ unpack: push    ds
         pop     es
         mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
-        mov     bp, 1                   ; a match at the last distance before any: the byte before
         mov     dl, 80h                 ; only the marker: the first bit reads a byte
 matched:
         bit

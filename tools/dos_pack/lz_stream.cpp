@@ -16,7 +16,7 @@ namespace dos_pack {
 namespace {
 
 // An image of at most MaxCount bytes keeps every count and distance within 16 bits.
-constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, FirstDistance = 1, ByteBits = 8;
+constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8;
 // Earlier places looked at for each match: all of them in a program's image; the bound keeps
 // long runs of one byte from taking quadratic time.
 constexpr size_t MaxLooks = 1024;
@@ -26,6 +26,8 @@ constexpr size_t LengthsTried = 64;
 // Ways into a position kept, each with its own last distance and state.
 constexpr size_t Ways = 64;
 constexpr size_t None = std::numeric_limits<size_t>::max();
+// The last distance before any match: none, farther back than any output reaches.
+constexpr size_t NoDistance = None;
 
 size_t GammaBits(size_t value) {
     size_t bits = 1;
@@ -110,7 +112,7 @@ std::string LzPack(const std::string& bytes) {
         return length;
     };
     std::vector<Way> ways((n + 1) * Ways);
-    ways[0] = {0, FirstDistance, 0, 0, false};
+    ways[0] = {0, NoDistance, 0, 0, false};
     for (size_t p = 0; p < n; ++p) {
         Way* here = &ways[p * Ways];
         for (size_t slot = 0; slot < Ways && here[slot].cost != None; ++slot) {
@@ -146,7 +148,7 @@ std::string LzPack(const std::string& bytes) {
     for (size_t at = n * Ways + Cheapest(&ways[n * Ways]); at >= Ways; at = ways[at].from) steps.push_back(&ways[at]);
     BitWriter out;
     bool literals = false;
-    size_t last = FirstDistance, p = 0;
+    size_t last = NoDistance, p = 0;
     for (auto s = steps.rbegin(); s != steps.rend();) {
         if ((*s)->literal) {
             size_t run = 0;
@@ -199,7 +201,7 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
         }
     };
     std::string out;
-    size_t last = FirstDistance;
+    size_t last = NoDistance;
     for (bool literals = false;;) {
         size_t flag = 0, count = 0, length = 0;
         if (!bit(flag)) return std::nullopt;

@@ -8,7 +8,7 @@
 //
 // The stream starts as behind a match. Behind a match, a bit: 0: literals, a count and that many
 // bytes; 1: a match at a new distance. Behind literals, a bit: 0: a match at the last match's
-// distance (1 before any), its length a count; 1: a match at a new distance.
+// distance (none before the first match), its length a count; 1: a match at a new distance.
 // A new distance: a count that is its high byte plus 1, then its low byte; the distance 0 is the
 // stream's end; else the match's length less 1, a count.
 #pragma once
