@@ -46,7 +46,7 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance negated
 ; (the stream repeats none before its first match),
 ; DL the bits left of the last bit byte above a marker bit.
 %macro  bit 0                           ; CF = the stream's next bit
@@ -72,18 +72,17 @@ matched:
         jc      new
         call    count                   ; a match at the last distance
         jmp     copy
-new:    call    count                   ; the distance's high byte plus 1, then its low byte
-        dec     cx
+new:    call    count                   ; the distance negated: its high byte, negated, then its low byte
+        neg     cx
         mov     ch, cl
         lodsb
         mov     cl, al
-        jcxz    done                    ; the distance 0: the end
+        jcxz    done                    ; 0: the end
         mov     bp, cx
         call    count                   ; the length less 1
         inc     cx
 copy:   push    si
-        mov     si, di
-        sub     si, bp
+        lea     si, [bp+di]
         rep     movsb
         pop     si
         jmp     matched

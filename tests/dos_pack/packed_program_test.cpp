@@ -64,17 +64,17 @@ std::vector<LzCase> LzCases() {
     std::mt19937 random(17);
     for (int i = 0; i < 100; ++i) pairs += pool.substr(random() % 255, 2);
     return {
-        {"nothing", "", 2},
-        {"one byte", "x", 3},
-        {"a match at the end", "abcabc", 7},
-        {"matches of the shortest length, two bytes each from anywhere in 256", pool + pairs, 256 + 100 * 11 / 8 + 10},
-        {"one byte repeated, in one match with a count of 16 bits", std::string(60000, '\0'), 9},
+        {"nothing", "", 4},   // the end: 18 bits and a byte
+        {"one byte", "x", 5},
+        {"a match at the end", "abcabc", 9},
+        {"matches of the shortest length, two bytes each from anywhere in 256", pool + pairs, 256 + 100 * 11 / 8 + 12},
+        {"one byte repeated, in one match with a count of 16 bits", std::string(60000, '\0'), 10},
         {"literal runs either side of a count's widths, 255, 256, 511 and 512 bytes",
          Random(255, 4) + "abcabc" + Random(256, 5) + "abcabc" + Random(511, 6) + "abcabc" + Random(512, 7), 1560},
-        {"incompressible, one run", Random(20000, 8), 20006},
-        {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 6},
+        {"incompressible, one run", Random(20000, 8), 20008},
+        {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 8},
         {"a distance of 255 with its high byte 0, 256 with 1", near + Random(55, 9) + near + Random(56, 10) + near, 325},
-        {"a match from the segment's far end", far + Random(64900, 11) + far, 65212},
+        {"a match from the segment's far end", far + Random(64900, 11) + far, 65214},
         {"matches at the last distance between changed bytes", again + Random(100, 14) + changed, 570},
         {"code-like", CodeLike(17000, 12), 4000},
         {"the installer's image", image, image.size() * 2 / 3},
@@ -135,9 +135,9 @@ public:
     Fields& Literals(const std::string& bytes) { return Bits("0").Count(bytes.size()).Bytes(bytes); }
     Fields& Repeat(size_t length) { return Bits("0").Count(length); }
     Fields& Match(size_t distance, size_t length) {
-        return Bits("1").Count((distance >> 8) + 1).Bytes(std::string(1, char(distance & 0xFF))).Count(length - 1);
+        return Bits("1").Count(((distance - 1) >> 8) + 1).Bytes(std::string(1, char(-distance & 0xFF))).Count(length - 1);
     }
-    std::string End() { return Bits("1").Count(1).Bytes(std::string(1, '\0')).out_; }
+    std::string End() { return Bits("1").Count(0x100).Bytes(std::string(1, '\0')).out_; }
 
 private:
     std::string out_;
@@ -159,9 +159,8 @@ TEST(LzStream, ReadsEachFieldAsTheStubDoesAndRefusesWhatItCannotRead) {
         {"a count of 16 bits", Fields().Literals(big.substr(1)).End(), 0xFFFF, big.substr(1)},
         {"a match at the last distance before any match", Fields().Literals("ab").Repeat(1).End(), 3, std::nullopt},
         {"a distance before the output's start", Fields().Literals("ab").Match(3, 2).End(), 4, std::nullopt},
-        {"a distance's high byte past 8 bits, which the stub would take as 0",
-         Fields().Literals(big.substr(1)).Match(1, 4).Bits("1").Count(0x101).Bytes(std::string(1, '\x02')).Count(1).End(),
-         0x10005, std::nullopt},
+        {"a distance's high part past 8 bits, which the stub would take as the distance 254",
+         Fields().Literals(before).Bits("1").Count(0x101).Bytes(std::string(1, '\x02')).Count(1).End(), 302, std::nullopt},
         {"a count past 16 bits", Fields().Literals(big).End(), big.size(), std::nullopt},
         {"a match's length past 16 bits", Fields().Literals("x").Match(1, 0x10000).End(), 0x10001, std::nullopt},
         {"literals past the size", Fields().Literals("abc").End(), 2, std::nullopt},

@@ -1,5 +1,5 @@
 """test_unpack.py: the unpacking stub (platform/dos/unpack.asm) restores a synthetic program made to
-use each form of its stream: literals, matches at new distances below 256 and beyond, a match at
+use each form of its stream: literals, matches at new distances up to 256 and beyond, a match at
 the last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
 as the stub left it into a file, which must be the image byte for byte."""
 import os
@@ -15,7 +15,7 @@ import harness
 BUILD = os.path.dirname(harness.INSTALL_COM)
 DOS_PACK = os.environ.get("QX_DOS_PACK", "")
 UNPACK_STUB = os.environ.get("QX_UNPACK_STUB", "")
-FORMS = {"literals", "a distance below 256", "a distance of 256 or more", "a match at the last distance",
+FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "a match at the last distance",
          "a count wider than a byte"}
 
 
@@ -88,10 +88,11 @@ def forms(stream):
             used.add("a match at the last distance")
             count()
         else:
-            distance = (count() - 1) << 8 | byte()
-            if distance == 0:
+            word = (-count() & 0xFF) << 8 | byte()   # the distance negated
+            if word == 0:
                 return used
-            used.add("a distance below 256" if distance < 256 else "a distance of 256 or more")
+            distance = 0x10000 - word
+            used.add("a distance of 256 at most" if distance <= 256 else "a distance beyond 256")
             count()
         literals = False
 

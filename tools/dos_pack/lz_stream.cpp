@@ -16,7 +16,7 @@ namespace dos_pack {
 namespace {
 
 // An image of at most MaxCount bytes keeps every count and distance within 16 bits.
-constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8;
+constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, Words = 0x10000;
 // Earlier places looked at for each match: all of them in a program's image; the bound keeps
 // long runs of one byte from taking quadratic time.
 constexpr size_t MaxLooks = 1024;
@@ -34,7 +34,9 @@ size_t GammaBits(size_t value) {
     while (value > 1) value >>= 1, bits += 2;
     return bits;
 }
-size_t DistanceBits(size_t distance) { return GammaBits((distance >> ByteBits) + 1) + ByteBits; }
+// A distance's fields: the count of its high part, then the low byte of the distance negated.
+size_t HighPart(size_t distance) { return ((distance - 1) >> ByteBits) + 1; }
+size_t DistanceBits(size_t distance) { return GammaBits(HighPart(distance)) + ByteBits; }
 // The lengths tried of a match: each up to LengthsTried, then its longest.
 size_t NextLength(size_t length, size_t longest) { return length < LengthsTried || length == longest ? length + 1 : longest; }
 
@@ -165,15 +167,15 @@ std::string LzPack(const std::string& bytes) {
             out.Gamma(length);
         } else {
             out.Bit(true);
-            out.Gamma((distance >> ByteBits) + 1);
-            out.Byte(uint8_t(distance));
+            out.Gamma(HighPart(distance));
+            out.Byte(uint8_t(Words - distance));
             out.Gamma(length - 1);
         }
         p += length, last = distance, literals = false;
         ++s;
     }
-    out.Bit(true);   // the end: a new distance of 0
-    out.Gamma(1);
+    out.Bit(true);   // the end: a new distance whose word is 0
+    out.Gamma(Words >> ByteBits);
     out.Byte(0);
     return out.Out();
 }
@@ -216,10 +218,10 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
         } else {
             size_t high = 0, low = 0;
             if (!gamma(high) || high > 0x100 || !byte(low)) return std::nullopt;
-            last = (high - 1) << ByteBits | low;
-            if (last == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
+            const size_t word = ((Words - high) & 0xFF) << ByteBits | low;   // as the stub makes it
+            if (word == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
             if (!gamma(length) || length == MaxCount) return std::nullopt;
-            ++length;
+            ++length, last = Words - word;
         }
         if (last > out.size() || out.size() + length > size) return std::nullopt;
         for (size_t from = out.size() - last, i = 0; i < length; ++i) out += out[from + i];

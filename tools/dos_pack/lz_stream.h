@@ -9,8 +9,9 @@
 // The stream starts as behind a match. Behind a match, a bit: 0: literals, a count and that many
 // bytes; 1: a match at a new distance. Behind literals, a bit: 0: a match at the last match's
 // distance (none before the first match), its length a count; 1: a match at a new distance.
-// A new distance: a count that is its high byte plus 1, then its low byte; the distance 0 is the
-// stream's end; else the match's length less 1, a count.
+// A new distance d, which the stub takes as the word -d: a count that is the high byte of d - 1
+// plus 1, then the low byte of -d; the word 0 (a count of 256, a byte 0) is the stream's end;
+// else the match's length less 1, a count.
 #pragma once
 #include <optional>
 #include <string>
