@@ -48,13 +48,12 @@ start:  cld
 
 ; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance negated
 ; (the stream repeats none before its first match),
-; DL the bits left of the last bit byte above a marker bit.
+; AL the bits left of the last bit byte above a marker bit.
 %macro  bit 0                           ; CF = the stream's next bit
-        add     dl, dl
+        add     al, al
         jnz     %%have
-        mov     dl, [si]                ; the marker gone: the next bit byte, the marker below it
-        inc     si
-        adc     dl, dl
+        lodsb                           ; the marker gone: the next bit byte, the marker below it
+        adc     al, al
 %%have:
 %endmacro
 
@@ -62,7 +61,7 @@ unpack: push    ds
         pop     es
         mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
-        mov     dl, 80h                 ; only the marker: the first bit reads a byte
+        mov     al, 80h                 ; only the marker: the first bit reads a byte
 matched:
         bit
         jc      new
@@ -75,8 +74,8 @@ matched:
 new:    call    count                   ; the distance negated: its high byte, negated, then its low byte
         neg     cx
         mov     ch, cl
-        lodsb
-        mov     cl, al
+        mov     cl, [si]
+        inc     si
         jcxz    done                    ; 0: the end
         mov     bp, cx
         call    count                   ; the length less 1
