@@ -21,6 +21,8 @@ stream_at:      dw 0    ; the copied stream's offset in the load segment
 entry:          dw 0    ; the program's entry
 
 start:  cld
+        push    cs                      ; the program's entry, for the last retf
+        push    word [cs:entry]
         push    ds                      ; the PSP, for the program
         mov     ax, cs                  ; the load segment
         mov     ds, ax
@@ -85,12 +87,9 @@ copy:   push    si
         rep     movsb
         pop     si
         jmp     matched
-done:   mov     ax, ds                  ; the load segment
-        pop     ds                      ; DS = ES = the PSP, as DOS left them
+done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
-        push    ax
-        push    word [cs:entry]
         retf
 
 ; CX = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it.
