@@ -16,18 +16,18 @@ namespace dos_pack {
 namespace {
 
 // An image of at most MaxCount bytes keeps every count and distance within 16 bits.
-constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, Words = 0x10000;
-// Earlier places looked at for each match: all of them in a program's image; the bound keeps
-// long runs of one byte from taking quadratic time.
+constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, WordWrap = 0x10000;
+// Earlier places looked at for each match: all of them but for the commonest pairs of bytes in a
+// program's image; the bound keeps long runs of one byte from taking quadratic time.
 constexpr size_t MaxLooks = 1024;
 // Lengths tried for each match beyond its longest: all the short ones; longer ones are all but
 // always taken whole.
 constexpr size_t LengthsTried = 64;
 // Ways into a position kept, each with its own last distance and state.
 constexpr size_t Ways = 64;
-constexpr size_t None = std::numeric_limits<size_t>::max();
+constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
 // The last distance before any match: none, farther back than any output reaches.
-constexpr size_t NoDistance = None;
+constexpr uint32_t NoDistance = None;
 
 size_t GammaBits(size_t value) {
     size_t bits = 1;
@@ -45,12 +45,15 @@ size_t NextLength(size_t length, size_t longest) { return length < LengthsTried 
 // ends, so that of two runs into one position the one that began cheaper stays, however long it
 // grows: the count of a run cut in two costs more than that of the whole.
 struct Way {
-    size_t cost = None;      // in bits, without the count of the literals it ends in
-    size_t distance = 0;     // the last match's
-    size_t length = 0;       // the step's: a match's length, or the literals' run up to here
-    size_t from = 0;         // the way the step starts from, as position * Ways + its slot
+    uint32_t cost = None;    // in bits, without the count of the literals it ends in
+    uint32_t distance = 0;   // the last match's
+    uint32_t length = 0;     // the step's: a match's length, or the literals' run up to here
+    uint32_t from = 0;       // the way the step starts from, as position * Ways + its slot
     bool literal = false;    // the step is a literal byte: the state behind literals
 
+    Way() = default;
+    Way(size_t cost, size_t distance, size_t length, size_t from, bool literal)
+        : cost(uint32_t(cost)), distance(uint32_t(distance)), length(uint32_t(length)), from(uint32_t(from)), literal(literal) {}
     size_t Ended() const { return cost + (literal ? GammaBits(length) : 0); }
 };
 
@@ -106,7 +109,7 @@ std::string LzPack(const std::string& bytes) {
     const size_t n = bytes.size();
     if (n > MaxCount) throw std::length_error("the stream's counts are 16-bit");
     // Earlier positions with the same two bytes, nearest first: a chain through `previous`.
-    std::vector<uint32_t> latest(0x10000, uint32_t(None)), previous(n);
+    std::vector<uint32_t> latest(0x10000, None), previous(n);
     auto pair = [&](size_t p) { return size_t(uint8_t(bytes[p])) | size_t(uint8_t(bytes[p + 1])) << 8; };
     auto matching = [&](size_t p, size_t distance) {
         size_t length = 0;
@@ -134,7 +137,7 @@ std::string LzPack(const std::string& bytes) {
         // length: a farther one may be the one a later match repeats.
         const size_t key = pair(p), cheapest = Cheapest(here), start = here[cheapest].Ended();
         size_t looked = 0;
-        for (size_t at = latest[key]; at != uint32_t(None) && looked++ < MaxLooks; at = previous[at]) {
+        for (size_t at = latest[key]; at != None && looked++ < MaxLooks; at = previous[at]) {
             const size_t distance = p - at, longest = matching(p, distance);
             const size_t base = start + 1 + DistanceBits(distance);
             for (size_t length = MinMatch; length <= longest; length = NextLength(length, longest))
@@ -168,14 +171,14 @@ std::string LzPack(const std::string& bytes) {
         } else {
             out.Bit(true);
             out.Gamma(HighPart(distance));
-            out.Byte(uint8_t(Words - distance));
+            out.Byte(uint8_t(WordWrap - distance));
             out.Gamma(length - 1);
         }
         p += length, last = distance, literals = false;
         ++s;
     }
     out.Bit(true);   // the end: a new distance whose word is 0
-    out.Gamma(Words >> ByteBits);
+    out.Gamma(WordWrap >> ByteBits);
     out.Byte(0);
     return out.Out();
 }
@@ -218,10 +221,10 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
         } else {
             size_t high = 0, low = 0;
             if (!gamma(high) || high > 0x100 || !byte(low)) return std::nullopt;
-            const size_t word = ((Words - high) & 0xFF) << ByteBits | low;   // as the stub makes it
+            const size_t word = ((WordWrap - high) & 0xFF) << ByteBits | low;   // as the stub makes it
             if (word == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
             if (!gamma(length) || length == MaxCount) return std::nullopt;
-            ++length, last = Words - word;
+            ++length, last = WordWrap - word;
         }
         if (last > out.size() || out.size() + length > size) return std::nullopt;
         for (size_t from = out.size() - last, i = 0; i < length; ++i) out += out[from + i];
