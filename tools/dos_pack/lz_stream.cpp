@@ -17,6 +17,8 @@ namespace {
 
 // An image of at most MaxCount bytes keeps every count and distance within 16 bits.
 constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, WordWrap = 0x10000;
+// A distance's high part is a count of 1 to 256, which the stub takes into a byte.
+constexpr size_t HighCounts = WordWrap >> ByteBits;
 // Earlier places looked at for each match: all of them but for the commonest pairs of bytes in a
 // program's image; the bound keeps long runs of one byte from taking quadratic time.
 constexpr size_t MaxLooks = 1024;
@@ -178,7 +180,7 @@ std::string LzPack(const std::string& bytes) {
         ++s;
     }
     out.Bit(true);   // the end: a new distance whose word is 0
-    out.Gamma(WordWrap >> ByteBits);
+    out.Gamma(HighCounts);
     out.Byte(0);
     return out.Out();
 }
@@ -191,8 +193,10 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
         return true;
     };
     auto bit = [&](size_t& value) {
-        if (left == 0 && !byte(bits)) return false;
-        left = left == 0 ? ByteBits : left;
+        if (left == 0) {
+            if (!byte(bits)) return false;
+            left = ByteBits;
+        }
         value = bits >> --left & 1;
         return true;
     };
@@ -220,7 +224,7 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
             if (!gamma(length)) return std::nullopt;
         } else {
             size_t high = 0, low = 0;
-            if (!gamma(high) || high > 0x100 || !byte(low)) return std::nullopt;
+            if (!gamma(high) || high > HighCounts || !byte(low)) return std::nullopt;
             const size_t word = ((WordWrap - high) & 0xFF) << ByteBits | low;   // as the stub makes it
             if (word == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
             if (!gamma(length) || length == MaxCount) return std::nullopt;
