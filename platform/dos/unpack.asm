@@ -48,9 +48,9 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance negated
-; (the stream repeats none before its first match),
-; AL the bits left of the last bit byte above a marker bit.
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
+; negated (the stream repeats none before its first match), AL the bits left of the last bit byte
+; above a marker bit.
 %macro  bit 0                           ; CF = the stream's next bit
         add     al, al
         jnz     %%have
