@@ -25,6 +25,9 @@ constexpr size_t MaxLooks = 1024;
 // Lengths tried for each match beyond its longest: all the short ones; longer ones are all but
 // always taken whole.
 constexpr size_t LengthsTried = 64;
+// A match this long is taken whole: the parse passes by the positions it covers, which in a long
+// run of one byte would each try it again.
+constexpr size_t LongMatch = 256;
 // Ways into a position kept, each with its own last distance and state.
 constexpr size_t Ways = 64;
 constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
@@ -113,6 +116,10 @@ std::string LzPack(const std::string& bytes) {
     // Earlier positions with the same two bytes, nearest first: a chain through `previous`.
     std::vector<uint32_t> latest(0x10000, None), previous(n);
     auto pair = [&](size_t p) { return size_t(uint8_t(bytes[p])) | size_t(uint8_t(bytes[p + 1])) << 8; };
+    auto chain = [&](size_t p) {
+        previous[p] = latest[pair(p)];
+        latest[pair(p)] = uint32_t(p);
+    };
     auto matching = [&](size_t p, size_t distance) {
         size_t length = 0;
         while (p + length < n && bytes[p + length] == bytes[p + length - distance]) ++length;
@@ -138,16 +145,19 @@ std::string LzPack(const std::string& bytes) {
         // leave do not depend on the way. Every distance is tried, not only the nearest of each
         // length: a farther one may be the one a later match repeats.
         const size_t key = pair(p), cheapest = Cheapest(here), start = here[cheapest].Ended();
-        size_t looked = 0;
+        size_t looked = 0, longestOfAll = 0;
         for (size_t at = latest[key]; at != None && looked++ < MaxLooks; at = previous[at]) {
             const size_t distance = p - at, longest = matching(p, distance);
+            longestOfAll = std::max(longestOfAll, longest);
             const size_t base = start + 1 + DistanceBits(distance);
             for (size_t length = MinMatch; length <= longest; length = NextLength(length, longest))
                 Offer(&ways[(p + length) * Ways], {base + GammaBits(length - 1), distance, length, p * Ways + cheapest, false});
             if (p + longest == n) break;   // none can be longer
         }
-        previous[p] = latest[key];
-        latest[key] = uint32_t(p);
+        chain(p);
+        if (longestOfAll < LongMatch) continue;
+        for (size_t covered = p + 1; covered < p + longestOfAll && covered + MinMatch <= n; ++covered) chain(covered);
+        p += longestOfAll - 1;
     }
 
     // Back from the cheapest way into the end, the steps in reverse; then written forward.
