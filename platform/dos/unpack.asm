@@ -9,6 +9,8 @@
         cpu     8086
         org     0
 
+FAR_DISTANCE    equ 2048            ; beyond it a match is of 3 bytes or more, as lz_stream.h has it
+
 ; Filled in by the packer (tools/dos_pack), in this order, behind the entry's offset.
         dw      start
 copy_seg:       dw 0    ; paragraphs from the load segment to the copy, behind the whole image
@@ -80,8 +82,9 @@ new:    call    count                   ; the distance negated: its high byte, n
         inc     si
         jcxz    done                    ; 0: the end
         mov     bp, cx
-        call    count                   ; the length less 1
-        inc     cx
+        call    count                   ; the length less 1, or less 2 beyond FAR_DISTANCE
+        cmp     bp, -FAR_DISTANCE       ; CF: beyond it
+        adc     cx, 1
 copy:   push    si
         lea     si, [bp+di]
         rep     movsb

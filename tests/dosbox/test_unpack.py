@@ -1,6 +1,7 @@
 """test_unpack.py: the unpacking stub (platform/dos/unpack.asm) restores a synthetic program made to
-use each form of its stream: literals, matches at new distances up to 256 and beyond, a match at
-the last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
+use each form of its stream: literals, matches at new distances up to 256 and beyond, at 2048, the
+farthest with matches of 2 bytes, and at 2049, the nearest with 3 at the least, a match at the
+last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
 as the stub left it into a file, which must be the image byte for byte."""
 import os
 import random
@@ -15,8 +16,8 @@ import harness
 BUILD = os.path.dirname(harness.INSTALL_COM)
 DOS_PACK = os.environ.get("QX_DOS_PACK", "")
 UNPACK_STUB = os.environ.get("QX_UNPACK_STUB", "")
-FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "a match at the last distance",
-         "a count wider than a byte"}
+FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "the distance 2048", "the distance 2049",
+         "a match at the last distance", "a count wider than a byte"}
 
 
 def config_block():
@@ -93,6 +94,8 @@ def forms(stream):
                 return used
             distance = 0x10000 - word
             used.add("a distance of 256 at most" if distance <= 256 else "a distance beyond 256")
+            if distance in (2048, 2049):
+                used.add("the distance %d" % distance)
             count()
         literals = False
 
@@ -103,8 +106,10 @@ class Unpack(unittest.TestCase):
         noise = lambda n: bytes(rng.randrange(256) for _ in range(n))
         a, b, c = noise(1000), noise(1200), noise(2000)
         changed = a[:500] + bytes([a[500] ^ 1]) + a[501:]   # a match, a literal, the same distance again
+        x, y = noise(20), noise(20)
+        edges = x + noise(2028) + x + y + noise(2029) + y   # x again at 2048, y at 2049
         image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + changed
-                          + config_block())
+                          + edges + config_block())
         struct.pack_into("<H", image, 2, len(image))    # what SELFDUMP writes
         image = bytes(image)
         file = packed(linked(image))

@@ -39,6 +39,10 @@ size_t GammaBits(size_t value) {
     while (value > 1) value >>= 1, bits += 2;
     return bits;
 }
+// Beyond this distance a match of two bytes costs more than its literals, and the shortest match
+// is one of three.
+constexpr size_t FarDistance = 2048;
+size_t ShortestMatch(size_t distance) { return distance > FarDistance ? MinMatch + 1 : MinMatch; }
 // A distance's fields: the count of its high part, then the low byte of the distance negated.
 size_t HighPart(size_t distance) { return ((distance - 1) >> ByteBits) + 1; }
 size_t DistanceBits(size_t distance) { return GammaBits(HighPart(distance)) + ByteBits; }
@@ -150,8 +154,10 @@ std::string LzPack(const std::string& bytes) {
             const size_t distance = p - at, longest = matching(p, distance);
             longestOfAll = std::max(longestOfAll, longest);
             const size_t base = start + 1 + DistanceBits(distance);
-            for (size_t length = MinMatch; length <= longest; length = NextLength(length, longest))
-                Offer(&ways[(p + length) * Ways], {base + GammaBits(length - 1), distance, length, p * Ways + cheapest, false});
+            const size_t shortest = ShortestMatch(distance);
+            for (size_t length = shortest; length <= longest; length = NextLength(length, longest))
+                Offer(&ways[(p + length) * Ways],
+                      {base + GammaBits(length - shortest + 1), distance, length, p * Ways + cheapest, false});
             if (p + longest == n) break;   // none can be longer
         }
         chain(p);
@@ -184,7 +190,7 @@ std::string LzPack(const std::string& bytes) {
             out.Bit(true);
             out.Gamma(HighPart(distance));
             out.Byte(uint8_t(WordWrap - distance));
-            out.Gamma(length - 1);
+            out.Gamma(length - ShortestMatch(distance) + 1);
         }
         p += length, last = distance, literals = false;
         ++s;
@@ -237,8 +243,10 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
             if (!gamma(high) || high > HighCounts || !byte(low)) return std::nullopt;
             const size_t word = ((WordWrap - high) & 0xFF) << ByteBits | low;   // as the stub makes it
             if (word == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
-            if (!gamma(length) || length == MaxCount) return std::nullopt;
-            ++length, last = WordWrap - word;
+            last = WordWrap - word;
+            if (!gamma(length)) return std::nullopt;
+            length += ShortestMatch(last) - 1;
+            if (length > MaxCount) return std::nullopt;
         }
         if (last > out.size() || out.size() + length > size) return std::nullopt;
         for (size_t from = out.size() - last, i = 0; i < length; ++i) out += out[from + i];

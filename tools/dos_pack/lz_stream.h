@@ -11,7 +11,7 @@
 // distance (none before the first match), its length a count; 1: a match at a new distance.
 // A new distance d, which the stub takes as the word -d: a count that is the high byte of d - 1
 // plus 1, then the low byte of -d; the word 0 (a count of 256, a byte 0) is the stream's end;
-// else the match's length less 1, a count.
+// else the match's length less 1, a count, or less 2 where d is beyond 2048.
 #pragma once
 #include <optional>
 #include <string>
@@ -23,9 +23,9 @@ namespace dos_pack {
 std::string LzPack(const std::string& bytes);
 
 // The `size` bytes `stream` unpacks to, read as the stub reads it; nothing when the stream ends
-// early or has bytes left over, a count does not fit 16 bits or a distance's high byte 8, a match
-// reaches before the output's start, literals or a match run past `size` bytes or the end comes
-// before them.
+// early or has bytes left over, a count or a match's length does not fit 16 bits or a distance's
+// high byte 8, a match reaches before the output's start, literals or a match run past `size`
+// bytes or the end comes before them.
 std::optional<std::string> LzUnpack(const std::string& stream, size_t size);
 
 }  // namespace dos_pack
