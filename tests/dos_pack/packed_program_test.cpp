@@ -73,7 +73,7 @@ std::vector<LzCase> LzCases() {
          Random(255, 4) + "abcabc" + Random(256, 5) + "abcabc" + Random(511, 6) + "abcabc" + Random(512, 7), 1560},
         {"incompressible, one run", Random(20000, 8), 20008},
         {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 8},
-        {"a distance of 255 with its high byte 0, 256 with 1", near + Random(55, 9) + near + Random(56, 10) + near, 325},
+        {"a distance of 256 with no high part, 257 with one", near + Random(56, 9) + near + Random(57, 10) + near, 328},
         {"a match from the segment's far end", far + Random(64900, 11) + far, 65214},
         {"matches at the last distance between changed bytes", again + Random(100, 14) + changed, 570},
         {"code-like", CodeLike(17000, 12), 4000},
