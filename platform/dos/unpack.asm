@@ -9,7 +9,7 @@
         cpu     8086
         org     0
 
-FAR_DISTANCE    equ 2048            ; beyond it a match is of 3 bytes or more, as lz_stream.h has it
+FAR_DISTANCE    equ 1792            ; beyond it a match is of 3 bytes or more, as lz_stream.h has it
 
 ; Filled in by the packer (tools/dos_pack), in this order, behind the entry's offset.
         dw      start

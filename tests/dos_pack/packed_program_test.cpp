@@ -136,7 +136,7 @@ public:
     Fields& Repeat(size_t length) { return Bits("0").Count(length); }
     Fields& Match(size_t distance, size_t length) {
         return Bits("1").Count(((distance - 1) >> 8) + 1).Bytes(std::string(1, char(-distance & 0xFF)))
-            .Count(length - (distance > 2048 ? 2 : 1));
+            .Count(length - (distance > 1792 ? 2 : 1));
     }
     std::string End() { return Bits("1").Count(0x100).Bytes(std::string(1, '\0')).out_; }
 
@@ -158,17 +158,17 @@ TEST(LzStream, ReadsEachFieldAsTheStubDoesAndRefusesWhatItCannotRead) {
         {"a distance with its high byte", Fields().Literals(before).Match(0x102, 2).End(), 302,
          before + before.substr(300 - 0x102, 2)},
         {"a count of 16 bits", Fields().Literals(big.substr(1)).End(), 0xFFFF, big.substr(1)},
-        {"the farthest distance with matches of 2 bytes", Fields().Literals(far).Match(2048, 2).End(), 2102,
-         far + far.substr(2100 - 2048, 2)},
+        {"the farthest distance with matches of 2 bytes", Fields().Literals(far).Match(1792, 2).End(), 2102,
+         far + far.substr(2100 - 1792, 2)},
         {"the nearest distance with matches of 3 bytes at the least, its length counted from 3",
-         Fields().Literals(far).Match(2049, 3).End(), 2103, far + far.substr(2100 - 2049, 3)},
+         Fields().Literals(far).Match(1793, 3).End(), 2103, far + far.substr(2100 - 1793, 3)},
         {"a match at the last distance before any match", Fields().Literals("ab").Repeat(1).End(), 3, std::nullopt},
         {"a distance before the output's start", Fields().Literals("ab").Match(3, 2).End(), 4, std::nullopt},
         {"a distance's high part past 8 bits, which the stub would take as the distance 254",
          Fields().Literals(before).Bits("1").Count(0x101).Bytes(std::string(1, '\x02')).Count(1).End(), 302, std::nullopt},
         {"a count past 16 bits", Fields().Literals(big).End(), big.size(), std::nullopt},
         {"a match's length past 16 bits", Fields().Literals("x").Match(1, 0x10000).End(), 0x10001, std::nullopt},
-        {"a far match's length past 16 bits", Fields().Literals(far).Match(2049, 0x10000).End(), 0x10000 + 2100,
+        {"a far match's length past 16 bits", Fields().Literals(far).Match(1793, 0x10000).End(), 0x10000 + 2100,
          std::nullopt},
         {"literals past the size", Fields().Literals("abc").End(), 2, std::nullopt},
         {"a match past the size", Fields().Literals("ab").Match(2, 4).End(), 5, std::nullopt},

@@ -1,6 +1,6 @@
 """test_unpack.py: the unpacking stub (platform/dos/unpack.asm) restores a synthetic program made to
-use each form of its stream: literals, matches at new distances up to 256 and beyond, at 2048, the
-farthest with matches of 2 bytes, and at 2049, the nearest with 3 at the least, a match at the
+use each form of its stream: literals, matches at new distances up to 256 and beyond, at 1792, the
+farthest with matches of 2 bytes, and at 1793, the nearest with 3 at the least, a match at the
 last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
 as the stub left it into a file, which must be the image byte for byte."""
 import os
@@ -16,7 +16,7 @@ import harness
 BUILD = os.path.dirname(harness.INSTALL_COM)
 DOS_PACK = os.environ.get("QX_DOS_PACK", "")
 UNPACK_STUB = os.environ.get("QX_UNPACK_STUB", "")
-FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "the distance 2048", "the distance 2049",
+FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "the distance 1792", "the distance 1793",
          "a match at the last distance", "a count wider than a byte"}
 
 
@@ -94,7 +94,7 @@ def forms(stream):
                 return used
             distance = 0x10000 - word
             used.add("a distance of 256 at most" if distance <= 256 else "a distance beyond 256")
-            if distance in (2048, 2049):
+            if distance in (1792, 1793):
                 used.add("the distance %d" % distance)
             count()
         literals = False
@@ -107,7 +107,7 @@ class Unpack(unittest.TestCase):
         a, b, c = noise(1000), noise(1200), noise(2000)
         changed = a[:500] + bytes([a[500] ^ 1]) + a[501:]   # a match, a literal, the same distance again
         x, y = noise(20), noise(20)
-        edges = x + noise(2028) + x + y + noise(2029) + y   # x again at 2048, y at 2049
+        edges = x + noise(1772) + x + y + noise(1773) + y   # x again at 1792, y at 1793
         image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + changed
                           + edges + config_block())
         struct.pack_into("<H", image, 2, len(image))    # what SELFDUMP writes

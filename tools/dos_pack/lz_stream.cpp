@@ -39,9 +39,9 @@ size_t GammaBits(size_t value) {
     while (value > 1) value >>= 1, bits += 2;
     return bits;
 }
-// Beyond this distance a match of two bytes costs more than its literals, and the shortest match
-// is one of three.
-constexpr size_t FarDistance = 2048;
+// Beyond this distance, whose high part takes 7 bits, a match of two bytes takes 17, more than its
+// bytes as literals: there the shortest match is one of three.
+constexpr size_t FarDistance = 1792;
 size_t ShortestMatch(size_t distance) { return distance > FarDistance ? MinMatch + 1 : MinMatch; }
 // A distance's fields: the count of its high part, then the low byte of the distance negated.
 size_t HighPart(size_t distance) { return ((distance - 1) >> ByteBits) + 1; }

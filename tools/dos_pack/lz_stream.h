@@ -11,7 +11,7 @@
 // distance (none before the first match), its length a count; 1: a match at a new distance.
 // A new distance d, which the stub takes as the word -d: a count that is the high byte of d - 1
 // plus 1, then the low byte of -d; the word 0 (a count of 256, a byte 0) is the stream's end;
-// else the match's length less 1, a count, or less 2 where d is beyond 2048.
+// else the match's length less 1, a count, or less 2 where d is beyond 1792.
 #pragma once
 #include <optional>
 #include <string>
