@@ -9,6 +9,8 @@
         cpu     8086
         org     0
 
+FAR_DISTANCE    equ 1792            ; beyond it a match is of 3 bytes or more, as lz_stream.h has it
+
 ; Filled in by the packer (tools/dos_pack), in this order, behind the entry's offset.
         dw      start
 copy_seg:       dw 0    ; paragraphs from the load segment to the copy, behind the whole image
@@ -21,24 +23,26 @@ stream_at:      dw 0    ; the copied stream's offset in the load segment
 entry:          dw 0    ; the program's entry
 
 start:  cld
+        push    cs                      ; the program's entry, for the last retf
+        push    word [cs:entry]
         push    ds                      ; the PSP, for the program
-        mov     ax, cs
-        mov     bx, ax                  ; the load segment
+        mov     ax, cs                  ; the load segment
         mov     ds, ax
         mov     es, ax
         mov     si, [head_bytes]        ; the block to its place, which lies behind the module
+        mov     dx, si
         mov     di, [block_to]
         mov     cx, [block_bytes]
         rep     movsb
+        mov     bp, si                  ; the tail's start
         add     ax, [copy_seg]          ; the copy lies behind the image: the output cannot reach it
         mov     es, ax
         xor     si, si                  ; the stub and the head, in words
         xor     di, di
         mov     cx, [head_words]
         rep     movsw
-        mov     si, [head_bytes]        ; the tail, closing the block's gap
-        add     si, [block_bytes]
-        mov     di, [head_bytes]
+        mov     si, bp                  ; the tail, closing the block's gap
+        mov     di, dx
         mov     cx, [tail_words]
         rep     movsw
         push    es
@@ -46,58 +50,57 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, DL the token; CX is 0 behind
-; every copy.
-unpack: mov     ds, bx
-        mov     es, bx
-        mov     si, [cs:stream_at]
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
+; negated (the stream repeats none before its first match), AL the bits left of the last bit byte
+; above a marker bit.
+%macro  bit 0                           ; CF = the stream's next bit
+        add     al, al
+        jnz     %%have
+        lodsb                           ; the marker gone: the next bit byte, the marker below it
+        adc     al, al
+%%have:
+%endmacro
+
+unpack: push    ds
+        pop     es
+        mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
-        xor     cx, cx
-token:  lodsb                           ; MMMM O LLL
-        mov     dl, al
-        and     ax, 7
-        xchg    ax, cx                  ; the literal count
-        cmp     cl, 7
-        jne     .literals
-        call    extend
-.literals:
+        mov     al, 80h                 ; only the marker: the first bit reads a byte
+matched:
+        bit
+        jc      new
+        call    count                   ; literals
         rep     movsb
-        test    dl, 8
-        jnz     .far
-        mov     ah, 0FFh                ; the distance as one byte, 256 - b
-        lodsb
-.distance:
-        add     ax, di
-        xchg    ax, bx                  ; where the match starts
-        mov     cl, 4
-        shr     dl, cl
-        mov     cl, dl                  ; the match length less 3
-        cmp     cl, 15
-        jne     .match
-        call    extend
-.match: add     cx, 3
-        xchg    bx, si
+        bit
+        jc      new
+        call    count                   ; a match at the last distance
+        jmp     copy
+new:    call    count                   ; the distance negated: its high byte, negated, then its low byte
+        neg     cx
+        mov     ch, cl
+        mov     cl, [si]
+        inc     si
+        jcxz    done                    ; 0: the end
+        mov     bp, cx
+        call    count                   ; the length less 1, or less 2 beyond FAR_DISTANCE
+        cmp     bp, -FAR_DISTANCE       ; CF: beyond it
+        adc     cx, 1
+copy:   push    si
+        lea     si, [bp+di]
         rep     movsb
-        mov     si, bx
-        jmp     token
-.far:   lodsw                           ; the distance negated
-        test    ax, ax
-        jnz     .distance               ; 0: the end
-done:   mov     ax, ds                  ; the load segment
-        pop     ds                      ; DS = ES = the PSP, as DOS left them
+        pop     si
+        jmp     matched
+done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
-        push    ax
-        push    word [cs:entry]
         retf
 
-; CX a count field at its largest: CX becomes the count the bytes behind it give.
-extend: xor     ax, ax
-        lodsb
-        cmp     al, 255
-        je      .word
-        add     cx, ax
-        ret
-.word:  lodsw
-        xchg    ax, cx
-        ret
+; CX = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it.
+count:  mov     cx, 1
+        bit
+        jc      .done
+.more:  bit
+        adc     cx, cx
+        bit
+        jnc     .more
+.done:  ret

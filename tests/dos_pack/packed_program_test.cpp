@@ -1,6 +1,7 @@
 // packed_program_test.cpp: the packed program's stream read back as the stub reads it, over inputs
-// that reach each of its fields and their edges, and the packed file's layout: its header, the stub's words, the
-// configuration block where the window begins, and what the packer refuses.
+// that reach each of its fields and their edges and over the installer's image, streams written
+// field by field that the reader must read or refuse, and the packed file's layout: its header, the
+// stub's words, the configuration block where the window begins, and what the packer refuses.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -36,6 +37,17 @@ std::string CodeLike(size_t size, unsigned seed) {
 
 uint16_t WordAt(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The installer's linked image, without its MZ header and its configuration block, as it is packed.
+std::string InstallerImage() {
+    const std::string linked = ReadAll(LINKED_INSTALL_PATH);
+    return linked.size() < 32 + ConfigFileTail ? "" : linked.substr(32, linked.size() - 32 - ConfigFileTail);
+}
+
 struct LzCase {
     const char* name;
     std::string bytes;
@@ -44,21 +56,28 @@ struct LzCase {
 void PrintTo(const LzCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<LzCase> LzCases() {
-    const std::string far = Random(300, 1), near = Random(200, 2);
+    const std::string far = Random(300, 1), near = Random(200, 2), again = Random(400, 13);
+    std::string changed = again;   // a byte in every 20 changed: between them, matches at one distance
+    for (size_t i = 10; i < changed.size(); i += 20) changed[i] = char(changed[i] ^ 1);
+    const std::string image = InstallerImage(), pool = Random(256, 3);
+    std::string pairs;   // each a match of 11 bits, where its two bytes take 16 as literals
+    std::mt19937 random(17);
+    for (int i = 0; i < 100; ++i) pairs += pool.substr(random() % 255, 2);
     return {
-        {"nothing", "", 3},
-        {"one byte", "x", 4},
-        {"a match at the end", "abcabc", 8},
-        {"a match of the shortest length", near + "xyz" + Random(100, 3) + "xyz", 320},
-        {"one byte repeated, in one match with the word for its length", std::string(60000, '\0'), 9},
-        {"a match of 17 bytes, the last in the token", "x" + std::string(18, 'y'), 7},
-        {"a match of 18 bytes, the first with a length byte", "x" + std::string(19, 'y'), 8},
-        {"literal runs of 6, 7, 261 and 262 bytes",
-         Random(6, 4) + "abcabc" + Random(7, 5) + "abcabc" + Random(261, 6) + "abcabc" + Random(262, 7), 572},
-        {"incompressible, a run with the word for its count", Random(20000, 8), 20006},
-        {"a distance of 256 in one byte, 257 in two", near + Random(56, 9) + near + Random(57, 10) + near, 522},
-        {"a match from the segment's far end", far + Random(64900, 11) + far, 65220},
-        {"code-like", CodeLike(17000, 12), 17000},
+        {"nothing", "", 4},   // the end: 18 bits and a byte
+        {"one byte", "x", 5},
+        {"a match at the end", "abcabc", 9},
+        {"matches of the shortest length, two bytes each from anywhere in 256", pool + pairs, 256 + 100 * 11 / 8 + 12},
+        {"one byte repeated, in one match with a count of 16 bits", std::string(60000, '\0'), 10},
+        {"literal runs either side of a count's widths, 255, 256, 511 and 512 bytes",
+         Random(255, 4) + "abcabc" + Random(256, 5) + "abcabc" + Random(511, 6) + "abcabc" + Random(512, 7), 1560},
+        {"incompressible, one run", Random(20000, 8), 20008},
+        {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 8},
+        {"a distance of 256 with no high part, 257 with one", near + Random(56, 9) + near + Random(57, 10) + near, 328},
+        {"a match from the segment's far end", far + Random(64900, 11) + far, 65214},
+        {"matches at the last distance between changed bytes", again + Random(100, 14) + changed, 570},
+        {"code-like", CodeLike(17000, 12), 4000},
+        {"the installer's image", image, image.size() * 2 / 3},
     };
 }
 
@@ -70,10 +89,11 @@ TEST_P(LzStream, UnpacksToWhatWasPacked) {
     std::string stream = LzPack(c.bytes);
     EXPECT_LE(stream.size(), c.most);
     EXPECT_EQ(LzUnpack(stream, c.bytes.size()), c.bytes);
-    if (c.bytes.empty()) return;
-    EXPECT_EQ(LzUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its size";
+    EXPECT_EQ(LzUnpack(stream, c.bytes.size() + 1), std::nullopt) << "the end before the size";
     EXPECT_EQ(LzUnpack(stream.substr(0, stream.size() - 1), c.bytes.size()), std::nullopt) << "a stream cut short";
     EXPECT_EQ(LzUnpack(stream + "x", c.bytes.size()), std::nullopt) << "a byte behind the end";
+    if (c.bytes.empty()) return;
+    EXPECT_EQ(LzUnpack(stream, c.bytes.size() - 1), std::nullopt) << "the output must stay within its size";
 }
 
 // The case's name in gtest's letters: its words joined by underscores.
@@ -87,9 +107,73 @@ std::string CaseName(const testing::TestParamInfo<LzCase>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, LzStream, testing::ValuesIn(LzCases()), CaseName);
 
-std::string ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+TEST(LzStream, TooLongAnImageIsRefused) { EXPECT_THROW(LzPack(std::string(0x10000, 'x')), std::length_error); }
+
+// A stream written field by field, as the stub reads it: bits, from a text of 0s and 1s, into bit
+// bytes taken where a bit is needed and the last is used up; whole bytes between them.
+class Fields {
+public:
+    Fields& Bits(const std::string& bits) {
+        for (char bit : bits) {
+            if (used_ == 8) at_ = out_.size(), out_ += '\0', used_ = 0;
+            if (bit == '1') out_[at_] = char(uint8_t(out_[at_]) | 0x80 >> used_);
+            ++used_;
+        }
+        return *this;
+    }
+    Fields& Bytes(const std::string& bytes) {
+        out_ += bytes;
+        return *this;
+    }
+    // A count: for each bit below its top, a 0 and the bit; then a 1.
+    Fields& Count(size_t value) {
+        size_t top = 0;
+        while (value >> (top + 1)) ++top;
+        while (top-- > 0) Bits(value >> top & 1 ? "01" : "00");
+        return Bits("1");
+    }
+    Fields& Literals(const std::string& bytes) { return Bits("0").Count(bytes.size()).Bytes(bytes); }
+    Fields& Repeat(size_t length) { return Bits("0").Count(length); }
+    Fields& Match(size_t distance, size_t length) {
+        return Bits("1").Count(((distance - 1) >> 8) + 1).Bytes(std::string(1, char(-distance & 0xFF)))
+            .Count(length - (distance > 1792 ? 2 : 1));
+    }
+    std::string End() { return Bits("1").Count(0x100).Bytes(std::string(1, '\0')).out_; }
+
+private:
+    std::string out_;
+    size_t at_ = 0, used_ = 8;
+};
+
+TEST(LzStream, ReadsEachFieldAsTheStubDoesAndRefusesWhatItCannotRead) {
+    const std::string before = Random(300, 16), big(0x10000, 'x'), far = Random(2100, 18);
+    struct Case {
+        const char* name;
+        std::string stream;
+        size_t size;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"literals, a match, a literal, a match at the last distance",
+         Fields().Literals("ab").Match(2, 4).Literals("c").Repeat(2).End(), 9, "abababcbc"},
+        {"a distance with its high byte", Fields().Literals(before).Match(0x102, 2).End(), 302,
+         before + before.substr(300 - 0x102, 2)},
+        {"a count of 16 bits", Fields().Literals(big.substr(1)).End(), 0xFFFF, big.substr(1)},
+        {"the farthest distance with matches of 2 bytes", Fields().Literals(far).Match(1792, 2).End(), 2102,
+         far + far.substr(2100 - 1792, 2)},
+        {"the nearest distance with matches of 3 bytes at the least, its length counted from 3",
+         Fields().Literals(far).Match(1793, 3).End(), 2103, far + far.substr(2100 - 1793, 3)},
+        {"a match at the last distance before any match", Fields().Literals("ab").Repeat(1).End(), 3, std::nullopt},
+        {"a distance before the output's start", Fields().Literals("ab").Match(3, 2).End(), 4, std::nullopt},
+        {"a distance's high part past 8 bits, which the stub would take as the distance 254",
+         Fields().Literals(before).Bits("1").Count(0x101).Bytes(std::string(1, '\x02')).Count(1).End(), 302, std::nullopt},
+        {"a count past 16 bits", Fields().Literals(big).End(), big.size(), std::nullopt},
+        {"a match's length past 16 bits", Fields().Literals("x").Match(1, 0x10000).End(), 0x10001, std::nullopt},
+        {"a far match's length past 16 bits", Fields().Literals(far).Match(1793, 0x10000).End(), 0x10000 + 2100,
+         std::nullopt},
+        {"literals past the size", Fields().Literals("abc").End(), 2, std::nullopt},
+        {"a match past the size", Fields().Literals("ab").Match(2, 4).End(), 5, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LzUnpack(c.stream, c.size), c.bytes) << c.name;
 }
 
 // A linked program as install.ld lays it out: the MZ header, the image ending in the block.
@@ -132,6 +216,12 @@ TEST(PackedProgram, PutsTheBlockAtTheWindowStartAndTheStubFirst) {
 
     std::string stream = file.substr(32 + stub.size(), head - stub.size()) + file.substr(blockAt + ConfigFileTail);
     EXPECT_EQ(LzUnpack(stream, body.size()), body);
+}
+
+TEST(PackedProgram, PacksTheInstallerAsTheBuildDid) {
+    const std::string stub = ReadAll(UNPACK_STUB_PATH), linked = ReadAll(LINKED_INSTALL_PATH);
+    ASSERT_GT(linked.size(), 32u);
+    EXPECT_EQ(dos_pack::PackProgram(linked, stub).file, ReadAll(INSTALL_COM_PATH)) << "packing repeats";
 }
 
 TEST(PackedProgram, RefusesWhatTheStubCannotUnpackInPlace) {

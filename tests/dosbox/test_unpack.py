@@ -1,7 +1,8 @@
 """test_unpack.py: the unpacking stub (platform/dos/unpack.asm) restores a synthetic program made to
-use each form of its stream: literal runs and a match long enough for the word behind a 255, and
-distances in one byte and in a word. The program's entry (SELFDUMP) writes its image as the stub
-left it into a file, which must be the image byte for byte."""
+use each form of its stream: literals, matches at new distances up to 256 and beyond, at 1792, the
+farthest with matches of 2 bytes, and at 1793, the nearest with 3 at the least, a match at the
+last distance, and counts wider than a byte. The program's entry (SELFDUMP) writes its image
+as the stub left it into a file, which must be the image byte for byte."""
 import os
 import random
 import re
@@ -15,7 +16,8 @@ import harness
 BUILD = os.path.dirname(harness.INSTALL_COM)
 DOS_PACK = os.environ.get("QX_DOS_PACK", "")
 UNPACK_STUB = os.environ.get("QX_UNPACK_STUB", "")
-FORMS = {"literal count in a word", "match length in a word", "distance in a byte", "distance in a word"}
+FORMS = {"literals", "a distance of 256 at most", "a distance beyond 256", "the distance 1792", "the distance 1793",
+         "a match at the last distance", "a count wider than a byte"}
 
 
 def config_block():
@@ -53,33 +55,49 @@ def stream_of(file):
 
 def forms(stream):
     """The forms of the fields a stream uses, read as the stub reads it."""
-    used, at = set(), 0
+    used, at, bits, left = set(), 0, 0, 0
 
-    def count(field, largest, form):
+    def byte():
         nonlocal at
-        if field < largest:
-            return field
         at += 1
-        if stream[at - 1] < 255:
-            return field + stream[at - 1]
-        used.add(form)
-        at += 2
-        return struct.unpack_from("<H", stream, at - 2)[0]
+        return stream[at - 1]
 
+    def bit():
+        nonlocal bits, left
+        if left == 0:
+            bits, left = byte(), 8
+        left -= 1
+        return bits >> left & 1
+
+    def count():
+        value = 1
+        while not bit():
+            value = value << 1 | bit()
+        if value > 255:
+            used.add("a count wider than a byte")
+        return value
+
+    literals = False
     while True:
-        token = stream[at]
-        at += 1
-        literals = count(token & 7, 7, "literal count in a word")
-        at += literals
-        if token & 8:
-            at += 2
-            if struct.unpack_from("<H", stream, at - 2)[0] == 0:
-                return used
-            used.add("distance in a word")
+        if not bit():
+            if not literals:
+                used.add("literals")
+                run = count()   # its bits may take a byte before the run's
+                at += run
+                literals = True
+                continue
+            used.add("a match at the last distance")
+            count()
         else:
-            at += 1
-            used.add("distance in a byte")
-        count(token >> 4, 15, "match length in a word")
+            word = (-count() & 0xFF) << 8 | byte()   # the distance negated
+            if word == 0:
+                return used
+            distance = 0x10000 - word
+            used.add("a distance of 256 at most" if distance <= 256 else "a distance beyond 256")
+            if distance in (1792, 1793):
+                used.add("the distance %d" % distance)
+            count()
+        literals = False
 
 
 class Unpack(unittest.TestCase):
@@ -87,8 +105,11 @@ class Unpack(unittest.TestCase):
         rng = random.Random(21)
         noise = lambda n: bytes(rng.randrange(256) for _ in range(n))
         a, b, c = noise(1000), noise(1200), noise(2000)
-        image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + a
-                          + config_block())
+        changed = a[:500] + bytes([a[500] ^ 1]) + a[501:]   # a match, a literal, the same distance again
+        x, y = noise(20), noise(20)
+        edges = x + noise(1772) + x + y + noise(1773) + y   # x again at 1792, y at 1793
+        image = bytearray(harness.helper("SELFDUMP.COM") + a + bytes(300) + a + b + c + bytes(400) + b + changed
+                          + edges + config_block())
         struct.pack_into("<H", image, 2, len(image))    # what SELFDUMP writes
         image = bytes(image)
         file = packed(linked(image))

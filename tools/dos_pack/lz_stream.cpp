@@ -1,54 +1,115 @@
-// lz_stream.cpp: the packed program's stream: an optimal parse over every earlier match of three
-// bytes or more (a DOS program's image is small enough for the search to be all but exhaustive), and
-// its reader.
+// lz_stream.cpp: the packed program's stream: a parse that prices every field in bits and keeps,
+// for each position, the cheapest ways into it with different last distances (a match at the last
+// distance costs a few bits, and compiled code repeats distances a lot), over every earlier match
+// of two bytes or more (a DOS program's image is small enough for the search to be all but
+// exhaustive), and its reader.
 #include "tools/dos_pack/lz_stream.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 namespace dos_pack {
 
 namespace {
 
-constexpr size_t MinMatch = 3, LiteralField = 7, MatchField = 15, ByteMax = 255, NearMax = 256;
-constexpr size_t MaxDistance = 0xFFFF, MaxCount = 0xFFFF;
-// Earlier places looked at for each match: all of them in a program's image, where three bytes
-// recur a few hundred times at most; the bound keeps long runs of one byte from taking quadratic time.
-constexpr size_t MaxLooks = 4096;
+// An image of at most MaxCount bytes keeps every count and distance within 16 bits.
+constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, WordWrap = 0x10000;
+// A distance's high part is a count of 1 to 256, which the stub takes into a byte.
+constexpr size_t HighCounts = WordWrap >> ByteBits;
+// Earlier places looked at for each match: all of them but for the commonest pairs of bytes in a
+// program's image; the bound keeps long runs of one byte from taking quadratic time.
+constexpr size_t MaxLooks = 1024;
+// Lengths tried for each match beyond its longest: all the short ones; longer ones are all but
+// always taken whole.
+constexpr size_t LengthsTried = 64;
+// A match this long is taken whole: the parse passes by the positions it covers, which in a long
+// run of one byte would each try it again.
+constexpr size_t LongMatch = 256;
+// Ways into a position kept, each with its own last distance and state.
+constexpr size_t Ways = 64;
+constexpr uint32_t None = std::numeric_limits<uint32_t>::max();
+// The last distance before any match: none, farther back than any output reaches.
+constexpr uint32_t NoDistance = None;
 
-// A parse's cost: its bytes first, then its tokens, each of which the stub pays for in
-// instructions, so that of two parses of one size the one with fewer tokens wins.
-constexpr size_t ByteCost = 64, TokenCost = ByteCost + 1;
-
-// Bytes a count takes beyond its token field.
-size_t Extension(size_t value, size_t field) {
-    return value < field ? 0 : value - field < ByteMax ? 1 : 3;
+size_t GammaBits(size_t value) {
+    size_t bits = 1;
+    while (value > 1) value >>= 1, bits += 2;
+    return bits;
 }
-size_t LiteralCost(size_t count) { return (count + Extension(count, LiteralField)) * ByteCost; }
-size_t MatchCost(size_t length, size_t distance) {
-    return ((distance <= NearMax ? 1 : 2) + Extension(length - MinMatch, MatchField)) * ByteCost;
+// Beyond this distance, whose high part takes 7 bits, a match of two bytes takes 17, more than its
+// bytes as literals: there the shortest match is one of three.
+constexpr size_t FarDistance = 1792;
+size_t ShortestMatch(size_t distance) { return distance > FarDistance ? MinMatch + 1 : MinMatch; }
+// A distance's fields: the count of its high part, then the low byte of the distance negated.
+size_t HighPart(size_t distance) { return ((distance - 1) >> ByteBits) + 1; }
+size_t DistanceBits(size_t distance) { return GammaBits(HighPart(distance)) + ByteBits; }
+// The lengths tried of a match: each up to LengthsTried, then its longest.
+size_t NextLength(size_t length, size_t longest) { return length < LengthsTried || length == longest ? length + 1 : longest; }
+
+// A way into a position: the cheapest parse found up to there that ends in its state and
+// distance, and the step it ends in. A run of literals is priced without its count until it
+// ends, so that of two runs into one position the one that began cheaper stays, however long it
+// grows: the count of a run cut in two costs more than that of the whole.
+struct Way {
+    uint32_t cost = None;    // in bits, without the count of the literals it ends in
+    uint32_t distance = 0;   // the last match's
+    uint32_t length = 0;     // the step's: a match's length, or the literals' run up to here
+    uint32_t from = 0;       // the way the step starts from, as position * Ways + its slot
+    bool literal = false;    // the step is a literal byte: the state behind literals
+
+    Way() = default;
+    Way(size_t cost, size_t distance, size_t length, size_t from, bool literal)
+        : cost(uint32_t(cost)), distance(uint32_t(distance)), length(uint32_t(length)), from(uint32_t(from)), literal(literal) {}
+    size_t Ended() const { return cost + (literal ? GammaBits(length) : 0); }
+};
+
+// The way of the least cost with its run of literals ended.
+size_t Cheapest(const Way* ways) {
+    size_t best = 0;
+    for (size_t slot = 1; slot < Ways && ways[slot].cost != None; ++slot)
+        if (ways[slot].Ended() < ways[best].Ended()) best = slot;
+    return best;
 }
 
-void PutCount(std::string& out, size_t value, size_t field) {
-    if (value < field) return;
-    if (value - field < ByteMax) {
-        out += char(value - field);
-        return;
+// The ways into one position, cheapest first, at most one for each state and distance.
+void Offer(Way* ways, const Way& way) {
+    if (ways[Ways - 1].cost <= way.cost) return;   // as dear as the dearest kept: most offers
+    size_t at = 0;
+    while (at < Ways && ways[at].cost <= way.cost) {
+        if (ways[at].distance == way.distance && ways[at].literal == way.literal) return;   // as cheap already
+        ++at;
     }
-    out += char(ByteMax);
-    out += char(value & 0xFF);
-    out += char(value >> 8);
+    if (at == Ways) return;
+    size_t end = at;   // the slot the new way frees: a dearer one of its state and distance, or the last
+    while (end + 1 < Ways && ways[end].cost != None &&
+           !(ways[end].distance == way.distance && ways[end].literal == way.literal))
+        ++end;
+    std::move_backward(ways + at, ways + end, ways + end + 1);
+    ways[at] = way;
 }
 
-// How the cheapest encoding of the bytes up to a position ends there: a token whose match
-// (length 0 for the start) stands right in front of the position.
-struct Arrival {
-    size_t cost = std::numeric_limits<size_t>::max();
-    size_t literals = 0, length = 0, distance = 0;
+class BitWriter {
+public:
+    void Bit(bool bit) {
+        if (used_ == ByteBits) bitByte_ = out_.size(), out_ += '\0', used_ = 0;
+        if (bit) out_[bitByte_] = char(uint8_t(out_[bitByte_]) | 0x80 >> used_);
+        ++used_;
+    }
+    void Gamma(size_t value) {
+        size_t top = 0;
+        while (value >> (top + 1)) ++top;
+        for (size_t i = top; i-- > 0;) Bit(false), Bit(value >> i & 1);
+        Bit(true);
+    }
+    void Byte(uint8_t byte) { out_ += char(byte); }
+    const std::string& Out() const { return out_; }
+
+private:
+    std::string out_;
+    size_t bitByte_ = 0, used_ = ByteBits;
 };
 
 }  // namespace
@@ -56,127 +117,140 @@ struct Arrival {
 std::string LzPack(const std::string& bytes) {
     const size_t n = bytes.size();
     if (n > MaxCount) throw std::length_error("the stream's counts are 16-bit");
-    auto at = [&](size_t i) { return uint8_t(bytes[i]); };
-    // Every earlier position with the same three bytes, nearest first.
-    std::unordered_map<uint32_t, std::vector<uint32_t>> earlier;
-    std::vector<Arrival> best(n + 1);
-    best[0].cost = 0;
-    // The cheapest token start for a literal run into position p, and the run's length: runs
-    // that need the word for their count, all of one cost beyond their bytes, by a running minimum.
-    constexpr size_t WordRun = LiteralField + ByteMax;
-    size_t wordStart = std::numeric_limits<size_t>::max(), wordFrom = 0;
-    auto literalsInto = [&](size_t p, size_t& run) {
-        constexpr size_t None = std::numeric_limits<size_t>::max();
-        if (p >= WordRun) {
-            size_t i = p - WordRun;
-            if (best[i].cost != None && (wordStart == None || best[i].cost + wordFrom * ByteCost < wordStart + i * ByteCost))
-                wordStart = best[i].cost, wordFrom = i;
-        }
-        size_t cheapest = None;
-        if (wordStart != None) cheapest = wordStart + TokenCost + LiteralCost(p - wordFrom), run = p - wordFrom;
-        for (size_t r = 0; r <= p && r < WordRun; ++r) {
-            if (best[p - r].cost == std::numeric_limits<size_t>::max()) continue;
-            size_t cost = best[p - r].cost + TokenCost + LiteralCost(r);
-            if (cost < cheapest) cheapest = cost, run = r;
-        }
-        return cheapest;
+    // Earlier positions with the same two bytes, nearest first: a chain through `previous`.
+    std::vector<uint32_t> latest(0x10000, None), previous(n);
+    auto pair = [&](size_t p) { return size_t(uint8_t(bytes[p])) | size_t(uint8_t(bytes[p + 1])) << 8; };
+    auto chain = [&](size_t p) {
+        previous[p] = latest[pair(p)];
+        latest[pair(p)] = uint32_t(p);
     };
-    size_t lastRun = 0;
-    for (size_t p = 0; p <= n; ++p) {
-        size_t run = 0, start = literalsInto(p, run);
-        if (p == n) lastRun = run;   // the last token: literals up to the end
+    auto matching = [&](size_t p, size_t distance) {
+        size_t length = 0;
+        while (p + length < n && bytes[p + length] == bytes[p + length - distance]) ++length;
+        return length;
+    };
+    std::vector<Way> ways((n + 1) * Ways);
+    ways[0] = {0, NoDistance, 0, 0, false};
+    for (size_t p = 0; p < n; ++p) {
+        Way* here = &ways[p * Ways];
+        for (size_t slot = 0; slot < Ways && here[slot].cost != None; ++slot) {
+            const Way& w = here[slot];
+            const size_t from = p * Ways + slot;
+            // One more literal: its byte, and the flag where a run begins.
+            Offer(&ways[(p + 1) * Ways], {w.cost + ByteBits + (w.literal ? 0 : 1), w.distance,
+                                          w.literal ? w.length + 1 : 1, from, true});
+            if (!w.literal || w.distance > p) continue;
+            const size_t longest = matching(p, w.distance), ended = w.Ended();
+            for (size_t length = 1; length <= longest; length = NextLength(length, longest))
+                Offer(&ways[(p + length) * Ways], {ended + 1 + GammaBits(length), w.distance, length, from, false});
+        }
         if (p + MinMatch > n) continue;
-        uint32_t key = uint32_t(at(p) | at(p + 1) << 8 | at(p + 2) << 16);
-        std::vector<uint32_t>& list = earlier[key];
-        size_t nearLength = 0, nearDistance = 0, farLength = 0, farDistance = 0;
-        size_t looked = 0;
-        for (auto it = list.rbegin(); it != list.rend() && p - *it <= MaxDistance; ++it) {
-            size_t distance = p - *it, length = MinMatch;
-            while (p + length < n && length < MaxCount && bytes[p + length] == bytes[p + length - distance]) ++length;
-            if (distance <= NearMax && length > nearLength) nearLength = length, nearDistance = distance;
-            if (length > farLength) farLength = length, farDistance = distance;
-            if (p + length == n || length == MaxCount || ++looked == MaxLooks) break;   // none can be longer
+        // Matches at new distances start from the cheapest way in: their cost and the state they
+        // leave do not depend on the way. Every distance is tried, not only the nearest of each
+        // length: a farther one may be the one a later match repeats.
+        const size_t key = pair(p), cheapest = Cheapest(here), start = here[cheapest].Ended();
+        size_t looked = 0, longestOfAll = 0;
+        for (size_t at = latest[key]; at != None && looked++ < MaxLooks; at = previous[at]) {
+            const size_t distance = p - at, longest = matching(p, distance);
+            longestOfAll = std::max(longestOfAll, longest);
+            const size_t base = start + 1 + DistanceBits(distance);
+            const size_t shortest = ShortestMatch(distance);
+            for (size_t length = shortest; length <= longest; length = NextLength(length, longest))
+                Offer(&ways[(p + length) * Ways],
+                      {base + GammaBits(length - shortest + 1), distance, length, p * Ways + cheapest, false});
+            if (p + longest == n) break;   // none can be longer
         }
-        list.push_back(uint32_t(p));
-        for (size_t length = MinMatch; length <= farLength; ++length) {
-            size_t distance = length <= nearLength ? nearDistance : farDistance;
-            size_t cost = start + MatchCost(length, distance);
-            if (cost < best[p + length].cost) best[p + length] = {cost, run, length, distance};
-        }
+        chain(p);
+        if (longestOfAll < LongMatch) continue;
+        for (size_t covered = p + 1; covered < p + longestOfAll && covered + MinMatch <= n; ++covered) chain(covered);
+        p += longestOfAll - 1;
     }
 
-    // Back from the end, the tokens in reverse; then written forward.
-    struct Token {
-        size_t start, literals, length, distance;
-    };
-    std::vector<Token> tokens = {{n - lastRun, lastRun, 0, 0}};
-    for (size_t p = n - lastRun; p > 0;) {
-        const Arrival& a = best[p];
-        size_t matchStart = p - a.length;
-        tokens.push_back({matchStart - a.literals, a.literals, a.length, a.distance});
-        p = matchStart - a.literals;
-    }
-    std::string out;
-    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
-        bool last = t->length == 0, far = last || t->distance > NearMax;
-        size_t m = last ? 0 : std::min(t->length - MinMatch, MatchField);
-        out += char(m << 4 | (far ? 8 : 0) | std::min(t->literals, LiteralField));
-        PutCount(out, t->literals, LiteralField);
-        out.append(bytes, t->start, t->literals);
-        if (last) {
-            out.append(2, '\0');   // the distance 0: the end
-            break;
+    // Back from the cheapest way into the end, the steps in reverse; then written forward.
+    std::vector<const Way*> steps;
+    for (size_t at = n * Ways + Cheapest(&ways[n * Ways]); at >= Ways; at = ways[at].from) steps.push_back(&ways[at]);
+    BitWriter out;
+    bool literals = false;
+    size_t last = NoDistance, p = 0;
+    for (auto s = steps.rbegin(); s != steps.rend();) {
+        if ((*s)->literal) {
+            size_t run = 0;
+            while (s != steps.rend() && (*s)->literal) ++run, ++s;
+            out.Bit(false);
+            out.Gamma(run);
+            for (size_t i = 0; i < run; ++i) out.Byte(uint8_t(bytes[p + i]));
+            p += run, literals = true;
+            continue;
         }
-        if (far) {
-            out += char(-t->distance & 0xFF);
-            out += char(-t->distance >> 8 & 0xFF);
+        const size_t length = (*s)->length, distance = (*s)->distance;
+        if (literals && distance == last) {
+            out.Bit(false);
+            out.Gamma(length);
         } else {
-            out += char(NearMax - t->distance);
+            out.Bit(true);
+            out.Gamma(HighPart(distance));
+            out.Byte(uint8_t(WordWrap - distance));
+            out.Gamma(length - ShortestMatch(distance) + 1);
         }
-        PutCount(out, t->length - MinMatch, MatchField);
+        p += length, last = distance, literals = false;
+        ++s;
     }
-    return out;
+    out.Bit(true);   // the end: a new distance whose word is 0
+    out.Gamma(HighCounts);
+    out.Byte(0);
+    return out.Out();
 }
 
 std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
-    size_t in = 0;
+    size_t in = 0, bits = 0, left = 0;
     auto byte = [&](size_t& value) {
         if (in >= stream.size()) return false;
         value = uint8_t(stream[in++]);
         return true;
     };
-    auto count = [&](size_t field, size_t& value) {
-        if (value < field) return true;
-        size_t b = 0, high = 0;
-        if (!byte(b)) return false;
-        if (b < ByteMax) return value = field + b, true;
-        if (!byte(b) || !byte(high)) return false;
-        return value = b | high << 8, true;
+    auto bit = [&](size_t& value) {
+        if (left == 0) {
+            if (!byte(bits)) return false;
+            left = ByteBits;
+        }
+        value = bits >> --left & 1;
+        return true;
+    };
+    auto gamma = [&](size_t& value) {
+        size_t flag = 0, next = 0;
+        for (value = 1;;) {
+            if (!bit(flag)) return false;
+            if (flag) return true;
+            if (value > MaxCount >> 1 || !bit(next)) return false;
+            value = value << 1 | next;
+        }
     };
     std::string out;
-    for (;;) {
-        size_t token = 0;
-        if (!byte(token)) return std::nullopt;
-        size_t literals = token & 7;
-        if (!count(LiteralField, literals) || in + literals > stream.size() || out.size() + literals > size)
-            return std::nullopt;
-        out.append(stream, in, literals);
-        in += literals;
-        size_t distance = 0, low = 0, high = 0;
-        if (token & 8) {
-            if (!byte(low) || !byte(high)) return std::nullopt;
-            distance = (0x10000 - (low | high << 8)) & 0xFFFF;
-            if (distance == 0)
-                return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
-        } else {
-            if (!byte(low)) return std::nullopt;
-            distance = NearMax - low;
+    size_t last = NoDistance;
+    for (bool literals = false;;) {
+        size_t flag = 0, count = 0, length = 0;
+        if (!bit(flag)) return std::nullopt;
+        if (!flag && !literals) {
+            if (!gamma(count) || in + count > stream.size() || out.size() + count > size) return std::nullopt;
+            out.append(stream, in, count);
+            in += count, literals = true;
+            continue;
         }
-        size_t length = token >> 4;
-        if (!count(MatchField, length)) return std::nullopt;
-        length += MinMatch;
-        if (distance == 0 || distance > out.size() || out.size() + length > size) return std::nullopt;
-        for (size_t from = out.size() - distance, i = 0; i < length; ++i) out += out[from + i];
+        if (!flag) {
+            if (!gamma(length)) return std::nullopt;
+        } else {
+            size_t high = 0, low = 0;
+            if (!gamma(high) || high > HighCounts || !byte(low)) return std::nullopt;
+            const size_t word = ((WordWrap - high) & 0xFF) << ByteBits | low;   // as the stub makes it
+            if (word == 0) return out.size() == size && in == stream.size() ? std::optional<std::string>(out) : std::nullopt;
+            last = WordWrap - word;
+            if (!gamma(length)) return std::nullopt;
+            length += ShortestMatch(last) - 1;
+            if (length > MaxCount) return std::nullopt;
+        }
+        if (last > out.size() || out.size() + length > size) return std::nullopt;
+        for (size_t from = out.size() - last, i = 0; i < length; ++i) out += out[from + i];
+        literals = false;
     }
 }
 
