@@ -1,9 +1,9 @@
 # inflate_symbols.s: Inflater::Symbols for the 8086, the inflater's loop over one block's symbols,
 # in place of extractor/inflate.cpp's C++, whose bit buffer the translation keeps in memory.
 #
-# void Inflater::Symbols(), as registers.inc calls it: `this` in AX. Decodes literals and matches
-# into the window until the end-of-block symbol or a failure, with the results, the fills and the
-# window's hand-overs of the C++ loop: Inflater::Fill once the input in hand is used up,
+# void Inflater::Symbols(), as registers.inc calls it: `this` in AX, which has not failed (Fixed and
+# Dynamic call it so). Decodes literals and matches into the window until the end-of-block symbol
+# or a failure, with the results, the fills and the window's hand-overs of the C++ loop: Inflater::Fill once the input in hand is used up,
 # Inflater::Wrap when the window is full, Inflater::Fail for a bad symbol or distance. Changes AX,
 # BX, CX, DX, BP and the flags; keeps SI, DI (saved), the register block, SP, DS, ES and SS.
 #
@@ -105,8 +105,6 @@ _ZN8Inflater7SymbolsEv:
         pushw   %di
         movw    %sp, SymbolsStack
         movw    %ax, %bp
-        cmpb    $0, RESULT(%bp)
-        jne     failed
         movw    IN(%bp), %si
         movw    BIT_BUFFER(%bp), %dx
         movb    BIT_COUNT(%bp), %ch
