@@ -9,11 +9,11 @@
 #
 # In the loop: DX the bit buffer (the next bit lowest), CH its count, SI the next input byte (the
 # fields hold them while C++ runs), DI the window's position, BP `this`; AX, BX and CL are the
-# steps' own. The buffer is topped up to at least 9 bits before each step, which needs at most 9
-# (a root's bits, a subtable's, a length's extra bits); a distance's 10 to 13 extra bits come a
-# byte first. The tables' entries are Inflater::Build's: the symbol above the bits the code takes,
-# or SubtableEntry, the subtable's start and its bits. inflate.cpp's SymbolsLayout asserts every
-# constant below.
+# steps' own. The buffer holds at least TOPPED bits for a literal table's root and at least 8 for
+# every later step, which needs no more (a subtable's bits, a length's extra bits, the distance
+# table's root); a distance's extra bits past what it holds come its low byte first. The tables'
+# entries are Inflater::Build's: the symbol above the bits the code takes, or SubtableEntry, the
+# subtable's start and its bits. inflate.cpp's SymbolsLayout asserts every constant below.
         .code16
         .arch   i8086
 
@@ -30,22 +30,23 @@
         .set    WINDOW_SIZE, 0x8000
         .set    LITERAL_ROOT_BITS, 9
         .set    DISTANCE_ROOT_BITS, 8
-        .set    TOPPED, 9               # the bits a fill leaves at least
+        .set    TOPPED, 9               # what Inflater::Fill tops the buffer up to: the literal root's bits
         .set    ENTRY_SHIFT, 4
         .set    ENTRY_BITS, 15
         .set    SUBTABLE_START, 0x7FF
         .set    NO_CODE, 0x1FF          # the symbol of bits no code begins
         .set    END_OF_BLOCK, 256
         .set    FIRST_LENGTH, 257
+        .set    LONGEST_MATCH, 258
         .set    LENGTH_CODES, 29
         .set    DISTANCE_CODES, 30
         .set    BAD_CODES, 4            # InflateResult
         .set    BAD_SYMBOL, 5
         .set    BAD_DISTANCE, 6
 
-# Tops the buffer up unless it holds TOPPED bits. Keeps BX; changes AX and CL.
+# Tops the buffer up unless it holds a byte. Keeps BX; changes AX and CL.
         .macro  need
-        cmpb    $TOPPED, %ch
+        cmpb    $8, %ch
         jae     1f
         call    fill
 1:
@@ -61,7 +62,7 @@
         shrw    %cl, %ax
         .endm
 
-# BX = the next CL bits (at most TOPPED, which the buffer holds), dropped from the buffer.
+# BX = the next CL bits, which the buffer holds, dropped from it.
         .macro  take_bits
         movw    $1, %bx
         shlw    %cl, %bx
@@ -114,6 +115,17 @@ _ZN8Inflater7SymbolsEv:
 # END_OF_BLOCK << ENTRY_SHIFT is a literal's (no subtable, no length).
 symbol:
         cmpb    $TOPPED, %ch
+        jae     symbol_lookup
+symbol_fill:                            # fill's fast way in line, for the step that needs it most
+        subw    $1, IN_LEFT(%bp)
+        jc      symbol_fetched
+        lodsb
+        movb    $0, %ah
+        movb    %ch, %cl
+        shlw    %cl, %ax
+        orw     %ax, %dx
+        addb    $8, %ch
+        cmpb    $TOPPED, %ch
         jb      symbol_fill
 symbol_lookup:
         movw    %dx, %bx
@@ -131,7 +143,8 @@ literal:
         movb    %ch, BIT_COUNT(%bp)
         call    wrap
         jmp     symbol
-symbol_fill:
+symbol_fetched:
+        incw    IN_LEFT(%bp)
         call    fill
         jmp     symbol_lookup
 
@@ -178,7 +191,57 @@ distance_symbol:
         jb      distance_in_two
         take_bits
         addw    %bx, %ax
-        jmp     match
+# AX bytes back, as many as the word on the stack: one copy where neither end passes the window's
+# end (forward, a byte at a time, which repeats what a source below the run has just made), else a
+# byte at a time, each end wrapping on its own. A source before the window's start is output the
+# window's end still holds, once the window has been full; before that, a bad distance.
+match:
+        movb    %ch, BIT_COUNT(%bp)     # the copy takes CX and SI
+        popw    %cx
+        movw    %si, IN(%bp)
+        movw    %di, %si
+        subw    %ax, %si
+        jb      match_behind
+        cmpw    $WINDOW_SIZE - LONGEST_MATCH, %di
+        ja      match_near_end
+match_copy:
+        leaw    WINDOW(%bp,%si), %si
+        leaw    WINDOW(%bp,%di), %di
+        rep     movsb
+        subw    %bp, %di
+        subw    $WINDOW, %di
+        js      match_end
+matched:
+        movw    IN(%bp), %si
+        movb    BIT_COUNT(%bp), %ch
+        jmp     symbol
+match_end:
+        call    wrap
+        jmp     matched
+match_behind:
+        cmpb    $0, WRAPPED(%bp)
+        je      bad_distance
+        andw    $WINDOW_SIZE - 1, %si
+        movw    %si, %ax
+        addw    %cx, %ax
+        cmpw    $WINDOW_SIZE, %ax
+        ja      match_wrapping
+match_near_end:
+        movw    %di, %ax
+        addw    %cx, %ax
+        cmpw    $WINDOW_SIZE, %ax
+        jbe     match_copy
+match_wrapping:
+        movb    WINDOW(%bp,%si), %al
+        movb    %al, WINDOW(%bp,%di)
+        incw    %si
+        andw    $WINDOW_SIZE - 1, %si
+        incw    %di
+        jns     1f
+        call    wrap
+1:      loop    match_wrapping
+        jmp     matched
+
 distance_in_two:                        # more extra bits than the buffer holds: its low byte first
         addb    %dl, %al
         adcb    $0, %ah
@@ -193,51 +256,7 @@ distance_in_two:                        # more extra bits than the buffer holds:
         popw    %ax
         take_bits
         addb    %bl, %ah                # the high bits: base and extra stay below 65,536
-
-# AX bytes back, as many as the word on the stack: one copy where neither end passes the window's
-# end (forward, a byte at a time, which repeats what a source below the run has just made), else a
-# byte at a time, each end wrapping on its own.
-match:
-        popw    %bx
-        cmpb    $0, WRAPPED(%bp)
-        jne     match_source
-        cmpw    %di, %ax
-        ja      bad_distance
-match_source:
-        movb    %ch, BIT_COUNT(%bp)     # the copy takes CX and SI
-        movw    %si, IN(%bp)
-        movw    %di, %si
-        subw    %ax, %si
-        andw    $WINDOW_SIZE - 1, %si
-        movw    %bx, %cx
-        addw    %di, %bx
-        cmpw    $WINDOW_SIZE, %bx
-        ja      match_wrapping
-        movw    %si, %ax
-        addw    %cx, %ax
-        cmpw    $WINDOW_SIZE, %ax
-        ja      match_wrapping
-        leaw    WINDOW(%bp,%si), %si
-        leaw    WINDOW(%bp,%di), %di
-        rep     movsb
-        subw    %bp, %di
-        subw    $WINDOW, %di
-        jns     matched
-        call    wrap
-        jmp     matched
-match_wrapping:
-        movb    WINDOW(%bp,%si), %al
-        movb    %al, WINDOW(%bp,%di)
-        incw    %si
-        andw    $WINDOW_SIZE - 1, %si
-        incw    %di
-        jns     1f
-        call    wrap
-1:      loop    match_wrapping
-matched:
-        movw    IN(%bp), %si
-        movb    BIT_COUNT(%bp), %ch
-        jmp     symbol
+        jmp     match
 
 end_of_block:
         movw    %si, IN(%bp)
@@ -256,15 +275,15 @@ bad_length:
 bad_distance_symbol:
         cmpw    $NO_CODE, %ax
 bad_symbol:
+        movb    %ch, BIT_COUNT(%bp)
         movw    $BAD_SYMBOL, %dx
         jne     fail
         movw    $BAD_CODES, %dx
         jmp     fail
-bad_distance:
+bad_distance:                           # the bit count in its field
         movw    $BAD_DISTANCE, %dx
-# Inflater::Fail(DL), which reads the bit count.
+# Inflater::Fail(DL), which reads the bit count from its field.
 fail:
-        movb    %ch, BIT_COUNT(%bp)
         movw    %bp, %ax
         call    _ZN8Inflater4FailE13InflateResult
 # A step failed: the loop ends where it is, the fields but the result of no more use.
@@ -274,9 +293,9 @@ failed:
         popw    %si
         ret
 
-# Tops the buffer up, as Inflater::Fill: a byte at a time while one fits (CH at most 8), from the
-# input in hand; Inflater::Fill itself once that is used up, which fetches more or, past the
-# input's end, gives zeros. Keeps BX; changes AX and CL.
+# Adds a byte to a buffer that holds less than one, from the input in hand; Inflater::Fill once that
+# is used up, which fetches more or, past the input's end, gives zeros (and tops up to TOPPED bits).
+# Keeps BX; changes AX and CL.
 fill:
         subw    $1, IN_LEFT(%bp)
         jc      fill_fetched
@@ -286,8 +305,6 @@ fill:
         shlw    %cl, %ax
         orw     %ax, %dx
         addb    $8, %ch
-        cmpb    $8, %ch
-        jbe     fill
         ret
 fill_fetched:
         movw    $0, IN_LEFT(%bp)

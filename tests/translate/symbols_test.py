@@ -61,23 +61,46 @@ def fixed_block(*steps):
     return out.fixed(256).bytes()
 
 
-def incomplete_dynamic():
-    """A dynamic block whose literal code holds 'A' and the end of the block at 2 bits each and
-    nothing else (10 and 11 begin no code); 'A', then the bits 10."""
-    out = Bits().value(1, 1).value(2, 2).value(0, 5).value(0, 5).value(18 - 4, 4)
+def dynamic_block(literals, distances, body):
+    """A last dynamic block of 257 literal/length codes and len(distances) distance codes, their
+    lengths given as {symbol: length} (1 or 2; the others absent), the code lengths coded with
+    0, 1, 2 and 18 at 2 bits each; then `body`, a list of (code, length) of the block's codes.
+    The stream's bits, unpadded."""
+    out = Bits().value(1, 1).value(2, 2).value(0, 5).value(len(distances) - 1, 5).value(18 - 4, 4)
     order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15]
-    lengths = {0: 2, 1: 2, 2: 2, 18: 2}      # the code-length code: 0 00, 1 01, 2 10, 18 11
+    codes = {0: 0, 1: 1, 2: 2, 18: 3}       # canonical: the four lengths of 2 in symbol order
     for symbol in order[:18]:
-        out.value(lengths.get(symbol, 0), 3)
-    codes = {0: 0, 1: 1, 2: 2, 18: 3}
-    out.code(codes[18], 2).value(65 - 11, 7)            # literals 0..64 absent
-    out.code(codes[2], 2)                               # 'A'
-    out.code(codes[18], 2).value(138 - 11, 7)           # 66..203
-    out.code(codes[18], 2).value(52 - 11, 7)            # 204..255
-    out.code(codes[2], 2)                               # the end of the block
-    out.code(codes[1], 2)                               # the one distance code
-    out.code(0, 2).code(2, 2)                           # 'A', then no code
-    return out.bytes()
+        out.value(2 if symbol in codes else 0, 3)
+    lengths = [literals.get(n, 0) for n in range(257)] + [distances.get(n, 0) for n in range(len(distances))]
+    at = 0
+    while at < len(lengths):
+        run = 0
+        while at + run < len(lengths) and lengths[at + run] == 0 and run < 138:
+            run += 1
+        if run >= 11:
+            out.code(codes[18], 2).value(run - 11, 7)
+            at += run
+        else:
+            out.code(codes[lengths[at]], 2)
+            at += 1
+    for code, length in body:
+        out.code(code, length)
+    return out
+
+
+def incomplete_dynamic():
+    """A literal code that holds 'A' and the end of the block at 2 bits each and nothing else (10
+    and 11 begin no code); 'A', then the bits 10."""
+    return dynamic_block({65: 2, 256: 2}, {0: 1}, [(0, 2), (2, 2)]).bytes()
+
+
+def literals_to_the_wrap():
+    """32,768 literals of one bit each, which fill the window, the last of them past the input's
+    end, where the zeros read as that literal: the full window holds a byte the input lacks."""
+    lengths = {97: 1, 98: 2, 256: 2}        # 'a' 0, 'b' 10, the end of the block 11
+    header = len(dynamic_block(lengths, {0: 1}, []).bits)
+    stream = dynamic_block(lengths, {0: 1}, [(0, 1)] * 32768 + [(3, 2)]).bytes()
+    return stream[:(header + 32767) // 8]
 
 
 def mixed(parts):
@@ -124,6 +147,8 @@ def streams():
          binary[:3000] + text[:3000], INFLATED, 777),
         ('fixed, a run of one byte across the wrap', deflate(b'\xff' * 40000, strategy=zlib.Z_FIXED), b'\xff' * 40000,
          INFLATED, 64),
+        ('fixed, runs of one byte up to the window\'s last 258', deflate(binary[:91] + b'\xff' * 40000, strategy=zlib.Z_FIXED),
+         binary[:91] + b'\xff' * 40000, INFLATED, 4096),
         ('stored, dynamic and fixed blocks in one stream', mixed(parts), b''.join(p[0] for p in parts), INFLATED, 1000),
         ('a match of the first byte', fixed_block(65, 257, ('distance', 0)), b'AAAA', INFLATED, 4096),
         ('a match before the first byte', fixed_block(65, 257, ('distance', 1)), None, BAD_DISTANCE, 4096),
@@ -140,6 +165,7 @@ def streams():
         ('distance symbol 30', fixed_block(65, 257, ('distance', 30)), None, BAD_SYMBOL, 4096),
         ('distance symbol 31', fixed_block(65, 257, ('distance', 31)), None, BAD_SYMBOL, 4096),
         ('bits no literal code begins', incomplete_dynamic(), None, BAD_CODES, 4096),
+        ('literals to the window\'s end past the input\'s', literals_to_the_wrap(), None, TRUNCATED, 4096),
         ('block type 3', b'\x07' + dynamic[1:], None, BAD_BLOCK_TYPE, 4096),
     ] + [(f'dynamic, cut to {n} bytes', dynamic[:n], None, TRUNCATED, 4096)
          for n in (len(dynamic) - 1, len(dynamic) - 2, len(dynamic) // 2, 40)] + [
