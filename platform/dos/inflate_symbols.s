@@ -3,9 +3,11 @@
 #
 # void Inflater::Symbols(), as registers.inc calls it: `this` in AX, which has not failed (Fixed and
 # Dynamic call it so). Decodes literals and matches into the window until the end-of-block symbol
-# or a failure, with the results, the fills and the window's hand-overs of the C++ loop: Inflater::Fill once the input in hand is used up,
-# Inflater::Wrap when the window is full, Inflater::Fail for a bad symbol or distance. Changes AX,
-# BX, CX, DX, BP and the flags; keeps SI, DI (saved), the register block, SP, DS, ES and SS.
+# or a failure, with the results, the fills and the window's hand-overs of the C++ loop:
+# Inflater::Fill once the input in hand is used up, Inflater::Wrap when the window is full,
+# Inflater::Fail for a bad symbol or distance; the lengths' and distances' bases and extra bits
+# from inflate.cpp's tables. Changes AX, BX, CX, DX, BP, the r11 and r15 words (the C++ it calls)
+# and the flags; keeps SI, DI (saved), r4-r8, SP, DS, ES and SS.
 #
 # In the loop: DX the bit buffer (the next bit lowest), CH its count, SI the next input byte (the
 # fields hold them while C++ runs), DI the window's position, BP `this`; AX, BX and CL are the
@@ -37,7 +39,7 @@
         .set    NO_CODE, 0x1FF          # the symbol of bits no code begins
         .set    END_OF_BLOCK, 256
         .set    FIRST_LENGTH, 257
-        .set    LONGEST_MATCH, 258
+        .set    LONGEST_MATCH, 258      # the format's, the last length's base
         .set    LENGTH_CODES, 29
         .set    DISTANCE_CODES, 30
         .set    BAD_CODES, 4            # InflateResult
@@ -191,6 +193,7 @@ distance_symbol:
         jb      distance_in_two
         take_bits
         addw    %bx, %ax
+
 # AX bytes back, as many as the word on the stack: one copy where neither end passes the window's
 # end (forward, a byte at a time, which repeats what a source below the run has just made), else a
 # byte at a time, each end wrapping on its own. A source before the window's start is output the
