@@ -7,7 +7,6 @@ registers the convention keeps checked at every return of the 8086 loop."""
 import os
 import random
 import struct
-import subprocess
 import sys
 import tempfile
 import zlib
