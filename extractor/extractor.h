@@ -44,11 +44,15 @@ public:
     static constexpr uint16_t BetweenCallsSize = 2 * LiteralTableSize;
 
 private:
+    // The DOS build's Symbols is 8086 code (platform/dos/inflate_symbols.s): it calls Fail, Fill
+    // and Wrap (kept whole and by their names in the optimized program: used) and reads the fields
+    // whose places SymbolsLayout asserts.
+    friend struct SymbolsLayout;
     bool Failed() const { return result_ != Inflated; }
-    void Fail(InflateResult reason);
+    [[gnu::used]] void Fail(InflateResult reason);
     bool Refill();
     static constexpr uint8_t BufferBits = 16, Topped = BufferBits - 7;   // what Fill leaves at least
-    void Fill();
+    [[gnu::used]] void Fill();
     // The steps of each symbol, inlined even where the program is built for size: calls would
     // cost more than the steps themselves. Fill, which Need calls for every second symbol or so,
     // is one function.
@@ -60,7 +64,7 @@ private:
     static bool Build(uint16_t* table, uint8_t rootBits, uint16_t size, const uint8_t* lengths, uint16_t count, bool lone);
     uint8_t* Lengths();
     bool BuildTables(uint16_t literals, uint16_t distances);
-    void Wrap();
+    [[gnu::used]] void Wrap();
     void Match(uint16_t distance, uint16_t length);
     void Stored();
     void Fixed();

@@ -1,4 +1,6 @@
 // inflate.cpp: the deflate decoder: stored, fixed and dynamic Huffman blocks over a 32 KB window.
+#include <stddef.h>
+
 #include "extractor/extractor.h"
 
 namespace {
@@ -11,13 +13,21 @@ constexpr uint16_t CodeLengthCodes = 19;
 constexpr uint8_t LongestCode = 15;
 constexpr uint8_t MostLengthExtra = 5, MostDistanceExtra = 13, MostRepeatExtra = 7;
 
-// Length symbols 257..285 and distance symbols 0..29: the base value and its extra bits.
-const uint16_t LengthBase[LengthCodes] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t LengthExtra[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-const uint16_t DistanceBase[DistanceCodes] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,    65,    97,    129,
-                                              193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t DistanceExtra[DistanceCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+}  // namespace
+
+// Length symbols 257..285 and distance symbols 0..29: the base value and its extra bits. The DOS
+// build's 8086 symbol loop (platform/dos/inflate_symbols.s) reads them by these names.
+namespace deflate {
+[[gnu::used]] extern const uint16_t LengthBase[LengthCodes] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+[[gnu::used]] extern const uint8_t LengthExtra[LengthCodes] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+[[gnu::used]] extern const uint16_t DistanceBase[DistanceCodes] = {1,    2,    3,    4,    5,    7,    9,     13,    17,    25,
+                                                                  33,   49,   65,   97,   129,  193,  257,   385,   513,   769,
+                                                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+[[gnu::used]] extern const uint8_t DistanceExtra[DistanceCodes] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+}  // namespace deflate
+
+namespace {
 
 // The order in which a dynamic block lists the lengths of the code-length code.
 const uint8_t CodeLengthOrder[CodeLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -190,6 +200,7 @@ void Inflater::Wrap() {
     wrapped_ = true;
 }
 
+#ifndef DOS_ASSEMBLY_SYMBOLS
 // Copies `length` bytes from `distance` back: in whole runs where neither end wraps around the
 // window (a run that overlaps its source copies what it has already made), else byte by byte.
 void Inflater::Match(uint16_t distance, uint16_t length) {
@@ -216,6 +227,48 @@ void Inflater::Match(uint16_t distance, uint16_t length) {
     }
 }
 
+void Inflater::Symbols() {
+    while (!Failed()) {
+        uint16_t symbol = Decode(literals_, LiteralRootBits);
+        if (symbol < EndOfBlock) {
+            window_[position_] = uint8_t(symbol);
+            if (++position_ == WindowSize) Wrap();
+            continue;
+        }
+        if (symbol == EndOfBlock) return;
+        uint16_t code = uint16_t(symbol - FirstLengthSymbol);
+        if (code >= LengthCodes) return Fail(symbol == NoCode ? InflateBadCodes : InflateBadSymbol);
+        Need(MostLengthExtra);
+        uint16_t length = uint16_t(deflate::LengthBase[code] + Take(deflate::LengthExtra[code]));
+        code = Decode(distances_, DistanceRootBits);
+        if (code >= DistanceCodes) return Fail(code == NoCode ? InflateBadCodes : InflateBadSymbol);
+        Match(uint16_t(deflate::DistanceBase[code] + Bits(deflate::DistanceExtra[code])), length);
+    }
+}
+#else
+// What the 8086 symbol loop takes as given, each a constant there: the fields' places (it writes
+// the bit count's low byte alone), the tables' entries, the results it gives.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winvalid-offsetof"   // no virtual base: the offsets are the layout's
+struct SymbolsLayout {
+    static_assert(offsetof(Inflater, in_) == 2 && offsetof(Inflater, inLeft_) == 4 && offsetof(Inflater, bitBuffer_) == 6 &&
+                      offsetof(Inflater, bitCount_) == 8 && offsetof(Inflater, result_) == 13 && offsetof(Inflater, position_) == 14 &&
+                      offsetof(Inflater, wrapped_) == 16 && offsetof(Inflater, literals_) == 18 &&
+                      offsetof(Inflater, distances_) == 1722 && offsetof(Inflater, window_) == 2526,
+                  "the fields where the 8086 loop finds them");
+    static_assert(sizeof Inflater::bitCount_ == 2 && sizeof Inflater::result_ == 1 && sizeof Inflater::wrapped_ == 1,
+                  "the fields as wide as the 8086 loop reads them");
+    static_assert(Inflater::LiteralRootBits == 9 && Inflater::DistanceRootBits == 8 && Inflater::Topped == 9 &&
+                      Inflater::WindowSize == 0x8000,
+                  "the roots the 8086 loop looks up, the bits a fill leaves, the window's size");
+    static_assert(EntryShift == 4 && EntryBits == 15 && SubtableEntry == 0x8000 && SubtableStart == 0x7FF && NoCode == 0x1FF &&
+                      EndOfBlock == 256 && FirstLengthSymbol == 257 && LengthCodes == 29 && DistanceCodes == 30,
+                  "the entries and symbols as the 8086 loop reads them");
+    static_assert(InflateBadCodes == 4 && InflateBadSymbol == 5 && InflateBadDistance == 6, "the results the 8086 loop gives");
+};
+#pragma clang diagnostic pop
+#endif
+
 void Inflater::Stored() {
     Drop(bitCount_ & 7);   // to the next byte boundary
     uint16_t length = Bits(16), complement = Bits(16);
@@ -238,25 +291,6 @@ void Inflater::Stored() {
         if (position_ == WindowSize) Wrap();
     }
     if (length) Fail(InflateTruncated);
-}
-
-void Inflater::Symbols() {
-    while (!Failed()) {
-        uint16_t symbol = Decode(literals_, LiteralRootBits);
-        if (symbol < EndOfBlock) {
-            window_[position_] = uint8_t(symbol);
-            if (++position_ == WindowSize) Wrap();
-            continue;
-        }
-        if (symbol == EndOfBlock) return;
-        uint16_t code = uint16_t(symbol - FirstLengthSymbol);
-        if (code >= LengthCodes) return Fail(symbol == NoCode ? InflateBadCodes : InflateBadSymbol);
-        Need(MostLengthExtra);
-        uint16_t length = uint16_t(LengthBase[code] + Take(LengthExtra[code]));
-        code = Decode(distances_, DistanceRootBits);
-        if (code >= DistanceCodes) return Fail(code == NoCode ? InflateBadCodes : InflateBadSymbol);
-        Match(uint16_t(DistanceBase[code] + Bits(DistanceExtra[code])), length);
-    }
 }
 
 // A block's code lengths are read into the distance table's place, which they leave before that
