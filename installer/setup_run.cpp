@@ -32,7 +32,7 @@ const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
-// Storable answers hold no 00h, so each byte is one keystroke (rules/keystrokes.h), and their length
+// Storable answers hold no 00h, so each byte is one keystroke (KeystrokeWords), and their length
 // is their count. Either case asks for Enter: the answer is stored upper-cased.
 const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];

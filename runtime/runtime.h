@@ -146,6 +146,12 @@ void Beep();
 
 // ---- Keyboard --------------------------------------------------------------------------------
 constexpr uint16_t TypeAheadKeys = 15;
+// What a text types, as PollKey gives keys and StuffKeys takes them: each byte one key (its
+// character), 00h and the byte behind it one extended key (its scan code), and a 00h that ends the
+// text none. How many keystrokes `keys` types; the words of the first `room` go to `words`
+// (character in the low byte, scan code in the high). Machine-free: qxconf counts with it too.
+uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, uint16_t room);
+inline uint16_t KeystrokeCount(const uint8_t* keys, uint16_t length) { return KeystrokeWords(keys, length, nullptr, 0); }
 void ReadLine(Text& line);
 Text PollKey();
 void StuffKeys(const Text& keys);

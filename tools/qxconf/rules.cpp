@@ -6,7 +6,6 @@
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
 #include "installer/target_path.h"
-#include "rules/keystrokes.h"
 #include "tools/qxconf/qxconf.h"
 
 namespace {
