@@ -17,9 +17,11 @@ void LoadEmbeddedConfig();             // UseConfig of the program's own block
 // ---- Entry screen ----------------------------------------------------------------------------
 extern Text TypedTarget;   // typed at the entry screen, in capitals: a target path or the setup word
 extern Text SourceDrive;
-void ShowStatus(const char* status);
-Text WaitKey();
 bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the setup run
+
+// ---- Shared by both runs (shared.cpp) -----------------------------------------------------------
+void ShowStatus(const char* status);   // a blank line, "Installation " and the status, a blank line
+Text WaitKey();                        // the first key pressed, upper-cased, not shown
 
 // ---- Patching the program file ----------------------------------------------------------------
 // 0 when `searchText` stands within the last `window` bytes of the file `fileName` (ending in 00h),
