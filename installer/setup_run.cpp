@@ -26,10 +26,10 @@ const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than 
 // An empty default leaves the prompt empty; any other must be one the run takes, whole.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
-    if (LengthOf(path) == 0) return nullptr;
-    PathFault fault = TargetPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
+    if (path.Length() == 0) return nullptr;
+    PathFault fault = TargetPathFault(path.Bytes(), path.Length(), CommandTextLimit);
     if (fault != PathFault::None) return PathFaultReason(fault);
-    return LengthOf(path) > TypeAheadKeys ? PathTooManyKeys : nullptr;
+    return path.Length() > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
 // Storable answers hold no 00h, so each byte is one keystroke (KeystrokeWords), and their length
@@ -38,13 +38,13 @@ const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
     // The field came from line input or the configuration area, both under 256 bytes: the sum stays within 16 bits.
-    return LengthOf(Config[StuffText]) + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
+    return Config[StuffText].Length() + enter > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
 // The disk count, asked before, decides whether each disk's archive carries its number.
 const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
     Text name = UpperOf(Config[ArchiveName]);
-    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), int16_t(ParseNumber(Config[DiskCount]))));
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), name.Length(), int16_t(ParseNumber(Config[DiskCount]))));
 }
 
 constexpr Question Questions[] = {
@@ -168,7 +168,7 @@ void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
     Text program = ProgramPath();
-    bool pathless = LengthOf(program) == 0;
+    bool pathless = program.Length() == 0;
     if (pathless) program = Dos2ProgramFile;
     Text fileName = Concat(program, CharOf(0));
     Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);

@@ -71,7 +71,7 @@ STARTUP void SplitConfig(const Text& configText, ConfigFields& fields) {
         if (configText[i] != FieldSeparator) continue;
         ++separators;
         if (separators <= FieldCount)
-            fields[Field(separators - 1)] = MidOf(configText, int16_t(fieldStart + 1), int16_t(i - fieldStart));
+            fields[Field(separators - 1)] = SliceOf(configText, fieldStart, uint16_t(i - fieldStart));
         fieldStart = uint16_t(i + 1);
     }
 }

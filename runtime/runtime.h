@@ -73,11 +73,12 @@ private:
 
 Text Concat(const Text& a, const Text& b);
 int CompareText(const Text& a, const Text& b);   // <0 less, 0 equal, >0 greater
-Text LeftOf(const Text& t, int16_t n);
-Text MidOf(const Text& t, int16_t start, int16_t count);
+// A text's bytes are counted from 0, as Bytes() and [] count them: up to `count` bytes of t from
+// index `from` on, the empty text from its end on.
+Text SliceOf(const Text& t, uint16_t from, uint16_t count);
+inline Text LeftOf(const Text& t, uint16_t count) { return SliceOf(t, 0, count); }
 Text UpperOf(const Text& t);
 Text CharOf(int16_t code);
-uint16_t LengthOf(const Text& t);
 int32_t ParseNumber(const Text& t);
 Text FormatNumber(int32_t n);
 void ReleaseText(Text& v);
