@@ -170,12 +170,9 @@ void SetupRun() {
     Text program = ProgramPath();
     bool pathless = program.Length() == 0;
     if (pathless) program = Dos2ProgramFile;
-    Text fileName = Concat(program, CharOf(0));
-    Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
-    bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
-    bool own = found && (!pathless || FoundBlockHolds(ConfigBlock, ConfigBlockSize));
-    bool written = own && WritePatch(composed);
-    bool kept = written && PatchHolds(composed);
+    bool found = FindMarker(program);
+    bool own = found && (!pathless || FoundOwnBlock());
+    bool kept = own && WritePatch(composed);
     ClosePatch();
     if (kept) {
         ShowStatus(DoneStatus);
