@@ -243,8 +243,7 @@ void AskForDisk(int16_t disk) {
 // Nothing of the disk arrives when the interpreter does not start: the run cannot go on to
 // report the installation complete.
 void RunOrCancel(const Text& command) {
-    RunCommand(command);
-    if (RunError == 0) return;
+    if (RunCommand(command)) return;
     StartCancelReason();
     for (const StartFailure& failure : StartFailures) {
         if (failure.code != RunError) continue;
@@ -333,8 +332,8 @@ uint16_t StartArchive(int16_t disk, int16_t count) {
         return LastProgramEnd();
     }
     if (!ProgramIsWhole(archive)) ArchiveFailed(ArchiveCutShort, Text(), "");
-    uint16_t end = RunProgram(archive, ArgumentsOf(command));
-    if (RunError != 0) {
+    uint16_t end;
+    if (!RunProgram(archive, ArgumentsOf(command), end)) {
         for (const StartFailure& failure : ArchiveStartFailures)
             if (failure.code == RunError) ArchiveFailed(ArchiveNotStarted, Text(), failure.line);
         ArchiveFailed(ArchiveNotStarted, Concat(OtherStartFailure, FormatNumber(RunError)), Dot);

@@ -59,8 +59,4 @@ bool IsRemovable(const Text& drive) {
     return removable < 0 ? drive[0] <= 'B' : removable == 1;
 }
 
-bool MakeCurrent(const Text& path) {
-    if (!ChangeDrive(path)) return false;
-    ChangeDir(path);
-    return RunError == 0;
-}
+bool MakeCurrent(const Text& path) { return ChangeDrive(path) && ChangeDir(path); }

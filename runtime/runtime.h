@@ -119,15 +119,19 @@ uint16_t TextSpaceFree();   // bytes not held by any text
 void EmptyTextSpace();
 
 // ---- Errors ----------------------------------------------------------------------------------
+// One convention: a service that can fail says so in what it returns (false, or the failure value
+// its declaration names), and its caller tests that; RunError says why, for a caller that tells the
+// user. Services store it only through RunOutcome (in runtime/internal.h, DosOutcome: a DOS call's),
+// which replaces what was there, or the screen's writes through RecordError, which keeps the first.
 enum : int16_t {
     ErrorTextSpace = 14,
     ErrorShortWrite = 61,
     ErrorNoComspec = 101,
     ErrorCommandTooLong = 102,
 };
-// The last failure's code, 0 for none. A service stores its code here, replacing what was there;
-// only the screen's writes record through RecordError, so that the first of their codes stays.
+// The last outcome's code, 0 for none: a DOS error code or one of the run-time's own above.
 extern int16_t RunError;
+bool RunOutcome(int16_t code);    // RunError becomes `code`; whether that is 0, success
 void RecordError(int16_t code);   // keeps the first code: stores only while the low byte is 0
 
 // ---- Screen ----------------------------------------------------------------------------------
@@ -158,9 +162,9 @@ Text PollKey();
 void StuffKeys(const Text& keys);
 
 // ---- Disks and directories -------------------------------------------------------------------
-void FreeBytes(const Text& drive, int32_t& result);
-void MakeDir(const Text& path);
-void ChangeDir(const Text& path);
+void FreeBytes(const Text& drive, int32_t& result);   // -1 when DOS cannot say; RunError untouched
+bool MakeDir(const Text& path);
+bool ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
 // Makes the drive whose letter `drive` starts with the current one (INT 21h 0Eh) unless it is;
 // whether it is then.
@@ -192,7 +196,8 @@ bool FindNext(DirectoryEntry& entry);
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
-// DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
+// DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked, with
+// DOS's code in RunError (61 for a short write).
 // An access byte is one of the three directions, with at most one sharing mode and NotInherited.
 enum FileAccess : uint8_t {
     ReadAccess = 0x00,
@@ -235,13 +240,15 @@ bool IsDeviceName(const char* name);
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;
-void RunCommand(const Text& command);
+// Whether the interpreter COMSPEC names was started and has ended; RunError says why not
+// (ErrorNoComspec, ErrorCommandTooLong or EXEC's DOS code).
+bool RunCommand(const Text& command);
 // Runs the program file `path` itself, no interpreter between, with `arguments` as its command tail
-// (what stands behind its name on a command line, the blank included; at most 126 bytes). RunError
-// as RunCommand's. The result is DOS's word of its end (INT 21h 4Dh): the exit code in the low
-// byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3 resident); 0
-// when it did not start.
-uint16_t RunProgram(const Text& path, const Text& arguments);
+// (what stands behind its name on a command line, the blank included; at most 126 bytes). Whether
+// it started, RunError as RunCommand's; `end` is then DOS's word of its end (INT 21h 4Dh): the exit
+// code in the low byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3
+// resident).
+bool RunProgram(const Text& path, const Text& arguments, uint16_t& end);
 // DOS's word of the end of the program run last (INT 21h 4Dh), as RunProgram gives it; DOS tells it
 // once. After RunCommand, the interpreter's: some hand back their last command's exit code, others 0.
 uint16_t LastProgramEnd();

@@ -59,13 +59,13 @@ int16_t Allocate(uint32_t wanted, uint16_t& granted) {
     uint16_t free = uint16_t(ProgramTextSpace.size - held);
     uint32_t length = wanted;
     if (length + Header > free) {
-        RunError = ErrorTextSpace;
+        RunOutcome(ErrorTextSpace);
         if (free <= Header) return EmptySlot;
         length = free - Header;
     }
     int16_t slot = FreeSlot();
     if (slot == EmptySlot) {
-        RunError = ErrorTextSpace;
+        RunOutcome(ErrorTextSpace);
         return EmptySlot;
     }
     if (top + Header + length > ProgramTextSpace.size) Reclaim();
