@@ -134,9 +134,7 @@ void Confirm() {
 
 void CheckSpace() {
     int32_t needed = ParseNumber(Config[SpaceNeeded]);
-    int32_t available;
-    FreeBytes(driveSpec, available);
-    if (needed <= available) return;
+    if (needed <= FreeBytes(driveSpec)) return;
     StartCancelReason();
     PrintText(SpaceMessage);
     PrintNumber(needed);

@@ -76,7 +76,7 @@ static void SetCriticalErrorVector(FarAddress handler) {
     PokeWord(0, CriticalErrorVector + 2, handler.segment);
 }
 
-void FreeBytes(const Text& drive, int32_t& result) {
+int32_t FreeBytes(const Text& drive) {
     FarAddress saved = {PeekWord(0, CriticalErrorVector + 2), PeekWord(0, CriticalErrorVector)};
     SetCriticalErrorVector(CriticalErrorEntry());
     criticalErrorMark = 0;
@@ -93,7 +93,7 @@ void FreeBytes(const Text& drive, int32_t& result) {
     uint32_t clusterSize = uint32_t(r.ax) * r.cx;
     uint32_t clusters = r.bx;
     constexpr uint32_t Largest = 0x7FFFFFFF;
-    result = failed ? -1 : int32_t(clusters != 0 && clusterSize > Largest / clusters ? Largest : clusterSize * clusters);
+    return failed ? -1 : int32_t(clusters != 0 && clusterSize > Largest / clusters ? Largest : clusterSize * clusters);
 }
 
 bool MakeDir(const Text& path) { return DirectoryCall(0x39, path); }

@@ -162,7 +162,7 @@ Text PollKey();
 void StuffKeys(const Text& keys);
 
 // ---- Disks and directories -------------------------------------------------------------------
-void FreeBytes(const Text& drive, int32_t& result);   // -1 when DOS cannot say; RunError untouched
+int32_t FreeBytes(const Text& drive);   // -1 when DOS cannot say; RunError untouched
 bool MakeDir(const Text& path);
 bool ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:

@@ -15,11 +15,7 @@ protected:
         sim::NextRun().currentDrive = 'C';
         sim::Reset();
     }
-    int32_t Free(const char* drive) {
-        int32_t result = 12345;
-        FreeBytes(Text(drive), result);
-        return result;
-    }
+    int32_t Free(const char* drive) { return FreeBytes(Text(drive)); }
 };
 
 TEST_F(DiskTest, FreeBytesIsClusterSizeTimesFreeClusters) {
