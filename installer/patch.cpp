@@ -56,6 +56,8 @@ bool FindMarker(const Text& path) {
     Text name = Concat(path, CharOf(0));
     // Joined here, so that the program's constants hold no whole marker the search could stop at.
     Text marker = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
+    // A text space too full for either would cut the name's 00h or the marker's end off.
+    if (name.Length() <= path.Length() || marker.Length() != ConfigMarkerLength) return false;
     if (!OpenFile(reinterpret_cast<const char*>(name.Bytes()), PatchAccess, patch.handle)) return false;
     patch.open = true;
 

@@ -2,6 +2,8 @@
 // simulated DOS's guard on file writes.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "harness.h"
 
 namespace {
@@ -114,6 +116,34 @@ TEST_F(PatchTest, FoundOwnBlockComparesTheWholeBlock) {
         ASSERT_TRUE(FindMarker(Name("INSTALL.COM")));
         EXPECT_EQ(FoundOwnBlock(), c.own);
         ClosePatch();
+    }
+}
+
+// The name with its 00h and the joined marker are texts: a space too full for either finds nothing
+// and opens nothing. Behind a text cut short the space holds 00h here, so that a name cut before
+// its 00h would still open the file, and a marker cut short would match the decoy in the window.
+TEST_F(PatchTest, ATextSpaceTooFullForTheNameOrTheMarkerFindsNothing) {
+    const std::string file = Filler(3000) + "PatchLocatio" + std::string(1, '\0') + Marked(10);
+    // Held while the name is made: its 00h (3 bytes), then the name (14); then the marker (15).
+    struct Case { uint16_t room; bool found; } cases[] = {{0, false}, {16, false}, {28, false}, {29, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        sim::Reset();
+        drive.Write("INSTALL.COM", file);
+        {
+            TextBuilder all(uint16_t(TextSpaceFree() - 2));
+            std::memset(all.Bytes(), 0, all.Capacity());
+            all.Finish();
+        }
+        EmptyTextSpace();
+        const Text path = Name("INSTALL.COM");
+        TextBuilder filler(uint16_t(TextSpaceFree() - 2 - c.room));
+        Text held = filler.Finish();
+        ASSERT_EQ(TextSpaceFree(), c.room);
+        EXPECT_EQ(FindMarker(path), c.found);
+        ClosePatch();
+        EXPECT_FALSE(AnyHandleOpen());
+        EXPECT_TRUE(drive.Read("INSTALL.COM") == file);
     }
 }
 
