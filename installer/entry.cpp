@@ -1,4 +1,4 @@
-// entry.cpp: the main routine up to the choice of run, and the routines both runs share.
+// entry.cpp: the main routine up to the choice of run.
 #include "installer/installer.h"
 
 Text TypedTarget;
@@ -70,20 +70,7 @@ void ProgramMain() {
     EndStartup();   // the screen is painted: the work area takes the place of what painted it
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
-    if (LengthOf(SourceDrive) == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
+    if (SourceDrive.Length() == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
     if (ChoosesSetup(TypedTarget)) SetupRun();
     InstallRun();
-}
-
-void ShowStatus(const char* status) {
-    PrintText("\r\nInstallation ");   // behind a blank line
-    PrintLine(status);
-    EndLine();
-}
-
-Text WaitKey() {
-    for (;;) {
-        Text key = PollKey();
-        if (key.Length() > 0) return UpperOf(key);
-    }
 }

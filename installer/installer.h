@@ -17,22 +17,21 @@ void LoadEmbeddedConfig();             // UseConfig of the program's own block
 // ---- Entry screen ----------------------------------------------------------------------------
 extern Text TypedTarget;   // typed at the entry screen, in capitals: a target path or the setup word
 extern Text SourceDrive;
-void ShowStatus(const char* status);
-Text WaitKey();
 bool ChoosesSetup(const Text& answer);   // the upper-cased answer asks for the setup run
 
+// ---- Shared by both runs (shared.cpp) -----------------------------------------------------------
+void ShowStatus(const char* status);   // a blank line, "Installation " and the status, a blank line
+Text WaitKey();                        // the first key pressed, upper-cased, not shown
+
 // ---- Patching the program file ----------------------------------------------------------------
-// 0 when `searchText` stands within the last `window` bytes of the file `fileName` (ending in 00h),
-// else -1, also for a file of 64 KB or more, whose 16-bit positions would wrap. A file it opened
-// stays open for WritePatch and ClosePatch.
-int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window);
-// Writes `text` where the found area begins; false when not all of it reached the file.
+// Whether the marker stands within the last MarkerWindow bytes of the file `path` names, so that
+// the configuration area behind it is found; false also for a file of 64 KB or more, whose 16-bit
+// positions would wrap. A file it opened stays open for the calls below and ClosePatch.
+bool FindMarker(const Text& path);
+// Whether the found block holds the bytes this program's own block was loaded with; before WritePatch.
+bool FoundOwnBlock();
+// Writes `text` where the found area begins and reads it back: whether the file holds it there now.
 bool WritePatch(const Text& text);
-// Whether the file gives back `text` where WritePatch last wrote it.
-bool PatchHolds(const Text& text);
-// Whether the block whose marker FindMarker found holds `length` bytes equal to `block`; before
-// WritePatch.
-bool FoundBlockHolds(const uint8_t* block, uint16_t length);
 void ClosePatch();   // closes the file FindMarker opened, if it did
 
 // ---- The disk in the drive ----------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// patch.cpp: finding the configuration area in a program file on disk and overwriting it in place.
+// patch.cpp: finding the configuration area in a program file on disk, overwriting it in place and
+// reading back what arrived.
 #include "installer/installer.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr uint32_t LargestPatchable = 0xFFFF;
 struct PatchState {
     bool open;
     uint16_t handle;
-    uint16_t writePosition;
+    uint16_t area;   // where the configuration area begins in the file
 } patch;
 
 // The program file is open for reading and writing, denied to every other opener and not inherited
@@ -42,42 +43,6 @@ bool SameByte(uint8_t byte, void* context) {
     return ++c.same < c.length;
 }
 
-bool WriteText(uint16_t handle, const Text& text) { return WriteFile(handle, text.Bytes(), text.Length()); }
-
-}  // namespace
-
-int16_t FindMarker(const Text& fileName, const Text& searchText, uint16_t window) {
-    constexpr int16_t Found = 0, NotFound = -1;
-    uint16_t nameLength = fileName.Length(), searchLength = searchText.Length();
-    if (nameLength == 0 || fileName[uint16_t(nameLength - 1)] != 0 || searchLength < 2) return NotFound;
-
-    if (!OpenFile(reinterpret_cast<const char*>(fileName.Bytes()), PatchAccess, patch.handle)) return NotFound;
-    patch.open = true;
-
-    uint32_t size, start;
-    if (!FileSize(patch.handle, size) || size > LargestPatchable || size < window) return NotFound;
-    if (!SeekFile(patch.handle, size - window, start)) return NotFound;
-
-    Search search = {{searchText.Bytes(), searchLength, 0}, uint16_t(start)};
-    if (!ReadEachByte(patch.handle, TakeByte, &search)) return NotFound;
-    // An area that would begin at or past the end of the file is no area to write.
-    if (uint32_t(search.position) + ConfigMarkerToArea >= size) return NotFound;
-    patch.writePosition = uint16_t(search.position + ConfigMarkerToArea);
-    return Found;
-}
-
-bool WritePatch(const Text& text) {
-    uint16_t length = text.Length();
-    if (length == 0) return true;
-    uint32_t position;
-    bool placed = SeekFile(patch.handle, patch.writePosition, position);
-    patch.writePosition = uint16_t(patch.writePosition + length + ConfigMarkerToArea);
-    // A failed seek would leave the write wherever the search stopped.
-    return placed && WriteText(patch.handle, text);
-}
-
-namespace {
-
 bool FileHolds(uint16_t at, const uint8_t* bytes, uint16_t length) {
     uint32_t position;
     if (!SeekFile(patch.handle, at, position)) return false;
@@ -87,14 +52,36 @@ bool FileHolds(uint16_t at, const uint8_t* bytes, uint16_t length) {
 
 }  // namespace
 
-// Back to where WritePatch began, to read what the file holds there now.
-bool PatchHolds(const Text& text) {
-    uint16_t length = text.Length();
-    return FileHolds(uint16_t(patch.writePosition - length - ConfigMarkerToArea), text.Bytes(), length);
+bool FindMarker(const Text& path) {
+    Text name = Concat(path, CharOf(0));
+    // Joined here, so that the program's constants hold no whole marker the search could stop at.
+    Text marker = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
+    // A text space too full for either would cut the name's 00h or the marker's end off.
+    if (name.Length() <= path.Length() || marker.Length() != ConfigMarkerLength) return false;
+    if (!OpenFile(reinterpret_cast<const char*>(name.Bytes()), PatchAccess, patch.handle)) return false;
+    patch.open = true;
+
+    uint32_t size, start;
+    if (!FileSize(patch.handle, size) || size > LargestPatchable || size < MarkerWindow) return false;
+    if (!SeekFile(patch.handle, size - MarkerWindow, start)) return false;
+
+    Search search = {{marker.Bytes(), ConfigMarkerLength, 0}, uint16_t(start)};
+    if (!ReadEachByte(patch.handle, TakeByte, &search)) return false;
+    // An area that would begin at or past the end of the file is no area to write.
+    if (uint32_t(search.position) + ConfigMarkerToArea >= size) return false;
+    patch.area = uint16_t(search.position + ConfigMarkerToArea);
+    return true;
 }
 
-bool FoundBlockHolds(const uint8_t* block, uint16_t length) {
-    return FileHolds(uint16_t(patch.writePosition - ConfigAreaOffset), block, length);
+bool FoundOwnBlock() { return FileHolds(uint16_t(patch.area - ConfigAreaOffset), ConfigBlock, ConfigBlockSize); }
+
+bool WritePatch(const Text& text) {
+    uint16_t length = text.Length();
+    if (length == 0) return true;
+    uint32_t position;
+    // A failed seek would leave the write wherever the search stopped.
+    if (!SeekFile(patch.handle, patch.area, position) || !WriteFile(patch.handle, text.Bytes(), length)) return false;
+    return FileHolds(patch.area, text.Bytes(), length);
 }
 
 void ClosePatch() {

@@ -2,7 +2,7 @@
 #include "installer/installer.h"
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
-#include "rules/keystrokes.h"
+#include "rules/config_codec.h"
 #include "rules/target_path.h"
 
 namespace {
@@ -27,9 +27,9 @@ const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than 
 // The path the entry screen will offer, typed into the keyboard: the run's rule, and room for it.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
-    PathFault fault = DefaultPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
+    PathFault fault = DefaultPathFault(path.Bytes(), path.Length(), CommandTextLimit);
     if (fault != PathFault::None) return PathFaultReason(fault);
-    return KeystrokeCount(path.Bytes(), LengthOf(path)) > TypeAheadKeys ? PathTooManyKeys : nullptr;
+    return KeystrokeCount(path.Bytes(), path.Length()) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
 // Either case asks for Enter: the answer is stored upper-cased.
@@ -37,13 +37,13 @@ const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
     const Text& keys = Config[StuffText];
-    return LeftKeystrokes(keys.Bytes(), LengthOf(keys), enter) > TypeAheadKeys ? StuffTooManyKeys : nullptr;
+    return LeftKeystrokes(keys.Bytes(), keys.Length(), enter) > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
 // The disk count, asked before, decides whether each disk's archive carries its number.
 const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
     Text name = UpperOf(Config[ArchiveName]);
-    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), DiskCountOf(ParseNumber(Config[DiskCount]))));
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), name.Length(), DiskCountOf(ParseNumber(Config[DiskCount]))));
 }
 
 constexpr Question Questions[] = {
@@ -160,14 +160,11 @@ void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
     Text program = ProgramPath();
-    bool pathless = LengthOf(program) == 0;
+    bool pathless = program.Length() == 0;
     if (pathless) program = Dos2ProgramFile;
-    Text fileName = Concat(program, CharOf(0));
-    Text searchText = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
-    bool found = FindMarker(fileName, searchText, MarkerWindow) == 0;
-    bool own = found && (!pathless || FoundBlockHolds(ConfigBlock, ConfigBlockSize));
-    bool written = own && WritePatch(composed);
-    bool kept = written && PatchHolds(composed);
+    bool found = FindMarker(program);
+    bool own = found && (!pathless || FoundOwnBlock());
+    bool kept = own && WritePatch(composed);
     ClosePatch();
     if (kept) {
         ShowStatus(DoneStatus);

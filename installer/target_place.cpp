@@ -16,7 +16,7 @@ char probePath[PathRoom];
 
 // The probe of `digit` in `directory`, a backslash between where the directory ends in none.
 const char* ProbeIn(const Text& directory, uint8_t digit) {
-    uint16_t length = LengthOf(directory) < DirectoryRoom ? LengthOf(directory) : DirectoryRoom;
+    uint16_t length = directory.Length() < DirectoryRoom ? directory.Length() : DirectoryRoom;
     const uint8_t* from = directory.Bytes();
     uint16_t at = 0;
     for (; at < length; ++at) probePath[at] = char(from[at]);
@@ -59,8 +59,4 @@ bool IsRemovable(const Text& drive) {
     return removable < 0 ? drive[0] <= 'B' : removable == 1;
 }
 
-bool MakeCurrent(const Text& path) {
-    if (!ChangeDrive(path)) return false;
-    ChangeDir(path);
-    return RunError == 0;
-}
+bool MakeCurrent(const Text& path) { return ChangeDrive(path) && ChangeDir(path); }

@@ -33,12 +33,11 @@ void PassDelimiter(uint16_t at) {
 
 void UseItemSource(const uint8_t* block, uint16_t size) { reader = {block, size, false, 0}; }
 
-STARTUP void ReadItem(Text& target) {
+STARTUP bool ReadItem(Text& target) {
     if (!reader.inRecord) {
         if (AtEndWord()) {
             ReleaseText(target);
-            RunError = ErrorEndOfBlock;
-            return;
+            return RunOutcome(ErrorEndOfBlock);
         }
         reader.position = uint16_t(reader.position + 2);
         reader.inRecord = true;
@@ -61,7 +60,7 @@ STARTUP void ReadItem(Text& target) {
         PassDelimiter(at);
     }
     target = Text(reader.block + start, length);
-    RunError = 0;
+    return RunOutcome(0);
 }
 
 STARTUP void SplitConfig(const Text& configText, ConfigFields& fields) {
@@ -71,7 +70,7 @@ STARTUP void SplitConfig(const Text& configText, ConfigFields& fields) {
         if (configText[i] != FieldSeparator) continue;
         ++separators;
         if (separators <= FieldCount)
-            fields[Field(separators - 1)] = MidOf(configText, int16_t(fieldStart + 1), int16_t(i - fieldStart));
+            fields[Field(separators - 1)] = SliceOf(configText, fieldStart, uint16_t(i - fieldStart));
         fieldStart = uint16_t(i + 1);
     }
 }

@@ -20,8 +20,13 @@ enum : int16_t { ErrorEndOfBlock = -2 };   // RunError of a read past the block'
 
 // Reads items from `size` bytes at `block` from the next read on; a read never goes past them.
 void UseItemSource(const uint8_t* block, uint16_t size);
-void ReadItem(Text& target);
+// The next item into `target`; false, the target empty, at the block's end word.
+bool ReadItem(Text& target);
 // Splits the text at its separators into `fields`; a field the text does not reach keeps its value.
 void SplitConfig(const Text& configText, ConfigFields& fields);
 LoadedConfig LoadConfig(const uint8_t* block, uint16_t size);
 Text ComposeConfig(const ConfigFields& fields);
+
+// What an installation leaves at the DOS prompt: StuffText's keystrokes, and the Enter behind them
+// when ExecuteStuff is yes (`enter`). A field holds no 00h, so the Enter stays a keystroke of its own.
+inline uint16_t LeftKeystrokes(const uint8_t* keys, uint16_t length, bool enter) { return uint16_t(KeystrokeCount(keys, length) + enter); }

@@ -101,7 +101,8 @@ uint16_t ParseIntoFcb(uint16_t from, uint8_t* fcb) {
 
 // The program's path stands with its 00h at the start of the area; the tail, `prefix` and `text`,
 // goes right behind it at `tailAt`, the FCBs are filled from the text, and DOS runs the program.
-void Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t prefixLength, const Text& text) {
+// Whether DOS started it.
+bool Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t prefixLength, const Text& text) {
     uint8_t* tail = work.pathAndTail + tailAt;
     BuildTail(tail, prefix, prefixLength, text);
 
@@ -116,47 +117,35 @@ void Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t pr
     r.dx = NearOffset(work.pathAndTail);
     r.bx = NearOffset(&exec);
     CallDos(r);
-    if (r.carry) RunError = int16_t(r.ax);
+    return DosOutcome(r);
 }
 
 }  // namespace
 
-void RunCommand(const Text& command) {
-    RunError = 0;
+bool RunCommand(const Text& command) {
     WorkArea& work = ClearedWorkArea();
-    if (command.Length() > CommandTextLimit) {
-        RunError = ErrorCommandTooLong;
-        return;
-    }
+    if (command.Length() > CommandTextLimit) return RunOutcome(ErrorCommandTooLong);
 
     uint16_t environment = PeekWord(PspSegment(), EnvironmentSegmentWord);
     uint16_t value;
-    if (!FindComspec(environment, value)) {
-        RunError = ErrorNoComspec;
-        return;
-    }
+    if (!FindComspec(environment, value)) return RunOutcome(ErrorNoComspec);
     // The length is at most CommandTextLimit here: the sum stays within 16 bits.
     uint16_t tailSize = command.Length() ? uint16_t(command.Length() + TailPrefixLength + 2) : 2;
     uint16_t tailAt = CopyInterpreterPath(work, environment, value, tailSize);
-    if (tailAt == 0) {
-        RunError = ErrorCommandTooLong;
-        return;
-    }
-    Execute(work, tailAt, TailPrefix, TailPrefixLength, command);
+    if (tailAt == 0) return RunOutcome(ErrorCommandTooLong);
+    return Execute(work, tailAt, TailPrefix, TailPrefixLength, command);
 }
 
-uint16_t RunProgram(const Text& path, const Text& arguments) {
-    RunError = 0;
+bool RunProgram(const Text& path, const Text& arguments, uint16_t& end) {
     WorkArea& work = ClearedWorkArea();
     uint16_t n = path.Length();
-    if (arguments.Length() > TailTextLimit || uint32_t(n) + arguments.Length() + 3 > PathAndTailSize) {
-        RunError = ErrorCommandTooLong;
-        return 0;
-    }
+    if (arguments.Length() > TailTextLimit || uint32_t(n) + arguments.Length() + 3 > PathAndTailSize)
+        return RunOutcome(ErrorCommandTooLong);
     const uint8_t* name = path.Bytes();
     for (uint16_t i = 0; i < n; ++i) work.pathAndTail[i] = name[i];
-    Execute(work, uint16_t(n + 1), nullptr, 0, arguments);
-    return RunError ? 0 : LastProgramEnd();
+    if (!Execute(work, uint16_t(n + 1), nullptr, 0, arguments)) return false;
+    end = LastProgramEnd();
+    return true;
 }
 
 uint16_t LastProgramEnd() { return DosResult(0x4D).ax; }

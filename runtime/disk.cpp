@@ -22,13 +22,13 @@ void CopyDosName(const Text& path, DosName& name) {
     name.bytes[length] = 0;
 }
 
-void DirectoryCall(uint8_t function, const Text& path) {
+bool DirectoryCall(uint8_t function, const Text& path) {
     DosName name;
     CopyDosName(path, name);
     Registers r = DosRequest(function);
     r.dx = NearOffset(name.bytes);
     CallDos(r);
-    RunError = r.carry ? int16_t(r.ax) : 0;
+    return DosOutcome(r);
 }
 
 // DOS writes a search's results into the disk transfer area: the program's own for the length of
@@ -40,7 +40,8 @@ struct TransferArea {
 // It holds a search's own state between FindFirst and FindNext, so it is not the shared work area.
 TransferArea transferArea;
 
-bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transferArea) {
+// Makes the search call `r` with `area` as the transfer area.
+void CallInArea(Registers& r, TransferArea& area) {
     Registers saved = DosResult(0x2F);
     Registers set = DosRequest(0x1A);
     set.dx = NearOffset(area.bytes);
@@ -50,7 +51,11 @@ bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transf
     set.ds = saved.es;
     set.dx = saved.bx;
     CallDos(set);
-    if (r.carry) return false;
+}
+
+bool SearchCall(Registers& r, DirectoryEntry& entry, TransferArea& area = transferArea) {
+    CallInArea(r, area);
+    if (!DosOutcome(r)) return false;
     const uint8_t* found = area.bytes;
     entry.attributes = found[FoundAttributes];
     // Low byte first, as here.
@@ -71,7 +76,7 @@ static void SetCriticalErrorVector(FarAddress handler) {
     PokeWord(0, CriticalErrorVector + 2, handler.segment);
 }
 
-void FreeBytes(const Text& drive, int32_t& result) {
+int32_t FreeBytes(const Text& drive) {
     FarAddress saved = {PeekWord(0, CriticalErrorVector + 2), PeekWord(0, CriticalErrorVector)};
     SetCriticalErrorVector(CriticalErrorEntry());
     criticalErrorMark = 0;
@@ -88,12 +93,12 @@ void FreeBytes(const Text& drive, int32_t& result) {
     uint32_t clusterSize = uint32_t(r.ax) * r.cx;
     uint32_t clusters = r.bx;
     constexpr uint32_t Largest = 0x7FFFFFFF;
-    result = failed ? -1 : int32_t(clusters != 0 && clusterSize > Largest / clusters ? Largest : clusterSize * clusters);
+    return failed ? -1 : int32_t(clusters != 0 && clusterSize > Largest / clusters ? Largest : clusterSize * clusters);
 }
 
-void MakeDir(const Text& path) { DirectoryCall(0x39, path); }
+bool MakeDir(const Text& path) { return DirectoryCall(0x39, path); }
 
-void ChangeDir(const Text& path) { DirectoryCall(0x3B, path); }
+bool ChangeDir(const Text& path) { return DirectoryCall(0x3B, path); }
 
 static uint8_t CurrentDriveLetter() {
     return uint8_t('A' + uint8_t(DosResult(0x19).ax));
@@ -176,12 +181,11 @@ bool FindNext(DirectoryEntry& entry) {
 }
 
 // A search DOSBox holds open costs it one of a fixed number of slots, which it frees at the search's
-// end: a FindNext that finds nothing more. Apart from the search, so that the two calls' frames
-// do not stand on the stack together; what it finds, if anything, is not the caller's.
-static __attribute__((noinline)) void EndSearch(TransferArea& area) {
-    DirectoryEntry more;
+// end: a FindNext that finds nothing more. What it finds, if anything, is not the caller's, nor is
+// its outcome: FindEntry's is the search's.
+static void EndSearch(TransferArea& area) {
     Registers r = DosRequest(0x4F);
-    SearchCall(r, more, area);
+    CallInArea(r, area);
 }
 
 // A search's state is all in its transfer area, so one of its own leaves the other search alone.

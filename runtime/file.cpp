@@ -22,7 +22,7 @@ Registers NameRequest(uint8_t function, const char* name, uint8_t subfunction = 
 // Makes the call; true when DOS reports no error (carry clear).
 bool CallSucceeds(Registers& r) {
     CallDos(r);
-    return !r.carry;
+    return DosOutcome(r);
 }
 
 bool Seek(uint16_t handle, uint8_t method, uint32_t offset, uint32_t& position) {
@@ -70,8 +70,7 @@ bool ReadEachByte(uint16_t handle, bool (*take)(uint8_t byte, void* context), vo
     read.dx = NearOffset(&byte);
     for (;;) {
         Registers r = read;   // DOS answers in AX and the flags
-        CallDos(r);
-        if (r.carry || r.ax != 1) return false;
+        if (!CallSucceeds(r) || r.ax != 1) return false;
         if (!take(byte, context)) return true;
     }
 }
@@ -80,7 +79,7 @@ bool WriteFile(uint16_t handle, const void* buffer, uint16_t count) {
     Registers r = FileRequest(0x40, handle);
     r.cx = count;
     r.dx = NearOffset(buffer);
-    return CallSucceeds(r) && r.ax == count;
+    return CallSucceeds(r) && (r.ax == count || RunOutcome(ErrorShortWrite));
 }
 
 bool SeekFile(uint16_t handle, uint32_t offset, uint32_t& position) {

@@ -31,3 +31,6 @@ Registers DosRequest(uint8_t function, uint8_t subfunction = 0);
 void CallDos(Registers& r);
 // A DOS call that needs no register beyond AH and AL: its registers and flags as DOS returned them.
 Registers DosResult(uint8_t function, uint8_t subfunction = 0);
+// The one place a DOS call's own report becomes the run's error: carry set, DOS's code in AX;
+// RunOutcome of it. For the calls that report so; not every DOS function does.
+bool DosOutcome(const Registers& r);

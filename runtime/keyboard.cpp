@@ -1,5 +1,4 @@
 // keyboard.cpp: DOS line input, polling for a key, and keystrokes left in the BIOS type-ahead buffer.
-#include "rules/keystrokes.h"
 #include "runtime/internal.h"
 
 namespace {

@@ -76,11 +76,12 @@ private:
 
 Text Concat(const Text& a, const Text& b);
 int CompareText(const Text& a, const Text& b);   // <0 less, 0 equal, >0 greater
-Text LeftOf(const Text& t, int16_t n);
-Text MidOf(const Text& t, int16_t start, int16_t count);
+// A text's bytes are counted from 0, as Bytes() and [] count them: up to `count` bytes of t from
+// index `from` on, the empty text from its end on.
+Text SliceOf(const Text& t, uint16_t from, uint16_t count);
+inline Text LeftOf(const Text& t, uint16_t count) { return SliceOf(t, 0, count); }
 Text UpperOf(const Text& t);
 Text CharOf(int16_t code);
-uint16_t LengthOf(const Text& t);
 int32_t ParseNumber(const Text& t);
 Text FormatNumber(int32_t n);
 void ReleaseText(Text& v);
@@ -121,15 +122,19 @@ uint16_t TextSpaceFree();   // bytes not held by any text
 void EmptyTextSpace();
 
 // ---- Errors ----------------------------------------------------------------------------------
+// One convention: a service that can fail says so in what it returns (false, or the failure value
+// its declaration names), and its caller tests that; RunError says why, for a caller that tells the
+// user. Services store it only through RunOutcome (in runtime/internal.h, DosOutcome: a DOS call's),
+// which replaces what was there, or the screen's writes through RecordError, which keeps the first.
 enum : int16_t {
     ErrorTextSpace = 14,
     ErrorShortWrite = 61,
     ErrorNoComspec = 101,
     ErrorCommandTooLong = 102,
 };
-// The last failure's code, 0 for none. A service stores its code here, replacing what was there;
-// only the screen's writes record through RecordError, so that the first of their codes stays.
+// The last outcome's code, 0 for none: a DOS error code or one of the run-time's own above.
 extern int16_t RunError;
+bool RunOutcome(int16_t code);    // RunError becomes `code`; whether that is 0, success
 void RecordError(int16_t code);   // keeps the first code: stores only while the low byte is 0
 
 // ---- Screen ----------------------------------------------------------------------------------
@@ -151,14 +156,20 @@ void Beep();
 // The keystrokes the BIOS type-ahead buffer holds; as digits too, for the texts that name them.
 #define TYPE_AHEAD_KEYS 15
 constexpr uint16_t TypeAheadKeys = TYPE_AHEAD_KEYS;
+// What a text types, as PollKey gives keys and StuffKeys takes them: each byte one key (its
+// character), 00h and the byte behind it one extended key (its scan code), and a 00h that ends the
+// text none. How many keystrokes `keys` types; the words of the first `room` go to `words`
+// (character in the low byte, scan code in the high). Machine-free: qxconf counts with it too.
+uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, uint16_t room);
+inline uint16_t KeystrokeCount(const uint8_t* keys, uint16_t length) { return KeystrokeWords(keys, length, nullptr, 0); }
 void ReadLine(Text& line);
 Text PollKey();
 void StuffKeys(const Text& keys);
 
 // ---- Disks and directories -------------------------------------------------------------------
-void FreeBytes(const Text& drive, int32_t& result);
-void MakeDir(const Text& path);
-void ChangeDir(const Text& path);
+int32_t FreeBytes(const Text& drive);   // -1 when DOS cannot say; RunError untouched
+bool MakeDir(const Text& path);
+bool ChangeDir(const Text& path);
 Text CurrentDrive();   // its letter, "A" for drive A:
 // Makes the drive whose letter `drive` starts with the current one (INT 21h 0Eh) unless it is;
 // whether it is then.
@@ -190,7 +201,8 @@ bool FindNext(DirectoryEntry& entry);
 bool FindEntry(const Text& path, uint8_t attributes, DirectoryEntry& entry);
 
 // ---- Files -----------------------------------------------------------------------------------
-// DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked.
+// DOS handles on any file; names end in 00h. Each call says whether DOS did all it asked, with
+// DOS's code in RunError (61 for a short write).
 // An access byte is one of the three directions, with at most one sharing mode and NotInherited.
 enum FileAccess : uint8_t {
     ReadAccess = 0x00,
@@ -233,13 +245,15 @@ bool IsDeviceName(const char* name);
 
 // ---- Commands --------------------------------------------------------------------------------
 constexpr uint16_t CommandTextLimit = 122;
-void RunCommand(const Text& command);
+// Whether the interpreter COMSPEC names was started and has ended; RunError says why not
+// (ErrorNoComspec, ErrorCommandTooLong or EXEC's DOS code).
+bool RunCommand(const Text& command);
 // Runs the program file `path` itself, no interpreter between, with `arguments` as its command tail
-// (what stands behind its name on a command line, the blank included; at most 126 bytes). RunError
-// as RunCommand's. The result is DOS's word of its end (INT 21h 4Dh): the exit code in the low
-// byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3 resident); 0
-// when it did not start.
-uint16_t RunProgram(const Text& path, const Text& arguments);
+// (what stands behind its name on a command line, the blank included; at most 126 bytes). Whether
+// it started, RunError as RunCommand's; `end` is then DOS's word of its end (INT 21h 4Dh): the exit
+// code in the low byte, in the high one how it ended (0 by itself, 1 Ctrl-C, 2 a critical error, 3
+// resident).
+bool RunProgram(const Text& path, const Text& arguments, uint16_t& end);
 // DOS's word of the end of the program run last (INT 21h 4Dh), as RunProgram gives it; DOS tells it
 // once. After RunCommand, the interpreter's: some hand back their last command's exit code, others 0.
 uint16_t LastProgramEnd();

@@ -68,7 +68,7 @@ void Write(const uint8_t* bytes, uint16_t length) {
     if (r.carry)
         RecordError(int16_t(r.ax));
     else if (r.ax < length)
-        RunError = ErrorShortWrite;
+        RunOutcome(ErrorShortWrite);
 }
 
 STARTUP void Cells(const uint8_t* bytes, uint16_t length, int16_t row, int16_t column, int16_t attr) {

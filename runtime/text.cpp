@@ -59,13 +59,13 @@ int16_t Allocate(uint32_t wanted, uint16_t& granted) {
     uint16_t free = uint16_t(ProgramTextSpace.size - held);
     uint32_t length = wanted;
     if (length + Header > free) {
-        RunError = ErrorTextSpace;
+        RunOutcome(ErrorTextSpace);
         if (free <= Header) return EmptySlot;
         length = free - Header;
     }
     int16_t slot = FreeSlot();
     if (slot == EmptySlot) {
-        RunError = ErrorTextSpace;
+        RunOutcome(ErrorTextSpace);
         return EmptySlot;
     }
     if (top + Header + length > ProgramTextSpace.size) Reclaim();
@@ -188,23 +188,13 @@ int CompareText(const Text& a, const char* constant) {
     return Compare(a.Bytes(), a.Length(), reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant));
 }
 
-// The bytes of t from index `from` on, `count` of them, as a new text.
-static Text Slice(const Text& t, uint16_t from, uint16_t count) {
-    TextBuilder built(count);
-    __builtin_memcpy(built.Bytes(), t.Bytes() + from, built.Capacity());
+Text SliceOf(const Text& t, uint16_t from, uint16_t count) {
+    uint16_t length = t.Length();
+    uint16_t start = from < length ? from : length;
+    uint16_t rest = uint16_t(length - start);
+    TextBuilder built(count < rest ? count : rest);
+    __builtin_memcpy(built.Bytes(), t.Bytes() + start, built.Capacity());
     return built.Finish();
-}
-
-Text LeftOf(const Text& t, int16_t n) {
-    uint16_t count = uint16_t(n);
-    return Slice(t, 0, count < t.Length() ? count : t.Length());
-}
-
-Text MidOf(const Text& t, int16_t start, int16_t count) {
-    uint16_t first = uint16_t(start), wanted = uint16_t(count);
-    if (first == 0 || first > t.Length()) return Text();
-    uint16_t rest = uint16_t(t.Length() - first + 1);
-    return Slice(t, uint16_t(first - 1), wanted < rest ? wanted : rest);
 }
 
 Text UpperOf(const Text& t) {
@@ -222,8 +212,6 @@ Text CharOf(int16_t code) {
     uint8_t byte = uint8_t(code);
     return Text(&byte, 1);
 }
-
-uint16_t LengthOf(const Text& t) { return t.Length(); }
 
 int32_t ParseNumber(const Text& t) {
     const uint8_t* p = t.Bytes();

@@ -1,6 +1,7 @@
-// Fuzz target: FindMarker over arbitrary files, search texts and windows, with WritePatch of one byte
-// behind a find: the file is never changed by the search, a find is a real occurrence inside the
-// window, the write lands six bytes behind it, and ClosePatch leaves no file open.
+// Fuzz target: FindMarker over arbitrary files, with the marker and pieces of it planted, and
+// WritePatch of one byte behind a find: the file is never changed by the search, a find is a real
+// marker inside the window, the write lands six bytes behind it and is read back, and ClosePatch
+// leaves no file open.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,40 +45,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::NextRun().currentDrive = 'C';
     sim::Reset();
 
-    bool terminated = !in.ConsumeBool() || in.ConsumeBool();   // mostly a proper DOS name
     // Filler in front makes the file as long as the window, or too long for 16-bit positions.
     int length = in.ConsumeIntegralInRange<int>(0, 7);
     size_t filler = length == 0 ? 65536 : length < 4 ? 0 : MarkerWindow;
-    bool usualWindow = in.ConsumeBool();
-    uint16_t windowPick = in.ConsumeIntegral<uint16_t>();
-    bool planted = in.ConsumeBool();   // the search text put into the file, to have finds to check
+    bool planted = in.ConsumeBool();   // the marker put into the file, to have finds to check
     uint16_t plantPick = in.ConsumeIntegral<uint16_t>();
-    std::string search = in.ConsumeBool() ? Marker : in.ConsumeRandomLengthString(40);
+    // A first piece of the marker in front of it, a partial match for the search to break off.
+    std::string piece = Marker.substr(0, in.ConsumeIntegralInRange<size_t>(0, Marker.size() - 1));
     std::string file = in.ConsumeRemainingBytesAsString();
-    if (planted) file.insert(plantPick % (file.size() + 1), search);
+    if (planted) file.insert(plantPick % (file.size() + 1), piece + Marker);
     file.insert(0, filler > file.size() ? filler - file.size() : 0, '.');
-    uint16_t window = usualWindow ? MarkerWindow : uint16_t(windowPick % (file.size() + 2));
     PutFile(file);
     // The area setup may rewrite: the 130 bytes six behind the first whole marker in the window.
-    size_t from = file.size() >= window ? file.size() - window : std::string::npos;
-    size_t first = from == std::string::npos ? std::string::npos : file.find(search, from);
-    if (first != std::string::npos && search == Marker && window == MarkerWindow)
+    size_t from = file.size() >= MarkerWindow ? file.size() - MarkerWindow : std::string::npos;
+    size_t first = from == std::string::npos ? std::string::npos : file.find(Marker, from);
+    if (first != std::string::npos)
         sim::NextRun().guest.mayWrite = sim::WritesWithin(uint32_t(first + Marker.size() + 6), ConfigAreaSize);
 
-    std::string name = terminated ? std::string("INSTALL.COM\0", 12) : "INSTALL.COM";
-    int16_t result = FindMarker(fuzz::Bytes(name), fuzz::Bytes(search), window);
-    REQUIRE(result == 0 || result == -1);
+    bool found = FindMarker(fuzz::Bytes("INSTALL.COM"));
     REQUIRE(FileBytes() == file);
 
-    bool findable = terminated && search.size() >= 2 && file.size() < 65536 && first != std::string::npos;
-    if (!findable) REQUIRE(result == -1);
+    bool findable = file.size() < 65536 && first != std::string::npos;
+    if (!findable) REQUIRE(!found);
     // With no earlier byte in the window that could begin a partial match, the first occurrence is
     // the one found (a broken partial match may hide a later one).
-    bool clear = findable && file.find(search[0], from) == first;
-    if (clear && first + search.size() + 6 < file.size()) REQUIRE(result == 0);
+    bool clear = findable && file.find(Marker[0], from) == first;
+    if (clear && first + Marker.size() + 6 < file.size()) REQUIRE(found);
 
-    if (result == 0) {
-        WritePatch(fuzz::Bytes("\x7F"));
+    if (found) {
+        bool kept = WritePatch(fuzz::Bytes("\x7F"));
         std::string after = FileBytes();
         REQUIRE(after.size() == file.size());
         size_t changed = 0, at = 0;
@@ -85,17 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (after[i] != file[i]) ++changed, at = i;
         REQUIRE(changed <= 1);
         if (changed == 1) {   // none when the byte there was 7Fh already
-            REQUIRE(at >= search.size() + 6);
-            size_t match = at - 6 - search.size();
-            REQUIRE(file.compare(match, search.size(), search) == 0);
+            REQUIRE(kept);
+            REQUIRE(at >= Marker.size() + 6);
+            size_t match = at - 6 - Marker.size();
+            REQUIRE(file.compare(match, Marker.size(), Marker) == 0);
             REQUIRE(match >= from);
             if (clear) REQUIRE(match == first);
-            if (clear && search == Marker && window == MarkerWindow) REQUIRE(sim::Machine().strayFileWrites == 0);
+            if (clear) REQUIRE(sim::Machine().strayFileWrites == 0);
         }
     }
     ClosePatch();
     REQUIRE(!AnyHandleOpen());
     REQUIRE(sim::Machine().strayWrites == 0);
-    RunError = 0;
     return 0;
 }

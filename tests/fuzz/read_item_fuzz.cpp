@@ -13,11 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
         Text item("stale");
         RunError = 77;
-        ReadItem(item);
+        bool read = ReadItem(item);
         if (RunError == ErrorEndOfBlock) {
+            REQUIRE(!read);
             REQUIRE(item.Length() == 0);
             break;
         }
+        REQUIRE(read);
         REQUIRE(RunError == 0);
         REQUIRE(readsLeft-- > 0);
         ++items;

@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     RunError = 77;
+    bool ran = false;
     try {
-        RunCommand(fuzz::Bytes(command));
+        ran = RunCommand(fuzz::Bytes(command));
     } catch (const sim::Aborted&) {
         std::fprintf(stderr, "the simulated DOS refused: %s\n", sim::Machine().abort);
         REQUIRE(!"EXEC got what DOS could not take");
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(s.commandCount <= 1);
     size_t tailSize = command.empty() ? 2 : command.size() + 6;
     bool fits = command.size() <= CommandTextLimit && comspec.size() + 1 + tailSize <= PathAndTailSize;
+    REQUIRE(ran == (RunError == 0));
     if (!hasComspec && command.size() <= CommandTextLimit) REQUIRE(RunError == ErrorNoComspec);
     if (hasComspec && fits) REQUIRE(s.commandCount == 1);
     if (s.commandCount == 0) {

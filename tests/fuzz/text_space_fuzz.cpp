@@ -37,13 +37,7 @@ std::string Upper(std::string s) {
     return s;
 }
 
-std::string Left(const std::string& s, int16_t n) { return s.substr(0, uint16_t(n)); }
-
-std::string Mid(const std::string& s, int16_t start, int16_t count) {
-    uint16_t first = uint16_t(start);
-    if (first == 0 || first > s.size()) return "";
-    return s.substr(first - 1, uint16_t(count));
-}
+std::string Slice(const std::string& s, uint16_t from, uint16_t count) { return s.substr(std::min<size_t>(from, s.size()), count); }
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -78,15 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
             case 0: full = ma + mb; result = Concat(v.text[a], v.text[b]); break;
             case 1: {
-                int16_t n = in.ConsumeIntegral<int16_t>();
-                full = Left(ma, n);
+                uint16_t n = in.ConsumeIntegral<uint16_t>();
+                full = Slice(ma, 0, n);
                 result = LeftOf(v.text[a], n);
                 break;
             }
             case 2: {
-                int16_t start = in.ConsumeIntegral<int16_t>(), count = in.ConsumeIntegral<int16_t>();
-                full = Mid(ma, start, count);
-                result = MidOf(v.text[a], start, count);
+                uint16_t from = in.ConsumeIntegral<uint16_t>(), count = in.ConsumeIntegral<uint16_t>();
+                full = Slice(ma, from, count);
+                result = SliceOf(v.text[a], from, count);
                 break;
             }
             case 3: full = Upper(ma); result = UpperOf(v.text[a]); break;
@@ -126,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 9: {
                 REQUIRE(Sign(CompareText(v.text[a], v.text[b])) == Sign(ma.compare(mb)));
-                REQUIRE(LengthOf(v.text[a]) == ma.size());
+                REQUIRE(v.text[a].Length() == ma.size());
                 REQUIRE(RunError == 0);
                 continue;
             }

@@ -13,6 +13,8 @@ std::string Bytes(const uint8_t* bytes, size_t n) { return std::string(reinterpr
 std::string Tail(const sim::CommandRun& run) { return Bytes(run.tail, run.tail[0] + 2u); }
 std::string Fcb(const sim::CommandRun& run, int which) { return Bytes(which == 1 ? run.fcb1 : run.fcb2, 12); }
 
+constexpr int16_t AnswerDisagrees = 0x7FFF;
+
 // RunError after each step, carried out of the child process.
 int16_t* SharedErrors() {
     static auto* errors = static_cast<int16_t*>(
@@ -33,7 +35,8 @@ protected:
         harness::Type("\rn");   // the default path, then no at the confirmation: the main routine ends
     }
     // Runs the commands in a program that has started (its PSP recorded, memory given back) and
-    // whose main routine has ended; gives RunError after each.
+    // whose main routine has ended; gives RunError after each, or AnswerDisagrees where RunCommand
+    // answered other than RunError says.
     std::vector<int16_t> Run(const std::vector<std::string>& commands, const std::function<void()>& before = {}) {
         int16_t* errors = SharedErrors();   // mapped here: a first mapping in the child would be the child's alone
         EXPECT_TRUE(sim::Run([&] {
@@ -43,8 +46,8 @@ protected:
             }
             if (before) before();
             for (size_t i = 0; i < commands.size(); ++i) {
-                RunCommand(Text(commands[i].data(), uint16_t(commands[i].size())));
-                errors[i] = RunError;
+                bool ran = RunCommand(Text(commands[i].data(), uint16_t(commands[i].size())));
+                errors[i] = ran == (RunError == 0) ? RunError : AnswerDisagrees;
             }
         })) << sim::Machine().abort;
         EXPECT_STREQ(sim::Machine().abort, "");
@@ -150,15 +153,16 @@ TEST_F(CommandTest, ProgramRunsWithoutTheInterpreter) {
         } catch (const sim::Ended&) {
         }
         ReleaseInstallerState();   // room for the two texts in the small-limits build
-        ends[0] = RunProgram(Text("A:\\DATA.EXE"), Text(" QX.DAT"));
-        ends[1] = uint16_t(RunError);
-        ends[2] = RunProgram(Text("A:\\DATA.EXE"), Text(std::string(127, 'X').c_str()));
-        ends[3] = uint16_t(RunError);
+        ends[0] = 0xFFFF;
+        ends[1] = RunProgram(Text("A:\\DATA.EXE"), Text(" QX.DAT"), ends[0]) ? uint16_t(RunError) : 0xFFFF;
+        ends[2] = 0xFFFF;
+        ends[3] = RunProgram(Text("A:\\DATA.EXE"), Text(std::string(127, 'X').c_str()), ends[2]) ? 0xFFFF : uint16_t(RunError);
     })) << sim::Machine().abort;
     EXPECT_STREQ(sim::Machine().abort, "");
     EXPECT_EQ(ends[0], 0x0104);
     EXPECT_EQ(ends[1], 0);
-    EXPECT_EQ((std::vector<uint16_t>{ends[2], ends[3]}), (std::vector<uint16_t>{0, ErrorCommandTooLong}));
+    // Refused: no end is given, and RunError says why.
+    EXPECT_EQ((std::vector<uint16_t>{ends[2], ends[3]}), (std::vector<uint16_t>{0xFFFF, ErrorCommandTooLong}));
     const sim::CommandRun& run = Only();
     EXPECT_STREQ(run.path, "A:\\DATA.EXE");
     EXPECT_EQ(Tail(run), "\x07 QX.DAT\r");

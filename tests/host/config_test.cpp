@@ -19,8 +19,8 @@ protected:
         std::vector<std::string> items;
         for (int i = 0; i < reads; ++i) {
             Text item;
-            ReadItem(item);
-            items.push_back(RunError == ErrorEndOfBlock ? "<end>" : Str(item));
+            bool read = ReadItem(item);
+            items.push_back(!read ? (RunError == ErrorEndOfBlock ? "<end>" : "<no item, no end>") : Str(item));
         }
         return items;
     }

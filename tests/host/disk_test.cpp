@@ -15,11 +15,7 @@ protected:
         sim::NextRun().currentDrive = 'C';
         sim::Reset();
     }
-    int32_t Free(const char* drive) {
-        int32_t result = 12345;
-        FreeBytes(Text(drive), result);
-        return result;
-    }
+    int32_t Free(const char* drive) { return FreeBytes(Text(drive)); }
 };
 
 TEST_F(DiskTest, FreeBytesIsClusterSizeTimesFreeClusters) {
@@ -60,9 +56,9 @@ TEST_F(DiskTest, UnreadyFloppyGivesMinusOneWithoutAPromptAndRestoresTheVector) {
     EXPECT_EQ(sim::Word(0, 0x92), segment);
 }
 
-TEST_F(DiskTest, DirectoryCallsLeaveDosCodesInRunError) {
+TEST_F(DiskTest, DirectoryCallsAnswerAndLeaveDosCodesInRunError) {
     c.Write("QX/OLD/F.TXT", "x");
-    struct Case { void (*call)(const Text&); const char* path; int16_t error; } cases[] = {
+    struct Case { bool (*call)(const Text&); const char* path; int16_t error; } cases[] = {
         {MakeDir, "C:\\NEW", 0},
         {MakeDir, "C:\\QX", 5},             // exists already
         {MakeDir, "C:\\", 5},
@@ -74,7 +70,7 @@ TEST_F(DiskTest, DirectoryCallsLeaveDosCodesInRunError) {
     };
     for (const Case& k : cases) {
         RunError = 99;
-        k.call(Text(k.path));
+        EXPECT_EQ(k.call(Text(k.path)), k.error == 0) << k.path;
         EXPECT_EQ(RunError, k.error) << k.path;
     }
     EXPECT_TRUE(c.Exists("NEW"));

@@ -136,4 +136,40 @@ TEST_F(FileTest, HiddenAndSystemFilesAreFoundWhenAskedFor) {
     EXPECT_EQ(found(0), (std::vector<std::string>{"HIDDEN.TXT", "PLAIN.TXT"}));
 }
 
+// Each call answers whether DOS did it and leaves why in RunError: DOS's code, 61 for a write that
+// moved less, 0 after a success; a lookup's own end of search is not its outcome.
+TEST_F(FileTest, EachCallAnswersAndLeavesItsOutcomeInRunError) {
+    drive.Write("DATA.BIN", "0123456789");
+    static uint16_t handle;
+    static DirectoryEntry entry;
+    struct Case {
+        const char* label;
+        bool (*call)();
+        bool answer;
+        int16_t error;
+        sim::Fault fault = {};
+    } cases[] = {
+        {"open of a missing file", [] { return OpenFile("NONE.BIN", ReadAccess, handle); }, false, 2},
+        {"open in a missing directory", [] { return OpenFile("NODIR\\A.BIN", ReadAccess, handle); }, false, 3},
+        {"close of no handle", [] { return CloseFile(0x55); }, false, 6},
+        {"delete of a missing file", [] { return DeleteFile("NONE.BIN"); }, false, 2},
+        {"open of a file", [] { return OpenFile("DATA.BIN", ReadWriteAccess, handle); }, true, 0},
+        {"short write", [] { return WriteFile(handle, "AB", 2); }, false, ErrorShortWrite,
+         {0x40, sim::AnyHandle, 0, 1, sim::ShortTransfer, 1}},
+        {"write refused", [] { return WriteFile(handle, "AB", 2); }, false, 5, {0x40, sim::AnyHandle, 0, 1, 5}},
+        {"whole write", [] { return WriteFile(handle, "AB", 2); }, true, 0},
+        {"close", [] { return CloseFile(handle); }, true, 0},
+        {"lookup of a file", [] { return FindEntry(Text("DATA.BIN"), 0, entry); }, true, 0},
+        {"search that finds nothing", [] { return FindFirst(Text("*.XYZ"), 0, entry); }, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::NextRun().fault = c.fault;
+        sim::Machine().faultCalls = 0;   // each case's fault counts its own calls
+        RunError = 99;
+        EXPECT_EQ(c.call(), c.answer);
+        EXPECT_EQ(RunError, c.error);
+    }
+}
+
 }  // namespace

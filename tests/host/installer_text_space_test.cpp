@@ -30,7 +30,7 @@ TEST_F(InstallerTextSpaceTest, ExhaustionCutsResultsToFreeSpaceLessTwo) {
     Text two = LeftOf(cut, 3);
     EXPECT_EQ(Str(two), "ab");
     EXPECT_EQ(TextSpaceFree(), 0);
-    EXPECT_EQ(Str(MidOf(cut, 1, 2)), "");  // no room at all: an empty result
+    EXPECT_EQ(Str(SliceOf(cut, 0, 2)), "");  // no room at all: an empty result
     RunError = 0;
     ReleaseText(cut);
     EXPECT_EQ(Str(LeftOf(Text("ab"), 2)), "ab");

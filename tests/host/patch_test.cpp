@@ -1,6 +1,8 @@
-// patch_test.cpp: FindMarker, WritePatch and ClosePatch on files of a simulated drive, and the
+// patch_test.cpp: FindMarker, FoundOwnBlock, WritePatch and ClosePatch on files of a simulated drive, and the
 // simulated DOS's guard on file writes.
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "harness.h"
 
@@ -20,7 +22,6 @@ std::string Marked(size_t before, const std::string& lead = "") {
 }
 
 Text Name(const std::string& name) { return Text(name.data(), uint16_t(name.size())); }
-const std::string InstallCom("INSTALL.COM\0", 12);
 
 class PatchTest : public harness::SimTest {
 protected:
@@ -42,10 +43,10 @@ struct FindCase {
     const char* label;
     std::string file;           // INSTALL.COM's bytes
     int position;               // where the area begins, -1 when FindMarker must fail
-    std::string name = InstallCom;
-    std::string search = Marker;
+    std::string path = "INSTALL.COM";
     sim::Fault fault = {};
-    bool written = true;        // whether the writes behind a find reach the file
+    bool kept = true;           // whether a write behind a find reaches the file and is read back
+    bool keepsWrites = true;    // false: the disk takes a write and keeps nothing
 };
 
 TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
@@ -64,36 +65,85 @@ TEST_F(PatchTest, FindMarkerFindsOnlyAWholeMarkerInTheWindow) {
         {"area would wrap past 64 KB", Filler(65535 - 13) + Marker, -1},
         {"largest patchable file", Marked(bigFiller - 1) + Filler(100), int(bigFiller - 1 + MarkerToArea)},
         {"file of 64 KB", Marked(bigFiller) + Filler(100), -1},
-        {"read error inside the match", Marked(3000), -1, InstallCom, Marker, {0x3F, sim::AnyHandle, 3000 - 1153 + 2, 1, 30}},
+        {"read error inside the match", Marked(3000), -1, "INSTALL.COM", {0x3F, sim::AnyHandle, 3000 - 1153 + 2, 1, 30}},
         // FindMarker makes two seeks; every one after them fails.
-        {"seek refused before the writes", Marked(3000), 3000 + MarkerToArea, InstallCom, Marker,
-         {0x42, sim::AnyHandle, 2, 0, 1}, false},
-        {"empty name", Marked(3000), -1, ""},
-        {"name without its 00h", Marked(3000), -1, "INSTALL.COM"},
-        {"one-character search text", Marked(3000), -1, InstallCom, "P"},
-        {"two-character search text", Marked(3000), 3000 + MarkerToArea, InstallCom, "on"},
+        {"seek refused before the write", Marked(3000), 3000 + MarkerToArea, "INSTALL.COM", {0x42, sim::AnyHandle, 2, 0, 1}, false},
+        {"a disk that keeps no write", Marked(3000), 3000 + MarkerToArea, "INSTALL.COM", {}, false, false},
+        {"the path DOS gives, drive and directory", Marked(3000), 3000 + MarkerToArea, "C:\\INSTALL.COM"},
+        {"empty path", Marked(3000), -1, ""},
+        {"a path naming no file", Marked(3000), -1, "SETUP.COM"},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.label);
+        sim::NextRun().drives['C'].keepsWrites = c.keepsWrites;
         sim::Reset();
         sim::NextRun().fault = c.fault;
         sim::NextRun().guest.mayWrite = c.position < 0 ? nullptr : sim::WritesWithin(uint32_t(c.position), ConfigAreaSize);
         drive.Write("INSTALL.COM", c.file);
 
-        int16_t result = FindMarker(Name(c.name), Name(c.search), MarkerWindow);
-        EXPECT_EQ(result, c.position < 0 ? -1 : 0);
+        bool found = FindMarker(Name(c.path));
+        EXPECT_EQ(found, c.position >= 0);
         std::string expected = c.file;
-        if (result == 0) {
-            EXPECT_EQ(WritePatch(Text("AB")), c.written);
-            EXPECT_EQ(WritePatch(Text("CD")), c.written);   // the position moved on by the length plus 6
+        if (found) {
+            EXPECT_EQ(WritePatch(Text("ABCD")), c.kept);
+            // A second write lands where the first did: the area stays where it was found.
+            EXPECT_EQ(WritePatch(Text("XY")), c.kept);
         }
-        if (c.position >= 0 && c.written) {
-            expected.replace(size_t(c.position), 2, "AB");
-            expected.replace(size_t(c.position) + 8, 2, "CD");
-        }
+        if (c.position >= 0 && c.kept) expected.replace(size_t(c.position), 4, "XYCD");
         ClosePatch();
         EXPECT_FALSE(AnyHandleOpen());
         EXPECT_TRUE(drive.Read("INSTALL.COM") == expected) << "the file changed outside the writes";
+    }
+}
+
+// The block found is this program's only where every byte of it is the one loaded.
+TEST_F(PatchTest, FoundOwnBlockComparesTheWholeBlock) {
+    const std::string own(reinterpret_cast<const char*>(ConfigBlock), ConfigBlockSize);
+    const size_t area = ConfigAreaOffset;
+    struct Case {
+        const char* label;
+        std::string block;
+        bool own;
+    } cases[] = {
+        {"the loaded block", own, true},
+        {"one area byte differs", std::string(own).replace(area + 10, 1, "#"), false},
+        {"the end word differs", std::string(own).replace(ConfigBlockSize - 1, 1, "#"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        sim::Reset();
+        drive.Write("INSTALL.COM", Filler(3000) + c.block + std::string(1, '\0'));
+        ASSERT_TRUE(FindMarker(Name("INSTALL.COM")));
+        EXPECT_EQ(FoundOwnBlock(), c.own);
+        ClosePatch();
+    }
+}
+
+// The name with its 00h and the joined marker are texts: a space too full for either finds nothing
+// and opens nothing. Behind a text cut short the space holds 00h here, so that a name cut before
+// its 00h would still open the file, and a marker cut short would match the decoy in the window.
+TEST_F(PatchTest, ATextSpaceTooFullForTheNameOrTheMarkerFindsNothing) {
+    const std::string file = Filler(3000) + "PatchLocatio" + std::string(1, '\0') + Marked(10);
+    // Held while the name is made: its 00h (3 bytes), then the name (14); then the marker (15).
+    struct Case { uint16_t room; bool found; } cases[] = {{0, false}, {16, false}, {28, false}, {29, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        sim::Reset();
+        drive.Write("INSTALL.COM", file);
+        {
+            TextBuilder all(uint16_t(TextSpaceFree() - 2));
+            std::memset(all.Bytes(), 0, all.Capacity());
+            all.Finish();
+        }
+        EmptyTextSpace();
+        const Text path = Name("INSTALL.COM");
+        TextBuilder filler(uint16_t(TextSpaceFree() - 2 - c.room));
+        Text held = filler.Finish();
+        ASSERT_EQ(TextSpaceFree(), c.room);
+        EXPECT_EQ(FindMarker(path), c.found);
+        ClosePatch();
+        EXPECT_FALSE(AnyHandleOpen());
+        EXPECT_TRUE(drive.Read("INSTALL.COM") == file);
     }
 }
 
@@ -117,7 +167,7 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedForWritingAreLeftAsTheyWere) {
         if (c.present) folder.Write("INSTALL.COM", Marked(3000));
         if (c.readOnly) chmod((folder.path() + "/INSTALL.COM").c_str(), 0444);
 
-        EXPECT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), -1);
+        EXPECT_EQ(FindMarker(Name("INSTALL.COM")), false);
         ClosePatch();
         EXPECT_FALSE(AnyHandleOpen());
         if (c.present)
@@ -129,7 +179,7 @@ TEST_F(PatchTest, FilesThatCannotBeOpenedForWritingAreLeftAsTheyWere) {
 
 TEST_F(PatchTest, TheOpenFileIsDeniedToOthersUntilClosed) {
     drive.Write("INSTALL.COM", Marked(3000));
-    ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
+    ASSERT_TRUE(FindMarker(Name("INSTALL.COM")));
     EXPECT_EQ(sim::Machine().files[0].access, 0x92);
 
     static const char name[] = "INSTALL.COM";
@@ -154,7 +204,7 @@ TEST_F(PatchTest, TheOpenFileIsDeniedToOthersUntilClosed) {
 TEST_F(PatchTest, AShortWriteIsReported) {
     drive.Write("INSTALL.COM", Marked(3000));
     sim::NextRun().fault = {0x40, sim::FirstFileHandle, 0, 1, sim::ShortTransfer, 1};
-    ASSERT_EQ(FindMarker(Name(InstallCom), Name(Marker), MarkerWindow), 0);
+    ASSERT_TRUE(FindMarker(Name("INSTALL.COM")));
     EXPECT_FALSE(WritePatch(Text("ABC")));
     ClosePatch();
 }

@@ -49,7 +49,7 @@ TEST_F(SimPcTest, WhatLiesOverTheWorkAreaIsWhatTheServicesUsingItWrite) {
         {"TrueName", [] { TrueName(Text("C:\\FILE.TXT")); }, true},
         {"FindEntry", [] { DirectoryEntry entry; FindEntry(Text("C:\\FILE.TXT"), 0, entry); }, true},
         {"RunCommand, refused after it takes the area", [] { RunCommand(Text(std::string(CommandTextLimit + 1, 'X').c_str())); }, true},
-        {"RunProgram, refused after it takes the area", [] { RunProgram(Text("C:\\P.EXE"), Text(std::string(127, 'X').c_str())); }, true},
+        {"RunProgram, refused after it takes the area", [] { uint16_t end; RunProgram(Text("C:\\P.EXE"), Text(std::string(127, 'X').c_str()), end); }, true},
         {"FindFirst", [] { DirectoryEntry entry; FindFirst(Text("C:\\*.*"), 0, entry); }, false},
         {"a file's read and write", [] {
              uint16_t handle, read;
@@ -60,7 +60,7 @@ TEST_F(SimPcTest, WhatLiesOverTheWorkAreaIsWhatTheServicesUsingItWrite) {
              CloseFile(handle);
          }, false},
         {"MakeDir", [] { MakeDir(Text("C:\\NEW")); }, false},
-        {"FreeBytes", [] { int32_t free; FreeBytes(Text("C:"), free); }, false},
+        {"FreeBytes", [] { FreeBytes(Text("C:")); }, false},
         {"CurrentDirectoryPath", [] { CurrentDirectoryPath(); }, false},
         {"IsDeviceName", [] { IsDeviceName("NUL"); }, false},
         {"PrintLine", [] { PrintLine("printed"); }, false},

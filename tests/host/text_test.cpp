@@ -18,16 +18,16 @@ TEST_F(TextTest, CompareOrdersByUnsignedBytesThenLength) {
     }
 }
 
-TEST_F(TextTest, LeftAndMidTakeCountsAsUnsigned) {
+TEST_F(TextTest, LeftAndSliceCountFromZeroAndStopAtTheEnd) {
     Text abc("ABC");
     EXPECT_EQ(Str(LeftOf(abc, 5)), "ABC");
     EXPECT_EQ(Str(LeftOf(abc, 0)), "");
-    EXPECT_EQ(Str(LeftOf(abc, -1)), "ABC");
+    EXPECT_EQ(Str(LeftOf(abc, 0xFFFF)), "ABC");
     EXPECT_EQ(Str(LeftOf(abc, 2)), "AB");
-    struct Case { int16_t start, count; std::string result; } cases[] = {
-        {0, 1, ""}, {4, 1, ""}, {2, 5, "BC"}, {2, -1, "BC"}, {3, 1, "C"}, {1, 0, ""}, {-1, 1, ""},
+    struct Case { uint16_t from, count; std::string result; } cases[] = {
+        {0, 1, "A"}, {3, 1, ""}, {4, 1, ""}, {1, 5, "BC"}, {1, 0xFFFF, "BC"}, {2, 1, "C"}, {0, 0, ""}, {0xFFFF, 1, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Str(MidOf(abc, c.start, c.count)), c.result) << c.start << ',' << c.count;
+    for (const Case& c : cases) EXPECT_EQ(Str(SliceOf(abc, c.from, c.count)), c.result) << c.from << ',' << c.count;
 }
 
 TEST_F(TextTest, UpperChangesOnlyAsciiLetters) {

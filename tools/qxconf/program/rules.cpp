@@ -5,7 +5,7 @@
 
 #include "rules/answer_numbers.h"
 #include "rules/archive_name.h"
-#include "rules/keystrokes.h"
+#include "rules/config_codec.h"
 #include "rules/target_path.h"
 #include "tools/qxconf/qxconf.h"
 

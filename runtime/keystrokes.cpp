@@ -1,5 +1,6 @@
-// keystrokes.cpp: the keystrokes of a text, counted and made into the BIOS keyboard's words.
-#include "rules/keystrokes.h"
+// keystrokes.cpp: the keystrokes of a text, counted and made into the BIOS keyboard's words;
+// no machine under it, so that qxconf links it with the texts.
+#include "runtime/runtime.h"
 
 uint16_t KeystrokeWords(const uint8_t* keys, uint16_t length, uint16_t* words, uint16_t room) {
     uint16_t count = 0;
