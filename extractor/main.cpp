@@ -47,7 +47,7 @@ void PrintMethod(uint16_t number) {
 
 void WaitForKey() {
     PrintText(Text("Press any key to continue."));
-    while (PollKey().Length() == 0) {
+    while (LengthOf(PollKey()) == 0) {
     }
     PrintLine(Text());
 }
@@ -57,7 +57,7 @@ void WaitForKey() {
 void ProgramMain() {
     char path[LongestShownName + 64 + 1];
     Text own = ProgramPath();
-    uint16_t length = own.Length() < sizeof path - 1 ? own.Length() : uint16_t(sizeof path - 1);
+    uint16_t length = LengthOf(own) < sizeof path - 1 ? LengthOf(own) : uint16_t(sizeof path - 1);
     for (uint16_t i = 0; i < length; ++i) path[i] = char(own[i]);
     path[length] = 0;
     own = Text();

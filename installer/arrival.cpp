@@ -54,7 +54,7 @@ uint16_t NameLength(const DirectoryEntry& entry) {
 uint32_t NameHash(const DirectoryEntry& entry) { return Mixed(HashStart, entry.name, NameLength(entry)); }
 
 bool WasBrought(uint32_t hash) {
-    for (uint16_t at = 0; at + HashBytes <= brought.Length(); at = uint16_t(at + HashBytes)) {
+    for (uint16_t at = 0; at + HashBytes <= LengthOf(brought); at = uint16_t(at + HashBytes)) {
         uint32_t held;
         __builtin_memcpy(&held, brought.Bytes() + at, HashBytes);
         if (held == hash) return true;
@@ -66,7 +66,7 @@ bool WasBrought(uint32_t hash) {
 
 void LearnRelease(const Text& directory) {
     Text label = LabelOf(directory);
-    uint16_t length = label.Length();
+    uint16_t length = LengthOf(label);
     labelled = length > 0 && label[uint16_t(length - 1)] == '1';
     if (labelled) releaseLabel = LeftOf(label, uint16_t(length - 1));
 }
@@ -85,14 +85,14 @@ const char* CopyDiskFault(int16_t disk, const Text& directory) {
 
 bool NotArrived(const Text& directory, const Text& target, bool more, uint16_t shown, Text& names, uint16_t& count) {
     bool keep = more && !labelled;
-    uint32_t wanted = keep ? brought.Length() + uint32_t(filesOnDisk) * HashBytes : 0;
+    uint32_t wanted = keep ? LengthOf(brought) + uint32_t(filesOnDisk) * HashBytes : 0;
     constexpr uint32_t TextLimit = 0x7FFF;   // a text's length is a positive 16-bit number
     TextBuilder hashes(uint16_t(wanted > TextLimit ? TextLimit : wanted));
     bool fits = hashes.Capacity() == wanted;
     keep = keep && fits;
     uint16_t kept = 0;
     if (keep) {
-        kept = brought.Length();
+        kept = LengthOf(brought);
         __builtin_memcpy(hashes.Bytes(), brought.Bytes(), kept);
     }
     count = 0;
@@ -129,10 +129,10 @@ uint32_t DirectoryState(const Text& directory) {
     uint32_t hash = HashStart;
     Text pending = Concat(directory, "*");
     uint16_t queued = 1;
-    for (uint16_t at = 0, end; at < pending.Length(); at = uint16_t(end + 1)) {
-        for (end = at; end < pending.Length() && pending[end] != '*';) ++end;
-        if (end == pending.Length()) break;
-        Text folder = SliceOf(pending, at, uint16_t(end - at));
+    for (uint16_t at = 0, end; at < LengthOf(pending); at = uint16_t(end + 1)) {
+        for (end = at; end < LengthOf(pending) && pending[end] != '*';) ++end;
+        if (end == LengthOf(pending)) break;
+        Text folder = MidOf(pending, uint16_t(at + 1), uint16_t(end - at));
         for (bool found = FindFirst(AllIn(folder), AnyFile | DirectoryFile, searched); found; found = FindNext(searched)) {
             uint16_t length = NameLength(searched);
             hash = Mixed(hash, reinterpret_cast<const uint8_t*>(&searched), uint16_t(__builtin_offsetof(DirectoryEntry, name) + length));

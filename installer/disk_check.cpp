@@ -15,7 +15,7 @@ bool IsFile(const Text& path) {
 // The program the command line names: what stands before its first blank.
 Text ProgramOf(const Text& command) {
     uint16_t end = 0;
-    while (end < command.Length() && command[end] != ' ' && command[end] != '\t') ++end;
+    while (end < LengthOf(command) && command[end] != ' ' && command[end] != '\t') ++end;
     return LeftOf(command, end);
 }
 
@@ -29,7 +29,7 @@ bool ImageFits(const uint8_t* header, uint32_t fileSize) {
 }
 
 bool HasExtension(const Text& path) {
-    for (uint16_t i = path.Length(); i-- > 0;) {
+    for (uint16_t i = LengthOf(path); i-- > 0;) {
         if (path[i] == '.') return true;
         if (path[i] == '\\' || path[i] == ':') return false;
     }
@@ -49,8 +49,8 @@ Text ArchiveProgram(const Text& command) {
 }
 
 Text ArgumentsOf(const Text& command) {
-    uint16_t programLength = ProgramOf(command).Length();
-    return SliceOf(command, programLength, uint16_t(command.Length() - programLength));
+    uint16_t programLength = LengthOf(ProgramOf(command));
+    return MidOf(command, uint16_t(programLength + 1), uint16_t(LengthOf(command) - programLength));
 }
 
 bool ProgramIsWhole(const Text& path) {

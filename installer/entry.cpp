@@ -70,7 +70,7 @@ void ProgramMain() {
     EndStartup();   // the screen is painted: the work area takes the place of what painted it
     AskForPath();
     SourceDrive = LeftOf(ProgramPath(), 1);
-    if (SourceDrive.Length() == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
+    if (LengthOf(SourceDrive) == 0) SourceDrive = CurrentDrive();   // DOS 2 does not say where the program is
     if (ChoosesSetup(TypedTarget)) SetupRun();
     InstallRun();
 }

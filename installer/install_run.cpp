@@ -75,10 +75,10 @@ Text sourceDirectory;
 Text archive;           // the program file of the archive on the disk in the drive
 
 bool IsYes(const Text& t) { return CompareText(t, Yes) == 0; }
-bool CopiesDisks() { return Config[ArchiveName].Length() == 0; }
+bool CopiesDisks() { return LengthOf(Config[ArchiveName]) == 0; }
 
 Text DirectoryOf(const Text& path) {
-    uint16_t end = path.Length();
+    uint16_t end = LengthOf(path);
     while (end > 0 && path[end - 1] != '\\') --end;
     return LeftOf(path, end);
 }
@@ -99,8 +99,8 @@ void StartCancelReason() {
 
 // A driver's device answers to a name no list holds (EMMXXXX0): DOS tells, at each level of the path.
 bool NamesDevice() {
-    for (uint16_t end = RootLength + 1; end <= TypedTarget.Length(); ++end) {
-        if (end < TypedTarget.Length() && TypedTarget[end] != '\\') continue;
+    for (uint16_t end = RootLength + 1; end <= LengthOf(TypedTarget); ++end) {
+        if (end < LengthOf(TypedTarget) && TypedTarget[end] != '\\') continue;
         Text level = Concat(LeftOf(TypedTarget, end), CharOf(0));
         if (IsDeviceName(reinterpret_cast<const char*>(level.Bytes()))) return true;
     }
@@ -109,11 +109,11 @@ bool NamesDevice() {
 
 void CheckForm() {
     // What the copy command leaves for the path; the archive's command does not hold it.
-    uint16_t copyRest = uint16_t(sizeof CopyCommand - 1 + sourceDirectory.Length() + sizeof AllFiles - 1);
+    uint16_t copyRest = uint16_t(sizeof CopyCommand - 1 + LengthOf(sourceDirectory) + sizeof AllFiles - 1);
     uint16_t room = !CopiesDisks()                ? CommandTextLimit
                     : copyRest < CommandTextLimit ? uint16_t(CommandTextLimit - copyRest)
                                                   : 0;
-    PathFault fault = TargetPathFault(TypedTarget.Bytes(), TypedTarget.Length(), room);
+    PathFault fault = TargetPathFault(TypedTarget.Bytes(), LengthOf(TypedTarget), room);
     if (fault == PathFault::None && NamesDevice()) fault = PathFault::DeviceName;
     if (fault == PathFault::None) return;
     PrintText(ErrorLead);
@@ -149,15 +149,15 @@ void CheckSpace() {
 // name loses (DOSBox's keeps it).
 Text Resolved(const Text& path) {
     Text resolved = TrueName(path);
-    if (resolved.Length() == 0) resolved = path;
-    uint16_t length = resolved.Length();
+    if (LengthOf(resolved) == 0) resolved = path;
+    uint16_t length = LengthOf(resolved);
     return LeftOf(resolved, uint16_t(resolved[uint16_t(length - 1)] == '.' ? length - 1 : length));
 }
 
 // The source directory as DOS resolves it: where the program stands, or the current directory
 // where DOS does not say.
 Text ResolvedSource() {
-    uint16_t length = sourceDirectory.Length();
+    uint16_t length = LengthOf(sourceDirectory);
     return Resolved(UpperOf(length == 0           ? CurrentDirectoryPath()
                             : length > RootLength ? LeftOf(sourceDirectory, uint16_t(length - 1))
                                                   : sourceDirectory));
@@ -184,7 +184,7 @@ void CheckTargetIsApart() {
 // Names cannot tell a directory that DOS shows under two (SUBST, a second mount, JOIN, a network
 // drive): a file made in the target and found where the files come from can.
 void CheckTargetIsNotSource() {
-    Text sources[2] = {sourceDirectory.Length() ? sourceDirectory : CurrentDirectoryPath(),
+    Text sources[2] = {LengthOf(sourceDirectory) ? sourceDirectory : CurrentDirectoryPath(),
                        Concat(SourceDrive, SourceRoot)};
     Text probe;
     switch (ProbePlace(TypedTarget, sources, CopiesDisks() ? 1 : 2, probe)) {
@@ -199,7 +199,7 @@ void CheckTargetIsNotSource() {
 
 // Each missing level in turn; one that exists already is fine.
 void CreateTarget() {
-    for (uint16_t i = RootLength; i < TypedTarget.Length(); ++i)
+    for (uint16_t i = RootLength; i < LengthOf(TypedTarget); ++i)
         if (TypedTarget[i] == '\\') MakeDir(LeftOf(TypedTarget, i));
     MakeDir(TypedTarget);
     EndLine();
@@ -209,7 +209,7 @@ void CreateTarget() {
 // files, and an archive has nowhere to unpack: the run must find a directory there. A drive's root
 // always is one.
 void CheckTargetIsDirectory() {
-    if (TypedTarget.Length() == RootLength) return;
+    if (LengthOf(TypedTarget) == RootLength) return;
     DirectoryEntry entry;
     bool found = FindFirst(TypedTarget, DirectoryFile | HiddenFile | SystemFile, entry);
     if (!found || !(entry.attributes & DirectoryFile)) CannotEnter();
@@ -267,7 +267,7 @@ Text ArchiveCommand(int16_t disk, int16_t count) {
 const char* DiskFault(int16_t disk, int16_t count) {
     if (CopiesDisks()) return CopyDiskFault(disk, sourceDirectory);
     archive = ArchiveProgram(ArchiveCommand(disk, count));
-    return archive.Length() ? nullptr : NotOnDisk;
+    return LengthOf(archive) ? nullptr : NotOnDisk;
 }
 
 void WaitForDisk(int16_t disk, int16_t count) {
@@ -287,7 +287,7 @@ void WaitForDisk(int16_t disk, int16_t count) {
     }
 }
 
-Text TargetDirectory() { return TypedTarget.Length() == RootLength ? TypedTarget : Concat(TypedTarget, "\\"); }
+Text TargetDirectory() { return LengthOf(TypedTarget) == RootLength ? TypedTarget : Concat(TypedTarget, "\\"); }
 
 // A COPY that runs out of room or meets a bad sector tells only the screen: every file of the disk
 // must stand in the target with its size.
@@ -321,7 +321,7 @@ void CheckArrived(bool more) {
 // file needs the interpreter, whose end tells the batch's last command's where it hands it back.
 uint16_t StartArchive(int16_t disk, int16_t count) {
     Text command = ArchiveCommand(disk, count);
-    if (ProgramExtensionOf(archive.Bytes(), archive.Length()) == BatchExtension) {
+    if (ProgramExtensionOf(archive.Bytes(), LengthOf(archive)) == BatchExtension) {
         RunOrCancel(command);
         return LastProgramEnd();
     }
@@ -377,7 +377,7 @@ void StayInTarget() {
 void LeaveKeys() {
     Text keys = Config[StuffText];
     if (IsYes(Config[ExecuteStuff])) keys = Concat(keys, CarriageReturn);
-    if (keys.Length() > 0) StuffKeys(keys);
+    if (LengthOf(keys) > 0) StuffKeys(keys);
 }
 
 }  // namespace

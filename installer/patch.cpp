@@ -57,7 +57,7 @@ bool FindMarker(const Text& path) {
     // Joined here, so that the program's constants hold no whole marker the search could stop at.
     Text marker = Concat(CONFIG_MARKER_HEAD, CONFIG_MARKER_TAIL);
     // A text space too full for either would cut the name's 00h or the marker's end off.
-    if (name.Length() <= path.Length() || marker.Length() != ConfigMarkerLength) return false;
+    if (LengthOf(name) <= LengthOf(path) || LengthOf(marker) != ConfigMarkerLength) return false;
     if (!OpenFile(reinterpret_cast<const char*>(name.Bytes()), PatchAccess, patch.handle)) return false;
     patch.open = true;
 
@@ -76,7 +76,7 @@ bool FindMarker(const Text& path) {
 bool FoundOwnBlock() { return FileHolds(uint16_t(patch.area - ConfigAreaOffset), ConfigBlock, ConfigBlockSize); }
 
 bool WritePatch(const Text& text) {
-    uint16_t length = text.Length();
+    uint16_t length = LengthOf(text);
     if (length == 0) return true;
     uint32_t position;
     // A failed seek would leave the write wherever the search stopped.

@@ -27,9 +27,9 @@ const char StuffTooManyKeys[] = "with the Enter asked for, more keystrokes than 
 // The path the entry screen will offer, typed into the keyboard: the run's rule, and room for it.
 const char* DefaultPathCheck(const uint8_t*, uint16_t) {
     Text path = UpperOf(Config[DefaultPath]);
-    PathFault fault = DefaultPathFault(path.Bytes(), path.Length(), CommandTextLimit);
+    PathFault fault = DefaultPathFault(path.Bytes(), LengthOf(path), CommandTextLimit);
     if (fault != PathFault::None) return PathFaultReason(fault);
-    return KeystrokeCount(path.Bytes(), path.Length()) > TypeAheadKeys ? PathTooManyKeys : nullptr;
+    return KeystrokeCount(path.Bytes(), LengthOf(path)) > TypeAheadKeys ? PathTooManyKeys : nullptr;
 }
 
 // Either case asks for Enter: the answer is stored upper-cased.
@@ -37,13 +37,13 @@ const char* StuffCheck(const uint8_t*, uint16_t) {
     const Text& answer = Config[ExecuteStuff];
     bool enter = CompareText(answer, "Y") == 0 || CompareText(answer, "y") == 0;
     const Text& keys = Config[StuffText];
-    return LeftKeystrokes(keys.Bytes(), keys.Length(), enter) > TypeAheadKeys ? StuffTooManyKeys : nullptr;
+    return LeftKeystrokes(keys.Bytes(), LengthOf(keys), enter) > TypeAheadKeys ? StuffTooManyKeys : nullptr;
 }
 
 // The disk count, asked before, decides whether each disk's archive carries its number.
 const char* ArchiveNameCheck(const uint8_t*, uint16_t) {
     Text name = UpperOf(Config[ArchiveName]);
-    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), name.Length(), DiskCountOf(ParseNumber(Config[DiskCount]))));
+    return ArchiveFaultReason(CheckArchiveName(name.Bytes(), LengthOf(name), DiskCountOf(ParseNumber(Config[DiskCount]))));
 }
 
 constexpr Question Questions[] = {
@@ -100,7 +100,7 @@ void Refuse(const char* reason) {
 }
 
 void EndAtCtrlC(const Text& answer) {
-    for (uint16_t i = 0; i < answer.Length(); ++i) {
+    for (uint16_t i = 0; i < LengthOf(answer); ++i) {
         if (answer[i] != CtrlC) continue;
         ShowStatus(CanceledStatus);
         EndProgram(0);
@@ -108,7 +108,7 @@ void EndAtCtrlC(const Text& answer) {
 }
 
 bool Storable(const Text& answer) {
-    for (uint16_t i = 0; i < answer.Length(); ++i)
+    for (uint16_t i = 0; i < LengthOf(answer); ++i)
         if (StoredByteFault(answer[i]) != StoreFault::None) return false;
     return true;
 }
@@ -125,7 +125,7 @@ bool Ask(const Question& q) {
     ReadLine(Config[q.field]);
     EndAtCtrlC(Config[q.field]);
     const Text& answer = Config[q.field];
-    const char* refusal = !Storable(answer) ? UnstorableReason : q.check ? q.check(answer.Bytes(), answer.Length()) : nullptr;
+    const char* refusal = !Storable(answer) ? UnstorableReason : q.check ? q.check(answer.Bytes(), LengthOf(answer)) : nullptr;
     if (!refusal) return true;
     Refuse(refusal);
     Config[q.field] = static_cast<Text&&>(before);
@@ -137,14 +137,14 @@ Text AnswersComposed() {
     for (;;) {
         for (uint8_t i = 0; i < QuestionCount;) {
             const Question& q = Questions[i];
-            bool asked = !q.onlyAfterKeystrokes || Config[StuffText].Length() != 0;
+            bool asked = !q.onlyAfterKeystrokes || LengthOf(Config[StuffText]) != 0;
             if (!asked || Ask(q))
                 ++i;
             else if (q.againFromKeystrokes)
                 i = StuffQuestion;
         }
         Text composed = ComposeConfig(Config);
-        if (composed.Length() <= ConfigAreaSize) return composed;
+        if (LengthOf(composed) <= ConfigAreaSize) return composed;
         Refuse(TooLongReason);
     }
 }
@@ -160,7 +160,7 @@ void SetupRun() {
     EndLine();
     Text composed = AnswersComposed();
     Text program = ProgramPath();
-    bool pathless = program.Length() == 0;
+    bool pathless = LengthOf(program) == 0;
     if (pathless) program = Dos2ProgramFile;
     bool found = FindMarker(program);
     bool own = found && (!pathless || FoundOwnBlock());

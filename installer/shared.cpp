@@ -11,6 +11,6 @@ void ShowStatus(const char* status) {
 Text WaitKey() {
     for (;;) {
         Text key = PollKey();
-        if (key.Length() > 0) return UpperOf(key);
+        if (LengthOf(key) > 0) return UpperOf(key);
     }
 }

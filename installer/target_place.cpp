@@ -16,7 +16,7 @@ char probePath[PathRoom];
 
 // The probe of `digit` in `directory`, a backslash between where the directory ends in none.
 const char* ProbeIn(const Text& directory, uint8_t digit) {
-    uint16_t length = directory.Length() < DirectoryRoom ? directory.Length() : DirectoryRoom;
+    uint16_t length = LengthOf(directory) < DirectoryRoom ? LengthOf(directory) : DirectoryRoom;
     const uint8_t* from = directory.Bytes();
     uint16_t at = 0;
     for (; at < length; ++at) probePath[at] = char(from[at]);

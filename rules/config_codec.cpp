@@ -64,13 +64,13 @@ STARTUP bool ReadItem(Text& target) {
 }
 
 STARTUP void SplitConfig(const Text& configText, ConfigFields& fields) {
-    uint16_t length = configText.Length();
+    uint16_t length = LengthOf(configText);
     uint16_t separators = 0, fieldStart = 0;
     for (uint16_t i = 0; i < length; ++i) {
         if (configText[i] != FieldSeparator) continue;
         ++separators;
         if (separators <= FieldCount)
-            fields[Field(separators - 1)] = SliceOf(configText, fieldStart, uint16_t(i - fieldStart));
+            fields[Field(separators - 1)] = MidOf(configText, uint16_t(fieldStart + 1), uint16_t(i - fieldStart));
         fieldStart = uint16_t(i + 1);
     }
 }
@@ -97,7 +97,7 @@ Text ComposeConfig(const ConfigFields& fields) {
     Text rest(separator);
     for (uint8_t f = DiskCount; f < FieldCount; ++f) rest = Concat(Concat(rest, fields[Field(f)]), separator);
     Text composed = Concat(fields[CompletionMessage], UpperOf(rest));
-    uint16_t length = composed.Length();
+    uint16_t length = LengthOf(composed);
     if (length < ConfigTextSize) {
         TextBuilder spaces(uint16_t(ConfigTextSize - length));
         __builtin_memset(spaces.Bytes(), ' ', spaces.Capacity());

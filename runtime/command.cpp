@@ -78,7 +78,7 @@ uint16_t CopyInterpreterPath(WorkArea& work, uint16_t environment, uint16_t valu
 
 // DOS's tail: a length byte, the prefix, the text and a carriage return; for no text, 00h 0Dh.
 void BuildTail(uint8_t* tail, const uint8_t* prefix, uint16_t prefixLength, const Text& text) {
-    uint16_t n = text.Length();
+    uint16_t n = LengthOf(text);
     if (n == 0) {
         tail[1] = CarriageReturn;
         return;
@@ -106,7 +106,7 @@ bool Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t pr
     uint8_t* tail = work.pathAndTail + tailAt;
     BuildTail(tail, prefix, prefixLength, text);
 
-    if (text.Length()) {
+    if (LengthOf(text)) {
         uint16_t stopped = ParseIntoFcb(NearOffset(tail + 1 + prefixLength), work.fcb1);
         ParseIntoFcb(stopped, work.fcb2);
     }
@@ -124,13 +124,13 @@ bool Execute(WorkArea& work, uint16_t tailAt, const uint8_t* prefix, uint16_t pr
 
 bool RunCommand(const Text& command) {
     WorkArea& work = ClearedWorkArea();
-    if (command.Length() > CommandTextLimit) return RunOutcome(ErrorCommandTooLong);
+    if (LengthOf(command) > CommandTextLimit) return RunOutcome(ErrorCommandTooLong);
 
     uint16_t environment = PeekWord(PspSegment(), EnvironmentSegmentWord);
     uint16_t value;
     if (!FindComspec(environment, value)) return RunOutcome(ErrorNoComspec);
     // The length is at most CommandTextLimit here: the sum stays within 16 bits.
-    uint16_t tailSize = command.Length() ? uint16_t(command.Length() + TailPrefixLength + 2) : 2;
+    uint16_t tailSize = LengthOf(command) ? uint16_t(LengthOf(command) + TailPrefixLength + 2) : 2;
     uint16_t tailAt = CopyInterpreterPath(work, environment, value, tailSize);
     if (tailAt == 0) return RunOutcome(ErrorCommandTooLong);
     return Execute(work, tailAt, TailPrefix, TailPrefixLength, command);
@@ -138,8 +138,8 @@ bool RunCommand(const Text& command) {
 
 bool RunProgram(const Text& path, const Text& arguments, uint16_t& end) {
     WorkArea& work = ClearedWorkArea();
-    uint16_t n = path.Length();
-    if (arguments.Length() > TailTextLimit || uint32_t(n) + arguments.Length() + 3 > PathAndTailSize)
+    uint16_t n = LengthOf(path);
+    if (LengthOf(arguments) > TailTextLimit || uint32_t(n) + LengthOf(arguments) + 3 > PathAndTailSize)
         return RunOutcome(ErrorCommandTooLong);
     const uint8_t* name = path.Bytes();
     for (uint16_t i = 0; i < n; ++i) work.pathAndTail[i] = name[i];

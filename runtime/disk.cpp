@@ -16,7 +16,7 @@ struct DosName {
 
 // The first 79 bytes of the path, unchanged, and a 00h.
 void CopyDosName(const Text& path, DosName& name) {
-    uint16_t length = path.Length() < DosNameLimit ? path.Length() : DosNameLimit;
+    uint16_t length = LengthOf(path) < DosNameLimit ? LengthOf(path) : DosNameLimit;
     const uint8_t* from = path.Bytes();
     for (uint16_t i = 0; i < length; ++i) name.bytes[i] = from[i];
     name.bytes[length] = 0;
@@ -82,7 +82,7 @@ int32_t FreeBytes(const Text& drive) {
     criticalErrorMark = 0;
 
     Registers r = DosRequest(0x36);
-    r.dx = drive.Length() ? uint8_t(drive[0] & 0x1F) : 0;
+    r.dx = LengthOf(drive) ? uint8_t(drive[0] & 0x1F) : 0;
     CallDos(r);
     bool failed = criticalErrorMark != 0 || r.carry || r.ax == InvalidDrive;
 

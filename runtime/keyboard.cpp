@@ -49,7 +49,7 @@ Text PollKey() {
 // A text of more than 15 keystrokes keeps its first 15, an extended pair always whole; a 00h
 // that ends the text has no scan code and is left out.
 void StuffKeys(const Text& keys) {
-    uint16_t length = keys.Length();
+    uint16_t length = LengthOf(keys);
     if (length == 0) return;
     uint16_t words[TypeAheadKeys];
     uint16_t count = KeystrokeWords(keys.Bytes(), length, words, TypeAheadKeys);

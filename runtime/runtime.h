@@ -49,11 +49,11 @@ public:
 
     // The bytes stay where they are only until the next text is made.
     const uint8_t* Bytes() const;
-    uint16_t Length() const;
     uint8_t operator[](uint16_t index) const { return Bytes()[index]; }
 
 private:
     friend class TextBuilder;
+    friend uint16_t LengthOf(const Text& t);
     void Release();
     int16_t slot_;
 };
@@ -76,10 +76,11 @@ private:
 
 Text Concat(const Text& a, const Text& b);
 int CompareText(const Text& a, const Text& b);   // <0 less, 0 equal, >0 greater
-// A text's bytes are counted from 0, as Bytes() and [] count them: up to `count` bytes of t from
-// index `from` on, the empty text from its end on.
-Text SliceOf(const Text& t, uint16_t from, uint16_t count);
-inline Text LeftOf(const Text& t, uint16_t count) { return SliceOf(t, 0, count); }
+uint16_t LengthOf(const Text& t);
+Text LeftOf(const Text& t, uint16_t count);   // the first `count` bytes, all of t when it is shorter
+// `count` bytes of t from byte number `start` on, counted from 1 (Bytes() and [] count from 0), fewer
+// where t ends first; empty for start 0 or past t's end.
+Text MidOf(const Text& t, uint16_t start, uint16_t count);
 Text UpperOf(const Text& t);
 Text CharOf(int16_t code);
 int32_t ParseNumber(const Text& t);

@@ -102,7 +102,7 @@ STARTUP void ClearScreen() {
 }
 
 STARTUP void WriteCells(const Text& text, int16_t row, int16_t column, int16_t attr) {
-    Cells(text.Bytes(), text.Length(), row, column, attr);
+    Cells(text.Bytes(), LengthOf(text), row, column, attr);
 }
 
 STARTUP void WriteCells(const char* constant, int16_t row, int16_t column, int16_t attr) {
@@ -118,7 +118,7 @@ void MoveCursor(int16_t row, int16_t column) {
     Interrupt(VideoBios, place);
 }
 
-void PrintText(const Text& text) { Write(text.Bytes(), text.Length()); }
+void PrintText(const Text& text) { Write(text.Bytes(), LengthOf(text)); }
 
 void PrintText(const char* constant) { WriteConstant(constant); }
 

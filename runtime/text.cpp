@@ -109,7 +109,7 @@ void Text::Release() {
 
 const uint8_t* Text::Bytes() const { return space + slots[slot_].offset; }
 
-uint16_t Text::Length() const { return slots[slot_].length; }
+uint16_t LengthOf(const Text& t) { return slots[t.slot_].length; }
 
 // Copies bytes that lie outside the text space, since making the text may move what is inside it.
 static Text CopyOf(const void* bytes, uint16_t length) {
@@ -128,11 +128,11 @@ Text::~Text() { Release(); }
 
 Text& Text::operator=(const Text& other) {
     if (this == &other) return *this;
-    if (other.Length() == 0) {
+    if (LengthOf(other) == 0) {
         Release();
         return *this;
     }
-    TextBuilder b(other.Length());
+    TextBuilder b(LengthOf(other));
     if (b.Capacity() == 0) return *this;   // no room at all: the variable keeps its value
     __builtin_memcpy(b.Bytes(), other.Bytes(), b.Capacity());
     return *this = b.Finish();
@@ -153,7 +153,7 @@ namespace {
 struct Part {
     const Text* text;
     const char* constant;
-    uint16_t Length() const { return text ? text->Length() : ZeroTerminatedLength(constant); }
+    uint16_t Length() const { return text ? LengthOf(*text) : ZeroTerminatedLength(constant); }
     const uint8_t* Bytes() const { return text ? text->Bytes() : reinterpret_cast<const uint8_t*>(constant); }
 };
 
@@ -182,23 +182,34 @@ Text Concat(const char* constant, const Text& b) { return Join({nullptr, constan
 Text Concat(const Text& a, const char* constant) { return Join({&a, nullptr}, {nullptr, constant}); }
 Text Concat(const char* a, const char* b) { return Join({nullptr, a}, {nullptr, b}); }
 
-int CompareText(const Text& a, const Text& b) { return Compare(a.Bytes(), a.Length(), b.Bytes(), b.Length()); }
+int CompareText(const Text& a, const Text& b) { return Compare(a.Bytes(), LengthOf(a), b.Bytes(), LengthOf(b)); }
 
 int CompareText(const Text& a, const char* constant) {
-    return Compare(a.Bytes(), a.Length(), reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant));
+    return Compare(a.Bytes(), LengthOf(a), reinterpret_cast<const uint8_t*>(constant), ZeroTerminatedLength(constant));
 }
 
-Text SliceOf(const Text& t, uint16_t from, uint16_t count) {
-    uint16_t length = t.Length();
-    uint16_t start = from < length ? from : length;
-    uint16_t rest = uint16_t(length - start);
+namespace {
+
+// The `count` bytes from index `from` on (counted from 0), fewer where t ends first.
+Text Slice(const Text& t, uint16_t from, uint16_t count) {
+    uint16_t rest = uint16_t(LengthOf(t) - from);
     TextBuilder built(count < rest ? count : rest);
-    __builtin_memcpy(built.Bytes(), t.Bytes() + start, built.Capacity());
+    __builtin_memcpy(built.Bytes(), t.Bytes() + from, built.Capacity());
     return built.Finish();
 }
 
+}  // namespace
+
+Text LeftOf(const Text& t, uint16_t count) { return Slice(t, 0, count); }
+
+// Byte number `start` is the first: 0 or a start past the end gives the empty text.
+Text MidOf(const Text& t, uint16_t start, uint16_t count) {
+    if (start == 0 || start > LengthOf(t)) return Text();
+    return Slice(t, uint16_t(start - 1), count);
+}
+
 Text UpperOf(const Text& t) {
-    TextBuilder built(t.Length());
+    TextBuilder built(LengthOf(t));
     const uint8_t* from = t.Bytes();
     uint8_t* to = built.Bytes();
     for (uint16_t i = 0; i < built.Capacity(); ++i) {
@@ -215,7 +226,7 @@ Text CharOf(int16_t code) {
 
 int32_t ParseNumber(const Text& t) {
     const uint8_t* p = t.Bytes();
-    uint16_t n = t.Length(), i = 0;
+    uint16_t n = LengthOf(t), i = 0;
     while (i < n && p[i] == ' ') ++i;
     bool negative = i < n && p[i] == '-';
     if (negative) ++i;

@@ -21,7 +21,7 @@ namespace fuzz {
     std::abort();
 }
 
-inline std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+inline std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 inline Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size())); }
 
 // What a text costs in the text space.

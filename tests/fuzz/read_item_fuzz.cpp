@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool read = ReadItem(item);
         if (RunError == ErrorEndOfBlock) {
             REQUIRE(!read);
-            REQUIRE(item.Length() == 0);
+            REQUIRE(LengthOf(item) == 0);
             break;
         }
         REQUIRE(read);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Text item("stale");
         ReadItem(item);
         REQUIRE(RunError == ErrorEndOfBlock);
-        REQUIRE(item.Length() == 0);
+        REQUIRE(LengthOf(item) == 0);
     }
     RunError = 0;
     return 0;

@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 2: {
-                uint16_t from = in.ConsumeIntegral<uint16_t>(), count = in.ConsumeIntegral<uint16_t>();
-                full = Slice(ma, from, count);
-                result = SliceOf(v.text[a], from, count);
+                uint16_t start = in.ConsumeIntegral<uint16_t>(), count = in.ConsumeIntegral<uint16_t>();
+                full = start ? Slice(ma, uint16_t(start - 1), count) : std::string();
+                result = MidOf(v.text[a], start, count);
                 break;
             }
             case 3: full = Upper(ma); result = UpperOf(v.text[a]); break;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 9: {
                 REQUIRE(Sign(CompareText(v.text[a], v.text[b])) == Sign(ma.compare(mb)));
-                REQUIRE(v.text[a].Length() == ma.size());
+                REQUIRE(LengthOf(v.text[a]) == ma.size());
                 REQUIRE(RunError == 0);
                 continue;
             }

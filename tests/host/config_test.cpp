@@ -3,7 +3,7 @@
 
 namespace {
 
-std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size())); }
 const std::string Sep = "\xB3";
 
@@ -33,7 +33,7 @@ TEST_F(ConfigTest, DeliveredBlockLoadsTheDefaults) {
     ReadItem(marker);
     ReadItem(area);
     EXPECT_EQ(Str(marker), "PatchLocation");
-    EXPECT_EQ(area.Length(), 130);
+    EXPECT_EQ(LengthOf(area), 130);
     EXPECT_EQ(Str(area).substr(120), "1234567890");
 
     LoadEmbeddedConfig();
@@ -122,7 +122,7 @@ TEST_F(ConfigTest, ComposeUpperCasesAllButTheMessageAndPadsTo120) {
     EXPECT_NE(composed.find(Sep + "C:\\APPS" + Sep), std::string::npos);
 
     Config[CompletionMessage] = Text(std::string(115 - 7 - 8, 'm').c_str());   // fields add up to 115
-    EXPECT_EQ(ComposeConfig(Config).Length(), 125);
+    EXPECT_EQ(LengthOf(ComposeConfig(Config)), 125);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string Of(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+std::string Of(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 
 class DiskTest : public harness::SimTest {
 protected:

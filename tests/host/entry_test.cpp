@@ -12,7 +12,7 @@ namespace {
 using harness::Type;
 
 Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size())); }
-std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 
 // What the child's run leaves for the test: the installer's values live in the child.
 struct Seen {

@@ -88,9 +88,9 @@ std::string ConfiguredImage(const std::vector<std::string>& fields) {
     for (uint8_t f = 0; f < FieldCount && f < fields.size(); ++f)
         Config[Field(f)] = Text(fields[f].data(), uint16_t(fields[f].size()));
     Text composed = ComposeConfig(Config);
-    EXPECT_LE(composed.Length(), ConfigAreaSize) << "the fields do not fit the area";
-    block.replace(ConfigAreaOffset, std::min<size_t>(composed.Length(), ConfigAreaSize),
-                  reinterpret_cast<const char*>(composed.Bytes()), std::min<size_t>(composed.Length(), ConfigAreaSize));
+    EXPECT_LE(LengthOf(composed), ConfigAreaSize) << "the fields do not fit the area";
+    block.replace(ConfigAreaOffset, std::min<size_t>(LengthOf(composed), ConfigAreaSize),
+                  reinterpret_cast<const char*>(composed.Bytes()), std::min<size_t>(LengthOf(composed), ConfigAreaSize));
     ReleaseText(composed);
     for (Text& field : Config.field) ReleaseText(field);
     return block;

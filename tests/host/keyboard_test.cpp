@@ -8,7 +8,7 @@ using harness::Key;
 using harness::Type;
 
 Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size())); }
-std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 
 class KeyboardTest : public harness::SimTest {};
 

@@ -81,8 +81,8 @@ TEST_F(SimPcTest, TheBufferOverTheAreaHoldsTheAreasBytes) {
     sim::Reset();
     std::memset(overWorkArea, Filled, sizeof overWorkArea);
     Text path = ProgramPath();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(overWorkArea), path.Length()), "A:\\SUB\\INSTALL.COM");
-    EXPECT_EQ(overWorkArea[path.Length()], Filled);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(overWorkArea), LengthOf(path)), "A:\\SUB\\INSTALL.COM");
+    EXPECT_EQ(overWorkArea[LengthOf(path)], Filled);
 }
 
 // A check inside a child run, where a failed expectation would not reach the test: the run stops.

@@ -4,7 +4,7 @@
 namespace {
 
 Text Bytes(const std::string& s) { return Text(s.data(), uint16_t(s.size())); }
-std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), t.Length()); }
+std::string Str(const Text& t) { return std::string(reinterpret_cast<const char*>(t.Bytes()), LengthOf(t)); }
 
 class TextTest : public harness::SimTest {};
 
@@ -18,16 +18,16 @@ TEST_F(TextTest, CompareOrdersByUnsignedBytesThenLength) {
     }
 }
 
-TEST_F(TextTest, LeftAndSliceCountFromZeroAndStopAtTheEnd) {
+TEST_F(TextTest, LeftAndMidStopAtTheEndAndMidCountsFromOne) {
     Text abc("ABC");
     EXPECT_EQ(Str(LeftOf(abc, 5)), "ABC");
     EXPECT_EQ(Str(LeftOf(abc, 0)), "");
     EXPECT_EQ(Str(LeftOf(abc, 0xFFFF)), "ABC");
     EXPECT_EQ(Str(LeftOf(abc, 2)), "AB");
-    struct Case { uint16_t from, count; std::string result; } cases[] = {
-        {0, 1, "A"}, {3, 1, ""}, {4, 1, ""}, {1, 5, "BC"}, {1, 0xFFFF, "BC"}, {2, 1, "C"}, {0, 0, ""}, {0xFFFF, 1, ""},
+    struct Case { uint16_t start, count; std::string result; } cases[] = {
+        {0, 1, ""}, {1, 1, "A"}, {3, 1, "C"}, {4, 1, ""}, {2, 5, "BC"}, {2, 0xFFFF, "BC"}, {1, 0, ""}, {0xFFFF, 1, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(Str(SliceOf(abc, c.from, c.count)), c.result) << c.from << ',' << c.count;
+    for (const Case& c : cases) EXPECT_EQ(Str(MidOf(abc, c.start, c.count)), c.result) << c.start << ',' << c.count;
 }
 
 TEST_F(TextTest, UpperChangesOnlyAsciiLetters) {
@@ -63,7 +63,7 @@ TEST_F(TextTest, TextsAreValues) {
     EXPECT_EQ(Str(a), "one");
     EXPECT_EQ(Str(b), "onetwo");
     ReleaseText(b);
-    EXPECT_EQ(b.Length(), 0);
+    EXPECT_EQ(LengthOf(b), 0);
     EXPECT_EQ(TextSpaceFree(), TextSpaceSize() - (3 + 2));
 }
 

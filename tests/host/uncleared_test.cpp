@@ -20,7 +20,7 @@ TEST_F(UnclearedTest, ATextReadBeforeItsBytesAreWrittenShowsThePattern) {
     TextBuilder builder(4);
     builder.Bytes()[0] = 'A';
     Text made = builder.Finish();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.Bytes()), made.Length()), "A\x55\x55\x55");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(made.Bytes()), LengthOf(made)), "A\x55\x55\x55");
     EXPECT_NE(CompareText(made, Text("A\0\0\0", 4)), 0);
 }
 

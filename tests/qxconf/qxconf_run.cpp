@@ -47,7 +47,7 @@ std::vector<std::string> FieldsAsLoaded(const std::string& program) {
     LoadEmbeddedConfig();
     std::vector<std::string> fields;
     for (Text& field : Config.field) {
-        fields.emplace_back(reinterpret_cast<const char*>(field.Bytes()), field.Length());
+        fields.emplace_back(reinterpret_cast<const char*>(field.Bytes()), LengthOf(field));
         field = Text();
     }
     harness::LoadDeliveredImage();

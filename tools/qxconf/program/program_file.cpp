@@ -70,7 +70,7 @@ Loaded ReadConfiguration(const ProgramFile& file) {
     LoadedConfig config = LoadConfig(reinterpret_cast<const uint8_t*>(file.bytes.data()) + blockStart, ConfigBlockSize);
     Loaded loaded{};
     for (uint8_t f = 0; f < FieldCount; ++f)
-        loaded.values[f].assign(reinterpret_cast<const char*>(config.fields[Field(f)].Bytes()), config.fields[Field(f)].Length());
+        loaded.values[f].assign(reinterpret_cast<const char*>(config.fields[Field(f)].Bytes()), LengthOf(config.fields[Field(f)]));
     loaded.screenAttribute = config.screenAttribute;
     loaded.boxAttribute = config.boxAttribute;
     return loaded;
@@ -80,7 +80,7 @@ void ComposeInto(ProgramFile& file, const Values& values) {
     ConfigFields fields;
     for (uint8_t f = 0; f < FieldCount; ++f) fields[Field(f)] = Text(values[f].data(), uint16_t(values[f].size()));
     Text composed = ComposeConfig(fields);
-    file.bytes.replace(file.area, composed.Length(), reinterpret_cast<const char*>(composed.Bytes()), composed.Length());
+    file.bytes.replace(file.area, LengthOf(composed), reinterpret_cast<const char*>(composed.Bytes()), LengthOf(composed));
 }
 
 void ReplaceFile(const std::string& path, const std::string& bytes) {
