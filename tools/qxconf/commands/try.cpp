@@ -126,7 +126,7 @@ Outcome Try(const TryRequest& r) {
         for (const char* helper : {"KEYFEED.COM", "DUMP.COM"}) {
             std::error_code error;
             fs::copy_file(r.helpers + "/" + helper, m.d + "/" + helper, error);
-            if (error) throw Refusal(r.helpers + "/" + helper + ": " + error.message() + "; the headless try-out types with the DOSBox test helpers");
+            if (error) throw Refusal(r.helpers + "/" + helper + ": " + error.message() + "; the headless try-out types with the DOS helpers qxconf ships");
         }
         WriteKeys(m.d + "/KEYS.BIN", m.images.size(), !r.pngEntry.empty());
         batch = {"D:\\KEYFEED D:\\KEYS.BIN", "A:", "INSTALL", "D:\\DUMP D:\\END.DAT"};
