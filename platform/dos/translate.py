@@ -5,9 +5,11 @@ Usage: translate.py IN.s [-o OUT.s] [--stats]
 
 The output is AT&T syntax for `.code16` + `.arch i8086`, so the assembler refuses anything past the
 8086. Registers and the calling convention are those of registers.inc, which the output includes.
-Directives, sections, symbols and data pass through. A form it does not know stops it with the
-input's file and line. --stats assembles the output and prints its bytes per instruction class.
+Directives, sections, symbols and data pass through. Inside a function the registers it saves may
+swap places, its busiest in SI and DI. A form it does not know stops it with the input's file and
+line. --stats assembles the output and prints its bytes per instruction class.
 """
+import itertools
 import os
 import re
 import subprocess
@@ -49,6 +51,10 @@ JUMPS = {'jeq': ('Z', True), 'jz': ('Z', True), 'jne': ('Z', False), 'jnz': ('Z'
 # (C bit 0, Z bit 1, N bit 2, V bit 8) and keeps the flags; one per sense of the carry.
 STATUS_ROUTINE = {'c': '__status_c', 'nc': '__status_nc', 'nz': '__status_nz'}
 DROPPED_DIRECTIVES = ('.addrsig', '.addrsig_sym')
+SECTION_DIRECTIVES = ('.section', '.text', '.data', '.bss')
+# The callee-saved registers, and those of them the 8086 keeps in SI and DI.
+CALLEE_SAVED = (10, 9, 8, 7, 6, 5, 4)
+FAST = (10, 9)
 
 
 class TranslateError(Exception):
@@ -1068,16 +1074,12 @@ class Translator:
         """Notes what BX and BP hold where control goes to a label."""
         self.arrivals.setdefault(label, []).append(self.caches())
 
-    def translate(self, items, marks=None):
+    def translate(self, items, marks=None, escaped=None):
         """Translates, first taking BX and BP as unknown at every label, then as what all the jumps to
         a label (and the code falling into it) agree on, again until what each label was given is
-        what reaches it. A label named anywhere but in a jump stays unknown."""
-        escaped = set()
-        for item in items:
-            if item[0] == 'dir':
-                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
-            elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
-                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
+        what reaches it. A label named anywhere but in a jump (in these items, or among `escaped`
+        where they are part of a program) stays unknown."""
+        escaped = escaped_labels(items) if escaped is None else escaped
         self.entry = {}
         for _ in range(8):
             text = self.translate_once(items, marks)
@@ -1106,7 +1108,7 @@ class Translator:
         for index, item in enumerate(items):
             if item[0] == 'dir':
                 self.out.append(item[1])
-                if item[1].split()[0] in ('.section', '.text', '.data', '.bss'):
+                if item[1].split()[0] in SECTION_DIRECTIVES:
                     self.falls = False
                 continue
             if item[0] == 'label':
@@ -1140,6 +1142,136 @@ class Translator:
             if marks is not None and skip:
                 marks[-1] = run
         return '\n'.join(self.out) + '\n'
+
+
+def escaped_labels(items):
+    """The names items use anywhere but as a jump's target."""
+    escaped = set()
+    for item in items:
+        if item[0] == 'dir':
+            escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
+        elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
+            escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
+    return escaped
+
+
+def function_ranges(items):
+    """(first, end) item indices of each function: from its label (one a .type directive calls a
+    function) to the next function or section."""
+    named = {m.group(1) for item in items if item[0] == 'dir'
+             for m in [re.match(r'\s*\.type\s+([\w.$]+),\s*@function', item[1])] if m}
+    ranges, first = [], None
+    for index, item in enumerate(items):
+        starts = item[0] == 'label' and item[1] in named
+        if first is not None and (starts or item[0] == 'dir' and item[1].split()[0] in SECTION_DIRECTIVES):
+            ranges.append((first, index))
+            first = None
+        if starts:
+            first = index
+    if first is not None:
+        ranges.append((first, len(items)))
+    return ranges
+
+
+def frame_of(items, first, end):
+    """The callee-saved registers a function's prologue pushes, in order, and the indices of its
+    prologue's and epilogues' pushes and pops; None where it pops one of them anywhere but in an
+    epilogue (the prologue's pops reversed, then ret), which may restore what the prologue saved."""
+    def register(item, mnemonic):
+        return item[1] == mnemonic and len(item[2]) == 1 and item[2][0].kind == 'reg' and item[2][0].reg
+
+    index, saved = first + 1, []
+    while index < end and items[index][0] == 'ins' and register(items[index], 'push') in CALLEE_SAVED \
+            and items[index][2][0].reg not in saved:
+        saved.append(items[index][2][0].reg)
+        index += 1
+    frame = set(range(first + 1, index))
+    while index < end:
+        item = items[index]
+        index += 1
+        if item[0] != 'ins':
+            continue
+        if register(item, 'pop') not in saved:
+            continue
+        run = items[index - 1:index + len(saved)]
+        if len(run) != len(saved) + 1 or any(it[0] != 'ins' for it in run) \
+                or [register(it, 'pop') for it in run[:-1]] != saved[::-1] or run[-1][1] != 'ret':
+            return None
+        frame.update(range(index - 1, index - 1 + len(saved)))
+        index += len(saved) - 1
+    return saved, frame
+
+
+def placements(saved):
+    """Each way to give SI and DI (r10 and r9, where the function saves them) to saved registers:
+    {register: the register whose place it takes}; the first is no change."""
+    fast = [n for n in FAST if n in saved]
+    for chosen in itertools.combinations(saved, len(fast)):
+        free = [n for n in fast if n not in chosen]
+        taken = [n for n in chosen if n not in fast]
+        yield {**dict(zip(taken, free)), **dict(zip(free, taken))}
+
+
+def renamed(item, places):
+    """An instruction with its registers moved to their places."""
+    def moved(o):
+        if o.kind not in ('reg', 'idx') or o.reg not in places:
+            return o
+        return Operand(re.sub(r'(?<![\w.$])r\d+(?=\)|\+|$)', f'r{places[o.reg]}', o.text))
+    return item[:2] + ([moved(o) for o in item[2]],) + item[3:]
+
+
+def place_registers(items, path, include):
+    """Gives each function's SI and DI to the saved registers whose 8086 code is then shortest: a
+    function that saves its callee-saved registers in its prologue may keep any of them in any of
+    their places, its prologue and epilogues left as they are. Each way is translated and assembled
+    once; a way that cannot be translated is left out."""
+    escaped = escaped_labels(items)
+    trials, text = {}, ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
+    for first, end in function_ranges(items):
+        frame = frame_of(items, first, end)
+        ways = list(placements(frame[0])) if frame else []
+        for way, places in enumerate(ways if len(ways) > 1 else []):
+            moved = [renamed(item, places) if item[0] == 'ins' and index not in frame[1] else item
+                     for index, item in enumerate(items[first:end], first)]
+            try:
+                out = Translator(path).translate(moved, escaped=escaped)
+            except TranslateError:
+                continue
+            section = f'.text.way{first}_{way}'
+            trials[section] = (first, end, frame[1], places)
+            body = out.split('\n')[3:]
+            defined = {m.group(1) for line in body for m in [re.match(r'([A-Za-z_.$][\w.$]*):', line)] if m}
+            local = re.compile(r'(?<![\w.$])(' + '|'.join(map(re.escape, defined)) + r')(?![\w.$])') \
+                if defined else None
+            text.append(f'\t.section {section}, "ax"')
+            text.extend(local.sub(lambda m: f'{m.group(1)}.way{way}', line) if local else line
+                        for line in body if not line.startswith('\t.section'))
+    if not trials:
+        return items
+    sizes = section_sizes('\n'.join(text) + '\n', include)
+    chosen = {}
+    for section, (first, end, frame, places) in trials.items():
+        best = chosen.get(first)
+        if best is None or sizes[section] < best[0]:
+            chosen[first] = (sizes[section], end, frame, places)
+    placed = list(items)
+    for first, (_, end, frame, places) in chosen.items():
+        for index in range(first, end):
+            if placed[index][0] == 'ins' and index not in frame:
+                placed[index] = renamed(placed[index], places)
+    return placed
+
+
+def section_sizes(text, include):
+    """{section: bytes} of an assembled 8086 text."""
+    with tempfile.TemporaryDirectory() as folder:
+        source, obj = os.path.join(folder, 'ways.s'), os.path.join(folder, 'ways.o')
+        with open(source, 'w') as f:
+            f.write(text)
+        subprocess.run(['as', '--32', '-I', include, source, '-o', obj], check=True)
+        table = subprocess.run(['objdump', '-h', obj], capture_output=True, text=True, check=True).stdout
+    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s', table, re.M)}
 
 
 def instruction_class(item):
@@ -1201,11 +1333,12 @@ def main(argv):
         return 2
     path = args[0]
     try:
+        include = os.path.dirname(os.path.abspath(__file__))
         with open(path) as f:
-            items = parse(f.readlines(), path)
+            items = place_registers(parse(f.readlines(), path), path, include)
         translator = Translator(path)
         if want_stats:
-            stats(items, translator, os.path.dirname(os.path.abspath(__file__)))
+            stats(items, translator, include)
             return 0
         text = translator.translate(items)
     except TranslateError as e:
