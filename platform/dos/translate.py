@@ -163,22 +163,31 @@ def flag_uses(mnemonic, operands):
 
 
 def live_flags(items):
-    """For each instruction, the MSP430 flags read later before being written. Flags are taken as
-    dead where a label starts a block; a read that depends on an earlier block is refused."""
-    live, after = set(), {}
-    for index in range(len(items) - 1, -1, -1):
-        item = items[index]
-        if item[0] == 'label':
-            live = set()
-        if item[0] != 'ins':
-            continue
-        after[index] = set(live)
-        mnemonic = item[1].split('.')[0]
-        uses, defs = flag_uses(item[1], item[2])
-        if mnemonic in ('call', 'ret', 'br', 'jmp'):
-            live = set()
-        live = (live - defs) | uses
-    return after
+    """For each instruction, the MSP430 flags read later before being written, on the code after it
+    and at the labels its jumps go to, again until what each label needs stays the same; and those
+    each label needs."""
+    at_label = {}
+    while True:
+        live, after, changed = set(), {}, False
+        for index in range(len(items) - 1, -1, -1):
+            item = items[index]
+            if item[0] == 'label':
+                changed |= at_label.get(item[1]) != live
+                at_label[item[1]] = set(live)
+                continue
+            if item[0] == 'dir':
+                if item[1].split()[0] in SECTION_DIRECTIVES:
+                    live = set()
+                continue
+            after[index] = set(live)
+            mnemonic = item[1].split('.')[0]
+            uses, defs = flag_uses(item[1], item[2])
+            target = at_label.get(item[2][0].text, set()) if mnemonic in JUMPS or mnemonic == 'jmp' else set()
+            if mnemonic in ('call', 'ret', 'br', 'jmp'):
+                live = set()
+            live = (live - defs) | uses | target
+        if not changed:
+            return after, at_label
 
 
 def mentions(o, reg):
@@ -670,11 +679,19 @@ class Translator:
 
     def status_word(self):
         """BX = the MSP430 status word (C, Z, N, V), the flags kept."""
-        csense = self.state['C']
-        if csense not in STATUS_ROUTINE or self.state['Z'] != 'z' or self.state['N'] != 's' \
-                or self.state['V'] != 'o':
-            self.fail('status register read where the flags are not all known')
-        self.emit(f'call {STATUS_ROUTINE[csense]}')
+        self.need(self.state['C'] in STATUS_ROUTINE and self.state['Z'] == 'z' and self.state['N'] == 's'
+                  and self.state['V'] == 'o', 'status register read where the flags are not all known')
+        self.emit(f'call {STATUS_ROUTINE[self.state["C"]]}')
+
+    def need(self, known, reason):
+        """Refuses a read of flags that are not known here, but in a pass before the last, where a
+        label may not have been given them yet: there the flags are taken as an add leaves them."""
+        if known:
+            return
+        if not self.provisional:
+            self.fail(reason)
+        self.pending = True
+        self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}
 
     @staticmethod
     def same_reg(operands, n):
@@ -699,13 +716,11 @@ class Translator:
     def jump(self, op, target):
         flag, when_set = JUMPS[op]
         if flag == 'NV':
-            if self.state['N'] != 's' or self.state['V'] != 'o':
-                self.fail('signed condition where N or V is not known')
+            self.need(self.state['N'] == 's' and self.state['V'] == 'o', 'signed condition where N or V is not known')
             cond = 'ge' if when_set else 'l'
         else:
+            self.need(self.state[flag] in NEGATE, f'condition on {flag}, which is not known here')
             sense = self.state[flag]
-            if sense not in NEGATE:
-                self.fail(f'condition on {flag}, which is not known here')
             cond = sense if when_set else NEGATE[sense]
         self.emit(f'j{cond} {target}')
         self.arrive(target)
@@ -763,8 +778,7 @@ class Translator:
                 return 0
             if op == 'bit' and dst.kind == 'reg' and dst.reg == 2 and src.kind == 'imm' \
                     and src.value() == 1 and not byte:
-                if self.state['C'] not in NEGATE:
-                    self.fail('carry test where the carry is not known')
+                self.need(self.state['C'] in NEGATE, 'carry test where the carry is not known')
                 self.state = {'C': self.state['C'], 'Z': NEGATE[self.state['C']], 'N': None, 'V': None}
                 return 0
             if op == 'mov' and dst.kind == 'reg' and dst.reg == 0:
@@ -793,14 +807,14 @@ class Translator:
             if op == 'rra':
                 self.unary('sar', byte, dst)
                 self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}
-            elif self.state['C'] == '0':
+                return 0
+            self.need(self.state['C'] in ('0', 'c', 'nc'), 'rrc where the carry is not known')
+            if self.state['C'] == '0':
                 self.unary('shr', byte, dst)
                 self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': None}
-            elif self.state['C'] in ('c', 'nc'):
+            else:
                 self.unary('rcr', byte, dst, ['cmc'] if self.state['C'] == 'nc' else [])
                 self.state = {'C': 'c', 'Z': None, 'N': None, 'V': None}
-            else:
-                self.fail('rrc where the carry is not known')
             return 0
         if op == 'swpb':
             count(1)
@@ -1068,36 +1082,47 @@ class Translator:
         return 0
 
     def caches(self):
-        return self.bx, self.bp, self.bp_reg
+        return (self.bx, self.bp, self.bp_reg) + tuple(self.state[f] for f in FLAGS)
 
     def arrive(self, label):
-        """Notes what BX and BP hold where control goes to a label."""
+        """Notes what BX and BP hold and what the flags mean where control goes to a label."""
         self.arrivals.setdefault(label, []).append(self.caches())
 
+    @staticmethod
+    def meet(states, needed):
+        """What all the arrivals at a label agree on: BX and BP as one, each flag the label needs
+        (those it does not are left unknown)."""
+        caches = states[0][:3] if all(state[:3] == states[0][:3] for state in states) else (None,) * 3
+        flags = tuple(values[0] if flag in needed and all(v == values[0] for v in values) else None
+                      for flag, values in zip(FLAGS, zip(*(state[3:] for state in states))))
+        return caches + flags
+
     def translate(self, items, marks=None, escaped=None):
-        """Translates, first taking BX and BP as unknown at every label, then as what all the jumps to
-        a label (and the code falling into it) agree on, again until what each label was given is
-        what reaches it. A label named anywhere but in a jump (in these items, or among `escaped`
-        where they are part of a program) stays unknown."""
+        """Translates, first taking BX, BP and the flags as unknown at every label, then each as what
+        all the jumps to a label (and the code falling into it) agree on, again until what each label
+        was given is what reaches it; a last pass refuses a read of flags still unknown. A label named
+        anywhere but in a jump (in these items, or among `escaped` where they are part of a program)
+        stays unknown."""
         escaped = escaped_labels(items) if escaped is None else escaped
-        self.entry = {}
+        self.live, needed = live_flags(items)
+        self.entry, unknown = {}, (None,) * (3 + len(FLAGS))
         for _ in range(8):
-            text = self.translate_once(items, marks)
-            meet = {label: states[0] for label, states in self.arrivals.items()
-                    if label not in escaped and all(state == states[0] for state in states)
-                    and states[0] != (None, None, None)}
+            text = self.translate_once(items, marks, True)
+            meet = {label: agreed for label, states in self.arrivals.items() if label not in escaped
+                    for agreed in [self.meet(states, needed.get(label, set()))] if agreed != unknown}
             if all(meet.get(label) == state for label, state in self.entry.items()):
                 if meet == self.entry:
-                    return text
+                    return self.translate_once(items, marks, False) if self.pending else text
                 self.entry = meet
             else:                # what a label was given no longer reaches it: give it less
                 self.entry = {label: state for label, state in meet.items()
                               if self.entry.get(label, state) == state}
         self.entry = {}
-        return self.translate_once(items, marks)
+        return self.translate_once(items, marks, False)
 
-    def translate_once(self, items, marks):
-        live = self.live = live_flags(items)
+    def translate_once(self, items, marks, provisional):
+        live = self.live
+        self.provisional, self.pending = provisional, False
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
         self.arrivals = {}
         self.falls = False
@@ -1116,7 +1141,9 @@ class Translator:
                 if self.falls:
                     self.arrive(item[1])
                 self.reset()
-                self.bx, self.bp, self.bp_reg = self.entry.get(item[1], (None, None, None))
+                given = self.entry.get(item[1], (None,) * (3 + len(FLAGS)))
+                self.bx, self.bp, self.bp_reg = given[:3]
+                self.state = dict(zip(FLAGS, given[3:]))
                 self.falls = True
                 continue
             self.falls = True

@@ -196,6 +196,21 @@ def cases():
         for v in (0, 1):
             add(Case('; '.join(lines) + f' with r12 {v}', lines, {12: v, 5: 0x8090, 9: 0x8070},
                      {0x8090: 0x1234, 0x8070: 0x4321, STACK + 6: 0x5678}, []))
+    # Flags read past a label: every path into it agrees on them (the second: sub and cmp leave the
+    # carry alike), and what stands between keeps them (mov #0, bis, mov.b, the add's carry the jump
+    # does not read); each reader after it too.
+    for lines in (['cmp r14, r13', 'jeq .La{u}', 'mov r9, r6', 'jmp .Lb{u}', '.La{u}:', 'mov #0, r6',
+                   '.Lb{u}:', 'jlo .Lc{u}', 'mov #1, r4', '.Lc{u}:'],
+                  ['cmp r14, r13', 'jeq .La{u}', 'sub r14, r15', 'mov #0, r12', '.La{u}:', 'bis #1, r9',
+                   'jhs .Lc{u}', 'mov #0, r4', '.Lc{u}:'],
+                  ['cmp r13, r14', '.La{u}:', 'mov.b r9, r12', 'mov #0, r8', 'jge .Lc{u}', 'mov #3, r4',
+                   '.Lc{u}:'],
+                  ['add #1, r13', 'jeq .La{u}', 'mov #0, r4', 'add r11, r4', 'jmp .Lc{u}', '.La{u}:',
+                   'jlo .Lc{u}', 'mov #1, r4', '.Lc{u}:']):
+        for r13, r14 in ((0x8000, 0x0001), (0x0001, 0x8000), (0x1234, 0x1234), (0x0000, 0xFFFF),
+                         (0xFFFF, 0x7FFF)):
+            add(Case('; '.join(lines) + f' with r13 {r13:#06x}, r14 {r14:#06x}', lines,
+                     {13: r13, 14: r14, 15: r13 ^ 0x0F0F}, {}, ALL))
     # A little-endian word read a byte at a time, from each kind of address; the last two are not.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
                   ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15'],
