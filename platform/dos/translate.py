@@ -943,8 +943,8 @@ class Translator:
 
     def word_load(self, index, items):
         """mov.b A+1, rB; swpb rB; mov.b A, rC; bis rB, rC (a little-endian word read a byte at a
-        time) as one word load: rC = the word, rB = its high byte shifted up. Returns the items it
-        stood for."""
+        time) as one word load: rC = the word, rB = its high byte shifted up unless written before it
+        is read. Returns the items it stood for."""
         run = items[index:index + 4]
         if len(run) < 4 or any(it[0] != 'ins' for it in run) \
                 or [it[1] for it in run] != ['mov.b', 'swpb', 'mov.b', 'bis']:
@@ -960,12 +960,20 @@ class Translator:
         (hs, ho), (ls, lo) = split_offset(high.expr), split_offset(low.expr)
         if hs != ls or ho != lo + 1:
             return 0
-        self.emit(f'movw {self.memory(low)}, %bx')
-        self.emit(f'movw %bx, {WORD16.get(c.reg) or IN_MEMORY[c.reg]}')
-        self.emit('movb $0, %bl')
-        self.emit(f'movw %bx, {WORD16.get(b.reg) or IN_MEMORY[b.reg]}')
+        source = self.memory(low)
+        high_dead = dead_after(items, index + 4, b.reg)
         self.written(c.reg)
         self.written(b.reg)
+        if high_dead and c.reg in WORD16:
+            self.emit(f'movw {source}, {WORD16[c.reg]}')
+            return 4
+        self.emit(f'movw {source}, %bx')
+        self.emit(f'movw %bx, {WORD16.get(c.reg) or IN_MEMORY[c.reg]}')
+        self.bx = c.reg
+        if high_dead:
+            return 4
+        self.emit('movb $0, %bl')
+        self.emit(f'movw %bx, {WORD16.get(b.reg) or IN_MEMORY[b.reg]}')
         self.bx = b.reg
         return 4
 

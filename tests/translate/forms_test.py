@@ -211,14 +211,19 @@ def cases():
                          (0xFFFF, 0x7FFF)):
             add(Case('; '.join(lines) + f' with r13 {r13:#06x}, r14 {r14:#06x}', lines,
                      {13: r13, 14: r14, 15: r13 ^ 0x0F0F}, {}, ALL))
-    # A little-endian word read a byte at a time, from each kind of address; the last two are not.
+    # A little-endian word read a byte at a time, from each kind of address; the last two are not;
+    # then four whose high byte's register is written before it is read.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
                   ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15'],
                   ['mov.b 7(r1), r12', 'swpb r12', 'mov.b 6(r1), r13', 'bis r12, r13'],
                   ['mov.b 3(r12), r13', 'swpb r13', 'mov.b 2(r12), r12', 'bis r13, r12'],
                   ['mov.b 5(r6), r7', 'swpb r7', 'mov.b 4(r6), r11', 'bis r7, r11'],
                   ['mov.b 4(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
-                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r8', 'bis r8, r8']):
+                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r8', 'bis r8, r8'],
+                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9', 'mov #4951, r8'],
+                  ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15', 'mov.b 2(r10), r14'],
+                  ['mov.b 7(r1), r12', 'swpb r12', 'mov.b 6(r1), r13', 'bis r12, r13', 'clr r12'],
+                  ['mov.b 3(r12), r13', 'swpb r13', 'mov.b 2(r12), r12', 'bis r13, r12', 'mov r12, r13']):
         for v in (0x80FF, 0x017F):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {10: 0x8030, 12: 0x8010, 6: 0x8020},
                      {0x8032: v, 0x8034: v ^ 0xFFFF, 0x8050: v, 0x8012: v, 0x8024: v, STACK + 6: v},
