@@ -213,6 +213,62 @@ def dead_after(items, start, reg):
     return False
 
 
+def high_byte_dead(items, start, reg, labels):
+    """Whether the high byte of register reg is written before it is read on every path from
+    items[start] on (through the jumps to the labels of `labels`, {name: index}): a byte
+    instruction reads a register's low byte alone and, unless it only compares or tests, writes
+    the whole register. A call reads the argument registers and keeps the callee-saved ones; a
+    return reads the result's and keeps the callee-saved ones. A directive, a branch or a jump
+    elsewhere ends the path as a read."""
+    paths, seen = [start], set()
+    while paths:
+        if not path_writes_high_byte(items, paths.pop(), reg, labels, paths, seen):
+            return False
+    return True
+
+
+def path_writes_high_byte(items, start, reg, labels, paths, seen):
+    """high_byte_dead's walk along one path, which leaves the labels it jumps to in paths."""
+    for index in range(start, len(items)):
+        item = items[index]
+        if item[0] == 'dir':
+            return False
+        if item[0] != 'ins':
+            if item[1] in seen:
+                return True          # followed from there already
+            seen.add(item[1])
+            continue
+        op, size = item[1].split('.')[0], item[1].partition('.')[2]
+        if op in JUMPS or op == 'jmp':
+            target = item[2][0].text if item[2] else None
+            if target not in labels:
+                return False
+            paths.append(labels[target])
+            if op == 'jmp':
+                return True
+            continue
+        if op in ('br', 'reti') or op == 'call' and reg in (12, 13, 14, 15):
+            return False
+        if op == 'call':
+            if reg == 11:
+                return True
+            continue
+        if op == 'ret':
+            return reg not in (12, 13)
+        operands = item[2]
+        if not any(mentions(o, reg) for o in operands):
+            continue
+        if any(o.kind == 'idx' and o.reg == reg for o in operands):
+            return False
+        written = operands[-1].kind == 'reg' and operands[-1].reg == reg and op not in ('cmp', 'bit', 'tst')
+        if size == 'b' and (op in BINARY or op in EMULATED or op in ('rra', 'rrc')):
+            if written:
+                return True
+            continue
+        return op in ('mov', 'clr', 'pop') and written and not any(mentions(o, reg) for o in operands[:-1])
+    return False
+
+
 def guarded_count(items, label, reg):
     """The largest count the loop starting at items[label] (a label no other code names) can
     start with where a cmp.b #0 or tst.b of the low byte of register reg (moved into reg by mov
@@ -471,7 +527,9 @@ class Translator:
             src_text = None
         if op == 'mov' and byte and dst.kind == 'reg' and src.kind == 'reg' and src.reg == dst.reg:
             # mov.b rN, rN: the zero extension alone.
-            if dst.reg in HIGH8:
+            if self.high_dead:
+                pass
+            elif dst.reg in HIGH8:
                 self.emit(f'movb $0, {HIGH8[dst.reg]}')
             elif dst.reg in IN_MEMORY:
                 self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
@@ -489,7 +547,18 @@ class Translator:
             # A byte moved into a register: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             if src.kind == 'imm' and src.value() is not None:
-                self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                if self.high_dead and dst.reg not in (9, 10):
+                    self.emit(f'movb ${src.value() & 0xFF}, {LOW8.get(dst.reg) or target}')
+                else:
+                    self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                return
+            if dst.reg in IN_MEMORY and self.high_dead:
+                # The low byte alone, where nothing reads the high one before it is written.
+                byte_source = self.source(src, True)
+                if byte_source is None or self.is_memory(src):
+                    byte_source = self.load_bx(src, True)
+                    self.bx = None
+                self.emit(f'movb {byte_source}, {target}')
                 return
             if dst.reg in IN_MEMORY:
                 self.load_bx(src, True)
@@ -513,7 +582,7 @@ class Translator:
                     if src_text is None:
                         src_text = self.load_bx(src, byte)
             self.emit(f'{x86}{size} {src_text}, {reg}')
-            if byte and writes:
+            if byte and writes and not self.high_dead:
                 self.emit(f'movb $0, {HIGH8[dst.reg]}')
             return
         if dst_reg:
@@ -547,7 +616,8 @@ class Translator:
                     self.emit(f'{x86}b {src_text}, %bl')
             self.bx = None
             if writes:
-                self.emit('movb $0, %bh')
+                if not self.high_dead:
+                    self.emit('movb $0, %bh')
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
         if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
@@ -574,7 +644,7 @@ class Translator:
                     use = 'bp'
         dst_text = self.direct(dst, byte, use)
         self.emit(f'{x86}{size} {src_text}, {dst_text}')
-        if byte and writes and dst.kind == 'reg':
+        if byte and writes and dst.kind == 'reg' and not self.high_dead:
             self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
 
     def unary(self, x86, byte, dst, before=()):
@@ -585,7 +655,7 @@ class Translator:
         if dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1:
             if not byte or dst.reg in LOW8:
                 self.emit(f'{x86}{size} {LOW8[dst.reg] if byte else WORD16[dst.reg]}')
-                if byte:
+                if byte and not self.high_dead:
                     self.emit(f'movb $0, {HIGH8[dst.reg]}')
             else:
                 self.emit(f'movw {WORD16[dst.reg]}, %bx')
@@ -595,7 +665,7 @@ class Translator:
                 self.bx = None
         elif self.is_memory(dst):
             self.emit(f'{x86}{size} {self.direct(dst, byte)}')
-            if byte and dst.kind == 'reg':
+            if byte and dst.kind == 'reg' and not self.high_dead:
                 self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
         else:
             self.fail('operand this instruction cannot take')
@@ -745,6 +815,8 @@ class Translator:
         if suffix not in ('', 'b', 'w'):
             self.fail('unknown operand size')
         byte = suffix == 'b'
+        self.high_dead = byte and bool(operands) and operands[-1].kind == 'reg' \
+            and high_byte_dead(items, index + 1, operands[-1].reg, self.labels)
 
         def count(n):
             if len(operands) != n:
@@ -1130,6 +1202,7 @@ class Translator:
 
     def translate_once(self, items, marks, provisional):
         live = self.live
+        self.labels = {item[1]: index for index, item in enumerate(items) if item[0] == 'label'}
         self.provisional, self.pending = provisional, False
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
         self.arrivals = {}

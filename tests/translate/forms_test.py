@@ -211,6 +211,27 @@ def cases():
                          (0xFFFF, 0x7FFF)):
             add(Case('; '.join(lines) + f' with r13 {r13:#06x}, r14 {r14:#06x}', lines,
                      {13: r13, 14: r14, 15: r13 ^ 0x0F0F}, {}, ALL))
+    # Byte results whose high byte nothing reads before it is written, and some it is read on one
+    # path of: after a jump, past a call (r7, which the call keeps; r11, which it does not; r12, an
+    # argument), as an address; into registers of each kind.
+    for lines, readers in [
+            (['mov.b r13, r7', 'cmp.b #-128, r7', 'mov.b r7, 2(r12)', 'add.b r7, r13', 'mov #1, r7'], FEW['all']),
+            (['mov.b 2(r12), r14', 'xor.b #-1, r14', 'mov.b r14, r9', 'rra.b r9', 'mov.b r9, r15', 'clr r9',
+              'add.b r15, r4', 'mov r13, r15', 'mov.b r4, r4', 'mov #7, r14', 'mov r14, r4'], FEW['all']),
+            (['mov.b #-2, r12', 'mov.b #-3, r6', 'mov.b #-4, r10', 'add.b r12, r13', 'add.b r6, r13', 'add.b r10, r13',
+              'clr r12', 'mov r12, r6', 'mov r12, r10'], FEW['all']),
+            (['mov.b @r10, r11', 'mov.b r11, r8', 'mov.b r8, r14', 'mov r13, r8', 'mov r13, r11', 'add r8, r14'], FEW['all']),
+            (['add.b #-1, r14', 'jeq .La{u}', 'mov r14, r4', '.La{u}:', 'clr r14'], []),
+            (['mov.b r13, r14', 'tst.b r14', 'jne .La{u}', 'mov r13, r14', 'jmp .Lb{u}', '.La{u}:', 'mov.b r14, r5',
+              'clr r14', '.Lb{u}:', 'mov.b r14, r6', 'mov #3, r14'], []),
+            (['mov.b r13, r7', 'mov.b r13, r11', 'mov.b r13, r12', 'call #callee', 'mov r7, r4', 'mov #9, r11'], []),
+            (['mov.b r13, r8', 'mov.b -32768(r8), r4', 'mov.b @r10, r9', 'mov.b r9, r6', 'cmp.b r9, r13', 'jhs .La{u}',
+              'mov r9, r5', '.La{u}:', 'clr r9'], []),
+            (['mov.b r13, r15', 'rrc.b r15', 'jlo .La{u}', 'mov.b r15, r15', 'jmp .Lb{u}', '.La{u}:', 'mov r15, r4',
+              '.Lb{u}:', 'mov.b r15, r5', 'clr r15']  , [])]:
+        for v in (0xABCD, 0x0180, 0x7F7F, 0x80FF):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines, {12: 0x8010, 13: v, 14: v ^ 0x3C3C, 10: 0x8030},
+                     {0x8012: v ^ 0x5A5A, 0x8030: v ^ 0xFF00, 0x8000 | v & 0xFE: 0x1234}, readers))
     # A little-endian word read a byte at a time, from each kind of address; the last two are not;
     # then four whose high byte's register is written before it is read.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
