@@ -983,7 +983,8 @@ class Translator:
             count += 1
         return count
 
-    # "rX = not C" into BX, from the 8086 flags, per sense of the carry (flags read, then changed).
+    # "rX = not C" into BX (or rX's own 8086 register), from the 8086 flags, per sense of the carry
+    # (flags read, then changed).
     NOT_CARRY = {'c': ['sbbw %bx, %bx', 'incw %bx'], 'nc': ['sbbw %bx, %bx', 'negw %bx'],
                  'nz': ['movw $0, %bx', 'jnz 1f', 'incw %bx', '1:']}
 
@@ -1004,13 +1005,15 @@ class Translator:
         live = bool(self.live.get(index + 1))
         if live:
             self.emit('pushf')
+        reg = WORD16.get(dst.reg, '%bx')       # worked out in place where rX is an 8086 register
         for line in self.NOT_CARRY[sense]:
-            self.out.append(line) if line.endswith(':') else self.emit(line)
-        self.emit(f'movw %bx, {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+            self.out.append(line) if line.endswith(':') else self.emit(line.replace('%bx', reg))
+        self.written(dst.reg)
+        if reg == '%bx':
+            self.emit(f'movw %bx, {IN_MEMORY[dst.reg]}')
+            self.bx = dst.reg
         if live:
             self.emit('popf')
-        self.written(dst.reg)
-        self.bx = dst.reg
         return 2
 
     def word_load(self, index, items):
