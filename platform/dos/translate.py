@@ -492,6 +492,9 @@ class Translator:
                 and self.is_memory(dst) and not live:
             # A word of 0 or FFFFh stored as and/or with a byte-sized immediate: shorter, flags lost.
             self.emit(f'{"andw $0" if src.value() == 0 else "orw $-1"}, {self.direct(dst, False)}')
+        elif op == 'add' and src.text == dst.text and not src.inc and self.is_memory(dst):
+            # A word or byte in memory doubled in place: shl's flags are add's.
+            self.unary('shl', byte, dst)
         elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
                 and 'C' not in live and (dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1
                                          or self.is_memory(dst) and src.value() in (1, -1)) \
