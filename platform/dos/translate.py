@@ -550,7 +550,9 @@ class Translator:
             # A byte moved into a register: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             if src.kind == 'imm' and src.value() is not None:
-                if self.high_dead and dst.reg not in (9, 10):
+                if src.value() & 0xFF == 0 and not self.flags_live:      # as clr, where flags are dead
+                    self.emit(f'xorw {target}, {target}' if dst.reg in WORD16 else f'andw $0, {target}')
+                elif self.high_dead and dst.reg not in (9, 10):
                     self.emit(f'movb ${src.value() & 0xFF}, {LOW8.get(dst.reg) or target}')
                 else:
                     self.emit(f'movw ${src.value() & 0xFF}, {target}')
