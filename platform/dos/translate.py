@@ -719,38 +719,48 @@ class Translator:
         else:
             self.state = {f: None for f in FLAGS}
 
+    # The carry alone as 0 or 1 in BX, per sense of the carry (flags read, then changed).
+    CARRY = {'c': ['sbbw %bx, %bx', 'negw %bx'], 'nc': ['sbbw %bx, %bx', 'incw %bx'],
+             'nz': ['movw $0, %bx', 'jz 1f', 'incw %bx', '1:']}
+
     def status_read(self, dst, following):
-        """mov r2, rN: a short sequence for the Z bit alone (mov r2; rra; and #1), else the whole word."""
+        """mov r2, rN: a short sequence for the Z bit alone (mov r2; rra; and #1) or the C bit alone
+        (mov r2; and #1), else the whole word."""
         if dst.kind != 'reg' or dst.reg == 1:
             self.fail('status register stored anywhere but a general register')
         self.check_reg(dst.reg)
         target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
-        zero = self.state['Z']
-        if zero in NEGATE and len(following) >= 2 \
-                and following[0][1] == 'rra' and self.same_reg(following[0][2], dst.reg) \
-                and following[1][1] == 'and' and len(following[1][2]) == 2 \
-                and following[1][2][0].kind == 'imm' and following[1][2][0].value() == 1 \
-                and self.same_reg(following[1][2][1:], dst.reg):
-            reg = WORD16.get(dst.reg, '%bx')
-            self.emit(f'movw $0, {reg}')
-            self.emit(f'j{NEGATE[zero]} 1f')
-            self.emit(f'incw {reg}')
-            self.out.append('1:')
-            if reg == '%bx':
-                self.emit(f'movw %bx, {target}')
+
+        def masks(at):              # following[at] is and #1, rN
+            return len(following) > at and following[at][1] == 'and' and len(following[at][2]) == 2 \
+                and following[at][2][0].kind == 'imm' and following[at][2][0].value() == 1 \
+                and self.same_reg(following[at][2][1:], dst.reg)
+
+        zero, carry = self.state['Z'], self.state['C']
+        if zero in NEGATE and following and following[0][1] == 'rra' \
+                and self.same_reg(following[0][2], dst.reg) and masks(1):
+            lines, taken = ['movw $0, %bx', f'j{NEGATE[zero]} 1f', 'incw %bx', '1:'], 2
+        elif carry in self.CARRY and masks(0):
+            lines, taken = self.CARRY[carry], 1
+        else:
+            self.status_word()
+            self.emit(f'movw %bx, {target}')
             self.written(dst.reg)
-            self.bx = dst.reg if reg == '%bx' else None
-            if following[1][3]:        # the flags of the and are read
-                self.emit(f'cmpw $0, {target}')
-                self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
-            else:
-                self.state = {f: None for f in FLAGS}
-            return 2     # the rra and the and are done
-        self.status_word()
-        self.emit(f'movw %bx, {target}')
+            self.bx = dst.reg
+            return 0
+        reg = WORD16.get(dst.reg, '%bx')
+        for line in lines:
+            self.out.append(line) if line.endswith(':') else self.emit(line.replace('%bx', reg))
+        if reg == '%bx':
+            self.emit(f'movw %bx, {target}')
         self.written(dst.reg)
-        self.bx = dst.reg
-        return 0
+        self.bx = dst.reg if reg == '%bx' else None
+        if following[taken - 1][3]:        # the flags of the and are read
+            self.emit(f'cmpw $0, {target}')
+            self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
+        else:
+            self.state = {f: None for f in FLAGS}
+        return taken     # the rra and the and, or the and, are done
 
     def status_word(self):
         """BX = the MSP430 status word (C, Z, N, V), the flags kept."""
@@ -1253,7 +1263,7 @@ class Translator:
                     skip = taken - 1
                     break
             else:
-                run = 'status read: Z'
+                run = 'status read: one bit'
                 skip = self.instruction(index, items, live[index])
             if marks is not None and skip:
                 marks[-1] = run

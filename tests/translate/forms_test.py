@@ -59,11 +59,14 @@ READERS = {
     'not carry': ['mov #1, r12', 'bic r2, r12', 'mov r12, &{F}'],
     'not carry, kept in memory': ['mov #1, r7', 'bic r2, r7', 'mov r7, &{F}'],
     'not carry into SI': ['mov #1, r10', 'bic r2, r10', 'mov r10, &{F}'],
+    'status C': ['mov r2, r13', 'and #1, r13', 'mov r13, &{F}'],
+    'status C tested': ['mov r2, r11', 'and #1, r11', 'jeq {L}', 'mov #1, &{F}'],
 }
 ALL = list(READERS)
 NO_V = ['jeq', 'jne', 'jhs', 'jlo', 'jn', 'status Z', 'bit carry', 'not carry',
-        'not carry, kept in memory', 'not carry into SI']      # xor: MSP430 sets V its own way
-CARRY = ['jhs', 'jlo', 'bit carry', 'not carry', 'not carry, kept in memory', 'not carry into SI']  # rrc: its carry alone
+        'not carry, kept in memory', 'not carry into SI', 'status C', 'status C tested']  # xor: its own V
+CARRY = ['jhs', 'jlo', 'bit carry', 'not carry', 'not carry, kept in memory', 'not carry into SI', 'status C',
+         'status C tested']      # rrc: its carry alone
 FEW = {'all': ['jeq', 'jhs', 'jl', 'status'], 'no V': ['jeq', 'jhs', 'jn']}
 # Instructions that leave the flags alone run after one that set them, which the readers then read.
 FLAG_SETTERS = [['cmp r11, r7'], ['cmp r7, r7']]
