@@ -5,9 +5,11 @@ Usage: translate.py IN.s [-o OUT.s] [--stats]
 
 The output is AT&T syntax for `.code16` + `.arch i8086`, so the assembler refuses anything past the
 8086. Registers and the calling convention are those of registers.inc, which the output includes.
-Directives, sections, symbols and data pass through. A form it does not know stops it with the
-input's file and line. --stats assembles the output and prints its bytes per instruction class.
+Directives, sections, symbols and data pass through. Inside a function the registers it saves may
+swap places, its busiest in SI and DI. A form it does not know stops it with the input's file and
+line. --stats assembles the output and prints its bytes per instruction class.
 """
+import itertools
 import os
 import re
 import subprocess
@@ -49,6 +51,10 @@ JUMPS = {'jeq': ('Z', True), 'jz': ('Z', True), 'jne': ('Z', False), 'jnz': ('Z'
 # (C bit 0, Z bit 1, N bit 2, V bit 8) and keeps the flags; one per sense of the carry.
 STATUS_ROUTINE = {'c': '__status_c', 'nc': '__status_nc', 'nz': '__status_nz'}
 DROPPED_DIRECTIVES = ('.addrsig', '.addrsig_sym')
+SECTION_DIRECTIVES = ('.section', '.text', '.data', '.bss')
+# The callee-saved registers, and those of them the 8086 keeps in SI and DI.
+CALLEE_SAVED = (10, 9, 8, 7, 6, 5, 4)
+FAST = (10, 9)
 
 
 class TranslateError(Exception):
@@ -157,22 +163,31 @@ def flag_uses(mnemonic, operands):
 
 
 def live_flags(items):
-    """For each instruction, the MSP430 flags read later before being written. Flags are taken as
-    dead where a label starts a block; a read that depends on an earlier block is refused."""
-    live, after = set(), {}
-    for index in range(len(items) - 1, -1, -1):
-        item = items[index]
-        if item[0] == 'label':
-            live = set()
-        if item[0] != 'ins':
-            continue
-        after[index] = set(live)
-        mnemonic = item[1].split('.')[0]
-        uses, defs = flag_uses(item[1], item[2])
-        if mnemonic in ('call', 'ret', 'br', 'jmp'):
-            live = set()
-        live = (live - defs) | uses
-    return after
+    """For each instruction, the MSP430 flags read later before being written, on the code after it
+    and at the labels its jumps go to, again until what each label needs stays the same; and those
+    each label needs."""
+    at_label = {}
+    while True:
+        live, after, changed = set(), {}, False
+        for index in range(len(items) - 1, -1, -1):
+            item = items[index]
+            if item[0] == 'label':
+                changed |= at_label.get(item[1]) != live
+                at_label[item[1]] = set(live)
+                continue
+            if item[0] == 'dir':
+                if item[1].split()[0] in SECTION_DIRECTIVES:
+                    live = set()
+                continue
+            after[index] = set(live)
+            mnemonic = item[1].split('.')[0]
+            uses, defs = flag_uses(item[1], item[2])
+            target = at_label.get(item[2][0].text, set()) if mnemonic in JUMPS or mnemonic == 'jmp' else set()
+            if mnemonic in ('call', 'ret', 'br', 'jmp'):
+                live = set()
+            live = (live - defs) | uses | target
+        if not changed:
+            return after, at_label
 
 
 def mentions(o, reg):
@@ -195,6 +210,62 @@ def dead_after(items, start, reg):
             return True
         if any(mentions(o, reg) for o in operands):
             return False
+    return False
+
+
+def high_byte_dead(items, start, reg, labels):
+    """Whether the high byte of register reg is written before it is read on every path from
+    items[start] on (through the jumps to the labels of `labels`, {name: index}): a byte
+    instruction reads a register's low byte alone and, unless it only compares or tests, writes
+    the whole register. A call reads the argument registers and keeps the callee-saved ones; a
+    return reads the result's and keeps the callee-saved ones. A directive, a branch or a jump
+    elsewhere ends the path as a read."""
+    paths, seen = [start], set()
+    while paths:
+        if not path_writes_high_byte(items, paths.pop(), reg, labels, paths, seen):
+            return False
+    return True
+
+
+def path_writes_high_byte(items, start, reg, labels, paths, seen):
+    """high_byte_dead's walk along one path, which leaves the labels it jumps to in paths."""
+    for index in range(start, len(items)):
+        item = items[index]
+        if item[0] == 'dir':
+            return False
+        if item[0] != 'ins':
+            if item[1] in seen:
+                return True          # followed from there already
+            seen.add(item[1])
+            continue
+        op, size = item[1].split('.')[0], item[1].partition('.')[2]
+        if op in JUMPS or op == 'jmp':
+            target = item[2][0].text if item[2] else None
+            if target not in labels:
+                return False
+            paths.append(labels[target])
+            if op == 'jmp':
+                return True
+            continue
+        if op in ('br', 'reti') or op == 'call' and reg in (12, 13, 14, 15):
+            return False
+        if op == 'call':
+            if reg == 11:
+                return True
+            continue
+        if op == 'ret':
+            return reg not in (12, 13)
+        operands = item[2]
+        if not any(mentions(o, reg) for o in operands):
+            continue
+        if any(o.kind == 'idx' and o.reg == reg for o in operands):
+            return False
+        written = operands[-1].kind == 'reg' and operands[-1].reg == reg and op not in ('cmp', 'bit', 'tst')
+        if size == 'b' and (op in BINARY or op in EMULATED or op in ('rra', 'rrc')):
+            if written:
+                return True
+            continue
+        return op in ('mov', 'clr', 'pop') and written and not any(mentions(o, reg) for o in operands[:-1])
     return False
 
 
@@ -421,6 +492,9 @@ class Translator:
                 and self.is_memory(dst) and not live:
             # A word of 0 or FFFFh stored as and/or with a byte-sized immediate: shorter, flags lost.
             self.emit(f'{"andw $0" if src.value() == 0 else "orw $-1"}, {self.direct(dst, False)}')
+        elif op == 'add' and src.text == dst.text and not src.inc and self.is_memory(dst):
+            # A word or byte in memory doubled in place: shl's flags are add's.
+            self.unary('shl', byte, dst)
         elif op in ('add', 'sub') and src.kind == 'imm' and src.value() in (1, 2, -1, -2) \
                 and 'C' not in live and (dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1
                                          or self.is_memory(dst) and src.value() in (1, -1)) \
@@ -456,7 +530,9 @@ class Translator:
             src_text = None
         if op == 'mov' and byte and dst.kind == 'reg' and src.kind == 'reg' and src.reg == dst.reg:
             # mov.b rN, rN: the zero extension alone.
-            if dst.reg in HIGH8:
+            if self.high_dead:
+                pass
+            elif dst.reg in HIGH8:
                 self.emit(f'movb $0, {HIGH8[dst.reg]}')
             elif dst.reg in IN_MEMORY:
                 self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
@@ -474,7 +550,20 @@ class Translator:
             # A byte moved into a register: the zero-extended word, stored whole.
             target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
             if src.kind == 'imm' and src.value() is not None:
-                self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                if src.value() & 0xFF == 0 and not self.flags_live:      # as clr, where flags are dead
+                    self.emit(f'xorw {target}, {target}' if dst.reg in WORD16 else f'andw $0, {target}')
+                elif self.high_dead and dst.reg not in (9, 10):
+                    self.emit(f'movb ${src.value() & 0xFF}, {LOW8.get(dst.reg) or target}')
+                else:
+                    self.emit(f'movw ${src.value() & 0xFF}, {target}')
+                return
+            if dst.reg in IN_MEMORY and self.high_dead:
+                # The low byte alone, where nothing reads the high one before it is written.
+                byte_source = self.source(src, True)
+                if byte_source is None or self.is_memory(src):
+                    byte_source = self.load_bx(src, True)
+                    self.bx = None
+                self.emit(f'movb {byte_source}, {target}')
                 return
             if dst.reg in IN_MEMORY:
                 self.load_bx(src, True)
@@ -498,7 +587,7 @@ class Translator:
                     if src_text is None:
                         src_text = self.load_bx(src, byte)
             self.emit(f'{x86}{size} {src_text}, {reg}')
-            if byte and writes:
+            if byte and writes and not self.high_dead:
                 self.emit(f'movb $0, {HIGH8[dst.reg]}')
             return
         if dst_reg:
@@ -532,7 +621,8 @@ class Translator:
                     self.emit(f'{x86}b {src_text}, %bl')
             self.bx = None
             if writes:
-                self.emit('movb $0, %bh')
+                if not self.high_dead:
+                    self.emit('movb $0, %bh')
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
         if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
@@ -559,7 +649,7 @@ class Translator:
                     use = 'bp'
         dst_text = self.direct(dst, byte, use)
         self.emit(f'{x86}{size} {src_text}, {dst_text}')
-        if byte and writes and dst.kind == 'reg':
+        if byte and writes and dst.kind == 'reg' and not self.high_dead:
             self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
 
     def unary(self, x86, byte, dst, before=()):
@@ -570,7 +660,7 @@ class Translator:
         if dst.kind == 'reg' and dst.reg in WORD16 and dst.reg != 1:
             if not byte or dst.reg in LOW8:
                 self.emit(f'{x86}{size} {LOW8[dst.reg] if byte else WORD16[dst.reg]}')
-                if byte:
+                if byte and not self.high_dead:
                     self.emit(f'movb $0, {HIGH8[dst.reg]}')
             else:
                 self.emit(f'movw {WORD16[dst.reg]}, %bx')
@@ -580,7 +670,7 @@ class Translator:
                 self.bx = None
         elif self.is_memory(dst):
             self.emit(f'{x86}{size} {self.direct(dst, byte)}')
-            if byte and dst.kind == 'reg':
+            if byte and dst.kind == 'reg' and not self.high_dead:
                 self.emit(f'movb $0, {IN_MEMORY[dst.reg]}+1')
         else:
             self.fail('operand this instruction cannot take')
@@ -629,46 +719,64 @@ class Translator:
         else:
             self.state = {f: None for f in FLAGS}
 
+    # The carry alone as 0 or 1 in BX, per sense of the carry (flags read, then changed).
+    CARRY = {'c': ['sbbw %bx, %bx', 'negw %bx'], 'nc': ['sbbw %bx, %bx', 'incw %bx'],
+             'nz': ['movw $0, %bx', 'jz 1f', 'incw %bx', '1:']}
+
     def status_read(self, dst, following):
-        """mov r2, rN: a short sequence for the Z bit alone (mov r2; rra; and #1), else the whole word."""
+        """mov r2, rN: a short sequence for the Z bit alone (mov r2; rra; and #1) or the C bit alone
+        (mov r2; and #1), else the whole word."""
         if dst.kind != 'reg' or dst.reg == 1:
             self.fail('status register stored anywhere but a general register')
         self.check_reg(dst.reg)
         target = WORD16.get(dst.reg) or IN_MEMORY[dst.reg]
-        zero = self.state['Z']
-        if zero in NEGATE and len(following) >= 2 \
-                and following[0][1] == 'rra' and self.same_reg(following[0][2], dst.reg) \
-                and following[1][1] == 'and' and len(following[1][2]) == 2 \
-                and following[1][2][0].kind == 'imm' and following[1][2][0].value() == 1 \
-                and self.same_reg(following[1][2][1:], dst.reg):
-            reg = WORD16.get(dst.reg, '%bx')
-            self.emit(f'movw $0, {reg}')
-            self.emit(f'j{NEGATE[zero]} 1f')
-            self.emit(f'incw {reg}')
-            self.out.append('1:')
-            if reg == '%bx':
-                self.emit(f'movw %bx, {target}')
+
+        def masks(at):              # following[at] is and #1, rN
+            return len(following) > at and following[at][1] == 'and' and len(following[at][2]) == 2 \
+                and following[at][2][0].kind == 'imm' and following[at][2][0].value() == 1 \
+                and self.same_reg(following[at][2][1:], dst.reg)
+
+        zero, carry = self.state['Z'], self.state['C']
+        if zero in NEGATE and following and following[0][1] == 'rra' \
+                and self.same_reg(following[0][2], dst.reg) and masks(1):
+            lines, taken = ['movw $0, %bx', f'j{NEGATE[zero]} 1f', 'incw %bx', '1:'], 2
+        elif carry in self.CARRY and masks(0):
+            lines, taken = self.CARRY[carry], 1
+        else:
+            self.status_word()
+            self.emit(f'movw %bx, {target}')
             self.written(dst.reg)
-            self.bx = dst.reg if reg == '%bx' else None
-            if following[1][3]:        # the flags of the and are read
-                self.emit(f'cmpw $0, {target}')
-                self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
-            else:
-                self.state = {f: None for f in FLAGS}
-            return 2     # the rra and the and are done
-        self.status_word()
-        self.emit(f'movw %bx, {target}')
+            self.bx = dst.reg
+            return 0
+        reg = WORD16.get(dst.reg, '%bx')
+        for line in lines:
+            self.out.append(line) if line.endswith(':') else self.emit(line.replace('%bx', reg))
+        if reg == '%bx':
+            self.emit(f'movw %bx, {target}')
         self.written(dst.reg)
-        self.bx = dst.reg
-        return 0
+        self.bx = dst.reg if reg == '%bx' else None
+        if following[taken - 1][3]:        # the flags of the and are read
+            self.emit(f'cmpw $0, {target}')
+            self.state = {'C': 'nz', 'Z': 'z', 'N': 's', 'V': 'o'}
+        else:
+            self.state = {f: None for f in FLAGS}
+        return taken     # the rra and the and, or the and, are done
 
     def status_word(self):
         """BX = the MSP430 status word (C, Z, N, V), the flags kept."""
-        csense = self.state['C']
-        if csense not in STATUS_ROUTINE or self.state['Z'] != 'z' or self.state['N'] != 's' \
-                or self.state['V'] != 'o':
-            self.fail('status register read where the flags are not all known')
-        self.emit(f'call {STATUS_ROUTINE[csense]}')
+        self.need(self.state['C'] in STATUS_ROUTINE and self.state['Z'] == 'z' and self.state['N'] == 's'
+                  and self.state['V'] == 'o', 'status register read where the flags are not all known')
+        self.emit(f'call {STATUS_ROUTINE[self.state["C"]]}')
+
+    def need(self, known, reason):
+        """Refuses a read of flags that are not known here, but in a pass before the last, where a
+        label may not have been given them yet: there the flags are taken as an add leaves them."""
+        if known:
+            return
+        if not self.provisional:
+            self.fail(reason)
+        self.pending = True
+        self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}
 
     @staticmethod
     def same_reg(operands, n):
@@ -693,13 +801,11 @@ class Translator:
     def jump(self, op, target):
         flag, when_set = JUMPS[op]
         if flag == 'NV':
-            if self.state['N'] != 's' or self.state['V'] != 'o':
-                self.fail('signed condition where N or V is not known')
+            self.need(self.state['N'] == 's' and self.state['V'] == 'o', 'signed condition where N or V is not known')
             cond = 'ge' if when_set else 'l'
         else:
+            self.need(self.state[flag] in NEGATE, f'condition on {flag}, which is not known here')
             sense = self.state[flag]
-            if sense not in NEGATE:
-                self.fail(f'condition on {flag}, which is not known here')
             cond = sense if when_set else NEGATE[sense]
         self.emit(f'j{cond} {target}')
         self.arrive(target)
@@ -724,6 +830,8 @@ class Translator:
         if suffix not in ('', 'b', 'w'):
             self.fail('unknown operand size')
         byte = suffix == 'b'
+        self.high_dead = byte and bool(operands) and operands[-1].kind == 'reg' \
+            and high_byte_dead(items, index + 1, operands[-1].reg, self.labels)
 
         def count(n):
             if len(operands) != n:
@@ -757,8 +865,7 @@ class Translator:
                 return 0
             if op == 'bit' and dst.kind == 'reg' and dst.reg == 2 and src.kind == 'imm' \
                     and src.value() == 1 and not byte:
-                if self.state['C'] not in NEGATE:
-                    self.fail('carry test where the carry is not known')
+                self.need(self.state['C'] in NEGATE, 'carry test where the carry is not known')
                 self.state = {'C': self.state['C'], 'Z': NEGATE[self.state['C']], 'N': None, 'V': None}
                 return 0
             if op == 'mov' and dst.kind == 'reg' and dst.reg == 0:
@@ -787,14 +894,14 @@ class Translator:
             if op == 'rra':
                 self.unary('sar', byte, dst)
                 self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': 'o'}
-            elif self.state['C'] == '0':
+                return 0
+            self.need(self.state['C'] in ('0', 'c', 'nc'), 'rrc where the carry is not known')
+            if self.state['C'] == '0':
                 self.unary('shr', byte, dst)
                 self.state = {'C': 'c', 'Z': 'z', 'N': 's', 'V': None}
-            elif self.state['C'] in ('c', 'nc'):
+            else:
                 self.unary('rcr', byte, dst, ['cmc'] if self.state['C'] == 'nc' else [])
                 self.state = {'C': 'c', 'Z': None, 'N': None, 'V': None}
-            else:
-                self.fail('rrc where the carry is not known')
             return 0
         if op == 'swpb':
             count(1)
@@ -891,7 +998,8 @@ class Translator:
             count += 1
         return count
 
-    # "rX = not C" into BX, from the 8086 flags, per sense of the carry (flags read, then changed).
+    # "rX = not C" into BX (or rX's own 8086 register), from the 8086 flags, per sense of the carry
+    # (flags read, then changed).
     NOT_CARRY = {'c': ['sbbw %bx, %bx', 'incw %bx'], 'nc': ['sbbw %bx, %bx', 'negw %bx'],
                  'nz': ['movw $0, %bx', 'jnz 1f', 'incw %bx', '1:']}
 
@@ -912,19 +1020,21 @@ class Translator:
         live = bool(self.live.get(index + 1))
         if live:
             self.emit('pushf')
+        reg = WORD16.get(dst.reg, '%bx')       # worked out in place where rX is an 8086 register
         for line in self.NOT_CARRY[sense]:
-            self.out.append(line) if line.endswith(':') else self.emit(line)
-        self.emit(f'movw %bx, {WORD16.get(dst.reg) or IN_MEMORY[dst.reg]}')
+            self.out.append(line) if line.endswith(':') else self.emit(line.replace('%bx', reg))
+        self.written(dst.reg)
+        if reg == '%bx':
+            self.emit(f'movw %bx, {IN_MEMORY[dst.reg]}')
+            self.bx = dst.reg
         if live:
             self.emit('popf')
-        self.written(dst.reg)
-        self.bx = dst.reg
         return 2
 
     def word_load(self, index, items):
         """mov.b A+1, rB; swpb rB; mov.b A, rC; bis rB, rC (a little-endian word read a byte at a
-        time) as one word load: rC = the word, rB = its high byte shifted up. Returns the items it
-        stood for."""
+        time) as one word load: rC = the word, rB = its high byte shifted up unless written before it
+        is read. Returns the items it stood for."""
         run = items[index:index + 4]
         if len(run) < 4 or any(it[0] != 'ins' for it in run) \
                 or [it[1] for it in run] != ['mov.b', 'swpb', 'mov.b', 'bis']:
@@ -940,12 +1050,20 @@ class Translator:
         (hs, ho), (ls, lo) = split_offset(high.expr), split_offset(low.expr)
         if hs != ls or ho != lo + 1:
             return 0
-        self.emit(f'movw {self.memory(low)}, %bx')
-        self.emit(f'movw %bx, {WORD16.get(c.reg) or IN_MEMORY[c.reg]}')
-        self.emit('movb $0, %bl')
-        self.emit(f'movw %bx, {WORD16.get(b.reg) or IN_MEMORY[b.reg]}')
+        source = self.memory(low)
+        high_dead = dead_after(items, index + 4, b.reg)
         self.written(c.reg)
         self.written(b.reg)
+        if high_dead and c.reg in WORD16:
+            self.emit(f'movw {source}, {WORD16[c.reg]}')
+            return 4
+        self.emit(f'movw {source}, %bx')
+        self.emit(f'movw %bx, {WORD16.get(c.reg) or IN_MEMORY[c.reg]}')
+        self.bx = c.reg
+        if high_dead:
+            return 4
+        self.emit('movb $0, %bl')
+        self.emit(f'movw %bx, {WORD16.get(b.reg) or IN_MEMORY[b.reg]}')
         self.bx = b.reg
         return 4
 
@@ -1062,40 +1180,48 @@ class Translator:
         return 0
 
     def caches(self):
-        return self.bx, self.bp, self.bp_reg
+        return (self.bx, self.bp, self.bp_reg) + tuple(self.state[f] for f in FLAGS)
 
     def arrive(self, label):
-        """Notes what BX and BP hold where control goes to a label."""
+        """Notes what BX and BP hold and what the flags mean where control goes to a label."""
         self.arrivals.setdefault(label, []).append(self.caches())
 
-    def translate(self, items, marks=None):
-        """Translates, first taking BX and BP as unknown at every label, then as what all the jumps to
-        a label (and the code falling into it) agree on, again until what each label was given is
-        what reaches it. A label named anywhere but in a jump stays unknown."""
-        escaped = set()
-        for item in items:
-            if item[0] == 'dir':
-                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
-            elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
-                escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
-        self.entry = {}
+    @staticmethod
+    def meet(states, needed):
+        """What all the arrivals at a label agree on: BX and BP as one, each flag the label needs
+        (those it does not are left unknown)."""
+        caches = states[0][:3] if all(state[:3] == states[0][:3] for state in states) else (None,) * 3
+        flags = tuple(values[0] if flag in needed and all(v == values[0] for v in values) else None
+                      for flag, values in zip(FLAGS, zip(*(state[3:] for state in states))))
+        return caches + flags
+
+    def translate(self, items, marks=None, escaped=None):
+        """Translates, first taking BX, BP and the flags as unknown at every label, then each as what
+        all the jumps to a label (and the code falling into it) agree on, again until what each label
+        was given is what reaches it; a last pass refuses a read of flags still unknown. A label named
+        anywhere but in a jump (in these items, or among `escaped` where they are part of a program)
+        stays unknown."""
+        escaped = escaped_labels(items) if escaped is None else escaped
+        self.live, needed = live_flags(items)
+        self.entry, unknown = {}, (None,) * (3 + len(FLAGS))
         for _ in range(8):
-            text = self.translate_once(items, marks)
-            meet = {label: states[0] for label, states in self.arrivals.items()
-                    if label not in escaped and all(state == states[0] for state in states)
-                    and states[0] != (None, None, None)}
+            text = self.translate_once(items, marks, True)
+            meet = {label: agreed for label, states in self.arrivals.items() if label not in escaped
+                    for agreed in [self.meet(states, needed.get(label, set()))] if agreed != unknown}
             if all(meet.get(label) == state for label, state in self.entry.items()):
                 if meet == self.entry:
-                    return text
+                    return self.translate_once(items, marks, False) if self.pending else text
                 self.entry = meet
             else:                # what a label was given no longer reaches it: give it less
                 self.entry = {label: state for label, state in meet.items()
                               if self.entry.get(label, state) == state}
         self.entry = {}
-        return self.translate_once(items, marks)
+        return self.translate_once(items, marks, False)
 
-    def translate_once(self, items, marks):
-        live = self.live = live_flags(items)
+    def translate_once(self, items, marks, provisional):
+        live = self.live
+        self.labels = {item[1]: index for index, item in enumerate(items) if item[0] == 'label'}
+        self.provisional, self.pending = provisional, False
         self.out = ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
         self.arrivals = {}
         self.falls = False
@@ -1106,7 +1232,7 @@ class Translator:
         for index, item in enumerate(items):
             if item[0] == 'dir':
                 self.out.append(item[1])
-                if item[1].split()[0] in ('.section', '.text', '.data', '.bss'):
+                if item[1].split()[0] in SECTION_DIRECTIVES:
                     self.falls = False
                 continue
             if item[0] == 'label':
@@ -1114,7 +1240,9 @@ class Translator:
                 if self.falls:
                     self.arrive(item[1])
                 self.reset()
-                self.bx, self.bp, self.bp_reg = self.entry.get(item[1], (None, None, None))
+                given = self.entry.get(item[1], (None,) * (3 + len(FLAGS)))
+                self.bx, self.bp, self.bp_reg = given[:3]
+                self.state = dict(zip(FLAGS, given[3:]))
                 self.falls = True
                 continue
             self.falls = True
@@ -1135,11 +1263,141 @@ class Translator:
                     skip = taken - 1
                     break
             else:
-                run = 'status read: Z'
+                run = 'status read: one bit'
                 skip = self.instruction(index, items, live[index])
             if marks is not None and skip:
                 marks[-1] = run
         return '\n'.join(self.out) + '\n'
+
+
+def escaped_labels(items):
+    """The names items use anywhere but as a jump's target."""
+    escaped = set()
+    for item in items:
+        if item[0] == 'dir':
+            escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[1]))
+        elif item[0] == 'ins' and item[1] != 'jmp' and item[1].split('.')[0] not in JUMPS:
+            escaped.update(re.findall(r'[A-Za-z_.$][\w.$]*', item[4].split(None, 1)[-1]))
+    return escaped
+
+
+def function_ranges(items):
+    """(first, end) item indices of each function: from its label (one a .type directive calls a
+    function) to the next function or section."""
+    named = {m.group(1) for item in items if item[0] == 'dir'
+             for m in [re.match(r'\s*\.type\s+([\w.$]+),\s*@function', item[1])] if m}
+    ranges, first = [], None
+    for index, item in enumerate(items):
+        starts = item[0] == 'label' and item[1] in named
+        if first is not None and (starts or item[0] == 'dir' and item[1].split()[0] in SECTION_DIRECTIVES):
+            ranges.append((first, index))
+            first = None
+        if starts:
+            first = index
+    if first is not None:
+        ranges.append((first, len(items)))
+    return ranges
+
+
+def frame_of(items, first, end):
+    """The callee-saved registers a function's prologue pushes, in order, and the indices of its
+    prologue's and epilogues' pushes and pops; None where it pops one of them anywhere but in an
+    epilogue (the prologue's pops reversed, then ret), which may restore what the prologue saved."""
+    def register(item, mnemonic):
+        return item[1] == mnemonic and len(item[2]) == 1 and item[2][0].kind == 'reg' and item[2][0].reg
+
+    index, saved = first + 1, []
+    while index < end and items[index][0] == 'ins' and register(items[index], 'push') in CALLEE_SAVED \
+            and items[index][2][0].reg not in saved:
+        saved.append(items[index][2][0].reg)
+        index += 1
+    frame = set(range(first + 1, index))
+    while index < end:
+        item = items[index]
+        index += 1
+        if item[0] != 'ins':
+            continue
+        if register(item, 'pop') not in saved:
+            continue
+        run = items[index - 1:index + len(saved)]
+        if len(run) != len(saved) + 1 or any(it[0] != 'ins' for it in run) \
+                or [register(it, 'pop') for it in run[:-1]] != saved[::-1] or run[-1][1] != 'ret':
+            return None
+        frame.update(range(index - 1, index - 1 + len(saved)))
+        index += len(saved) - 1
+    return saved, frame
+
+
+def placements(saved):
+    """Each way to give SI and DI (r10 and r9, where the function saves them) to saved registers:
+    {register: the register whose place it takes}; the first is no change."""
+    fast = [n for n in FAST if n in saved]
+    for chosen in itertools.combinations(saved, len(fast)):
+        free = [n for n in fast if n not in chosen]
+        taken = [n for n in chosen if n not in fast]
+        yield {**dict(zip(taken, free)), **dict(zip(free, taken))}
+
+
+def renamed(item, places):
+    """An instruction with its registers moved to their places."""
+    def moved(o):
+        if o.kind not in ('reg', 'idx') or o.reg not in places:
+            return o
+        return Operand(re.sub(r'(?<![\w.$])r\d+(?=\)|\+|$)', f'r{places[o.reg]}', o.text))
+    return item[:2] + ([moved(o) for o in item[2]],) + item[3:]
+
+
+def place_registers(items, path, include):
+    """Gives each function's SI and DI to the saved registers whose 8086 code is then shortest: a
+    function that saves its callee-saved registers in its prologue may keep any of them in any of
+    their places, its prologue and epilogues left as they are. Each way is translated and assembled
+    once; a way that cannot be translated is left out."""
+    escaped = escaped_labels(items)
+    trials, text = {}, ['\t.code16', '\t.arch i8086', '\t.include "registers.inc"']
+    for first, end in function_ranges(items):
+        frame = frame_of(items, first, end)
+        ways = list(placements(frame[0])) if frame else []
+        for way, places in enumerate(ways if len(ways) > 1 else []):
+            moved = [renamed(item, places) if item[0] == 'ins' and index not in frame[1] else item
+                     for index, item in enumerate(items[first:end], first)]
+            try:
+                out = Translator(path).translate(moved, escaped=escaped)
+            except TranslateError:
+                continue
+            section = f'.text.way{first}_{way}'
+            trials[section] = (first, end, frame[1], places)
+            body = out.split('\n')[3:]
+            defined = {m.group(1) for line in body for m in [re.match(r'([A-Za-z_.$][\w.$]*):', line)] if m}
+            local = re.compile(r'(?<![\w.$])(' + '|'.join(map(re.escape, defined)) + r')(?![\w.$])') \
+                if defined else None
+            text.append(f'\t.section {section}, "ax"')
+            text.extend(local.sub(lambda m: f'{m.group(1)}.way{way}', line) if local else line
+                        for line in body if not line.startswith('\t.section'))
+    if not trials:
+        return items
+    sizes = section_sizes('\n'.join(text) + '\n', include)
+    chosen = {}
+    for section, (first, end, frame, places) in trials.items():
+        best = chosen.get(first)
+        if best is None or sizes[section] < best[0]:
+            chosen[first] = (sizes[section], end, frame, places)
+    placed = list(items)
+    for first, (_, end, frame, places) in chosen.items():
+        for index in range(first, end):
+            if placed[index][0] == 'ins' and index not in frame:
+                placed[index] = renamed(placed[index], places)
+    return placed
+
+
+def section_sizes(text, include):
+    """{section: bytes} of an assembled 8086 text."""
+    with tempfile.TemporaryDirectory() as folder:
+        source, obj = os.path.join(folder, 'ways.s'), os.path.join(folder, 'ways.o')
+        with open(source, 'w') as f:
+            f.write(text)
+        subprocess.run(['as', '--32', '-I', include, source, '-o', obj], check=True)
+        table = subprocess.run(['objdump', '-h', obj], capture_output=True, text=True, check=True).stdout
+    return {m.group(1): int(m.group(2), 16) for m in re.finditer(r'^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s', table, re.M)}
 
 
 def instruction_class(item):
@@ -1201,11 +1459,12 @@ def main(argv):
         return 2
     path = args[0]
     try:
+        include = os.path.dirname(os.path.abspath(__file__))
         with open(path) as f:
-            items = parse(f.readlines(), path)
+            items = place_registers(parse(f.readlines(), path), path, include)
         translator = Translator(path)
         if want_stats:
-            stats(items, translator, os.path.dirname(os.path.abspath(__file__)))
+            stats(items, translator, include)
             return 0
         text = translator.translate(items)
     except TranslateError as e:

@@ -58,11 +58,15 @@ READERS = {
     'bit carry': ['bit #1, r2', 'jeq {L}', 'mov #1, &{F}'],
     'not carry': ['mov #1, r12', 'bic r2, r12', 'mov r12, &{F}'],
     'not carry, kept in memory': ['mov #1, r7', 'bic r2, r7', 'mov r7, &{F}'],
+    'not carry into SI': ['mov #1, r10', 'bic r2, r10', 'mov r10, &{F}'],
+    'status C': ['mov r2, r13', 'and #1, r13', 'mov r13, &{F}'],
+    'status C tested': ['mov r2, r11', 'and #1, r11', 'jeq {L}', 'mov #1, &{F}'],
 }
 ALL = list(READERS)
 NO_V = ['jeq', 'jne', 'jhs', 'jlo', 'jn', 'status Z', 'bit carry', 'not carry',
-        'not carry, kept in memory']      # xor: MSP430 sets V its own way
-CARRY = ['jhs', 'jlo', 'bit carry', 'not carry', 'not carry, kept in memory']      # rrc: its carry alone
+        'not carry, kept in memory', 'not carry into SI', 'status C', 'status C tested']  # xor: its own V
+CARRY = ['jhs', 'jlo', 'bit carry', 'not carry', 'not carry, kept in memory', 'not carry into SI', 'status C',
+         'status C tested']      # rrc: its carry alone
 FEW = {'all': ['jeq', 'jhs', 'jl', 'status'], 'no V': ['jeq', 'jhs', 'jn']}
 # Instructions that leave the flags alone run after one that set them, which the readers then read.
 FLAG_SETTERS = [['cmp r11, r7'], ['cmp r7, r7']]
@@ -196,14 +200,55 @@ def cases():
         for v in (0, 1):
             add(Case('; '.join(lines) + f' with r12 {v}', lines, {12: v, 5: 0x8090, 9: 0x8070},
                      {0x8090: 0x1234, 0x8070: 0x4321, STACK + 6: 0x5678}, []))
-    # A little-endian word read a byte at a time, from each kind of address; the last two are not.
+    # Flags read past a label: every path into it agrees on them (the second: sub and cmp leave the
+    # carry alike), and what stands between keeps them (mov #0, bis, mov.b, the add's carry the jump
+    # does not read); each reader after it too.
+    for lines in (['cmp r14, r13', 'jeq .La{u}', 'mov r9, r6', 'jmp .Lb{u}', '.La{u}:', 'mov #0, r6',
+                   '.Lb{u}:', 'jlo .Lc{u}', 'mov #1, r4', '.Lc{u}:'],
+                  ['cmp r14, r13', 'jeq .La{u}', 'sub r14, r15', 'mov #0, r12', '.La{u}:', 'bis #1, r9',
+                   'jhs .Lc{u}', 'mov #0, r4', '.Lc{u}:'],
+                  ['cmp r13, r14', '.La{u}:', 'mov.b r9, r12', 'mov #0, r8', 'jge .Lc{u}', 'mov #3, r4',
+                   '.Lc{u}:'],
+                  ['add #1, r13', 'jeq .La{u}', 'mov #0, r4', 'add r11, r4', 'jmp .Lc{u}', '.La{u}:',
+                   'jlo .Lc{u}', 'mov #1, r4', '.Lc{u}:']):
+        for r13, r14 in ((0x8000, 0x0001), (0x0001, 0x8000), (0x1234, 0x1234), (0x0000, 0xFFFF),
+                         (0xFFFF, 0x7FFF)):
+            add(Case('; '.join(lines) + f' with r13 {r13:#06x}, r14 {r14:#06x}', lines,
+                     {13: r13, 14: r14, 15: r13 ^ 0x0F0F}, {}, ALL))
+    # Byte results whose high byte nothing reads before it is written, and some it is read on one
+    # path of: after a jump, past a call (r7, which the call keeps; r11, which it does not; r12, an
+    # argument), as an address; into registers of each kind.
+    for lines, readers in [
+            (['mov.b r13, r7', 'cmp.b #-128, r7', 'mov.b r7, 2(r12)', 'add.b r7, r13', 'mov #1, r7'], FEW['all']),
+            (['mov.b 2(r12), r14', 'xor.b #-1, r14', 'mov.b r14, r9', 'rra.b r9', 'mov.b r9, r15', 'clr r9',
+              'add.b r15, r4', 'mov r13, r15', 'mov.b r4, r4', 'mov #7, r14', 'mov r14, r4'], FEW['all']),
+            (['mov.b #-2, r12', 'mov.b #-3, r6', 'mov.b #-4, r10', 'add.b r12, r13', 'add.b r6, r13', 'add.b r10, r13',
+              'clr r12', 'mov r12, r6', 'mov r12, r10'], FEW['all']),
+            (['mov.b @r10, r11', 'mov.b r11, r8', 'mov.b r8, r14', 'mov r13, r8', 'mov r13, r11', 'add r8, r14'], FEW['all']),
+            (['add.b #-1, r14', 'jeq .La{u}', 'mov r14, r4', '.La{u}:', 'clr r14'], []),
+            (['mov.b r13, r14', 'tst.b r14', 'jne .La{u}', 'mov r13, r14', 'jmp .Lb{u}', '.La{u}:', 'mov.b r14, r5',
+              'clr r14', '.Lb{u}:', 'mov.b r14, r6', 'mov #3, r14'], []),
+            (['mov.b r13, r7', 'mov.b r13, r11', 'mov.b r13, r12', 'call #callee', 'mov r7, r4', 'mov #9, r11'], []),
+            (['mov.b r13, r8', 'mov.b -32768(r8), r4', 'mov.b @r10, r9', 'mov.b r9, r6', 'cmp.b r9, r13', 'jhs .La{u}',
+              'mov r9, r5', '.La{u}:', 'clr r9'], []),
+            (['mov.b r13, r15', 'rrc.b r15', 'jlo .La{u}', 'mov.b r15, r15', 'jmp .Lb{u}', '.La{u}:', 'mov r15, r4',
+              '.Lb{u}:', 'mov.b r15, r5', 'clr r15']  , [])]:
+        for v in (0xABCD, 0x0180, 0x7F7F, 0x80FF):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines, {12: 0x8010, 13: v, 14: v ^ 0x3C3C, 10: 0x8030},
+                     {0x8012: v ^ 0x5A5A, 0x8030: v ^ 0xFF00, 0x8000 | v & 0xFE: 0x1234}, readers))
+    # A little-endian word read a byte at a time, from each kind of address; the last two are not;
+    # then four whose high byte's register is written before it is read.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
                   ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15'],
                   ['mov.b 7(r1), r12', 'swpb r12', 'mov.b 6(r1), r13', 'bis r12, r13'],
                   ['mov.b 3(r12), r13', 'swpb r13', 'mov.b 2(r12), r12', 'bis r13, r12'],
                   ['mov.b 5(r6), r7', 'swpb r7', 'mov.b 4(r6), r11', 'bis r7, r11'],
                   ['mov.b 4(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
-                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r8', 'bis r8, r8']):
+                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r8', 'bis r8, r8'],
+                  ['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9', 'mov #4951, r8'],
+                  ['mov.b &32849, r14', 'swpb r14', 'mov.b &32848, r15', 'bis r14, r15', 'mov.b 2(r10), r14'],
+                  ['mov.b 7(r1), r12', 'swpb r12', 'mov.b 6(r1), r13', 'bis r12, r13', 'clr r12'],
+                  ['mov.b 3(r12), r13', 'swpb r13', 'mov.b 2(r12), r12', 'bis r13, r12', 'mov r12, r13']):
         for v in (0x80FF, 0x017F):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {10: 0x8030, 12: 0x8010, 6: 0x8020},
                      {0x8032: v, 0x8034: v ^ 0xFFFF, 0x8050: v, 0x8012: v, 0x8024: v, STACK + 6: v},

@@ -12,7 +12,7 @@ import machines
 # Each program's folders and ld.lld's code-generation options, those of the build (CMakeLists.txt).
 PROGRAMS = {'INSTALL.COM': (['installer', 'runtime', 'rules'],
                             ['-mllvm', '-inline-threshold=-10', '-mllvm', '-disable-lsr']),
-            'QXUNZIP.EXE': (['extractor', 'runtime', 'rules'], ['-mllvm', '-enable-tail-merge=false'])}
+            'QXUNZIP.EXE': (['extractor', 'runtime', 'rules'], ['-mllvm', '-inline-threshold=-10'])}
 # The shared sources' own compiler options (dos_objects' FLAGS there).
 SHARED = (os.path.join(machines.TOP, 'runtime'), os.path.join(machines.TOP, 'rules'))
 SHARED_FLAGS = ['-mllvm', '-inline-threshold=-50']
