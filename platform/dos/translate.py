@@ -1446,6 +1446,9 @@ def stats(items, translator, include):
 
 def main(argv):
     args = list(argv)
+    if '-h' in args or '--help' in args:
+        sys.stdout.write(__doc__)
+        return 0
     want_stats = '--stats' in args
     if want_stats:
         args.remove('--stats')
@@ -1454,7 +1457,7 @@ def main(argv):
         at = args.index('-o')
         output = args[at + 1]
         del args[at:at + 2]
-    if len(args) != 1:
+    if len(args) != 1 or args[0].startswith('-'):
         sys.stderr.write(__doc__)
         return 2
     path = args[0]
@@ -1469,6 +1472,9 @@ def main(argv):
         text = translator.translate(items)
     except TranslateError as e:
         sys.stderr.write(f'translate.py: {e}\n')
+        return 1
+    except OSError as e:
+        sys.stderr.write(f'translate.py: {path}: {e.strerror}\n')
         return 1
     if output:
         with open(output, 'w') as f:

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """refusals_test.py: the translator stops at a form it does not know, naming the input's file and
-line and the line's text, and writes nothing; the same lines with the form replaced translate."""
+line and the line's text, and writes nothing; the same lines with the form replaced translate. Its
+command line: help, a missing input and a wrong use each end with their own code and words."""
 import os
 import subprocess
 import sys
@@ -28,6 +29,14 @@ CASES = [
     ('a byte call', [], 'call.b\tr12', 'no byte form'),
 ]
 VALID = 'mov\tr12, r13'
+
+# (what, the arguments, the exit code, what standard output or error says)
+COMMAND_LINES = [
+    ('help', ['--help'], 0, 'Usage: translate.py'),
+    ('a missing input', ['{folder}/missing.s'], 1, 'missing.s: No such file or directory'),
+    ('no input', [], 2, 'Usage: translate.py'),
+    ('an unknown option', ['--fast', '{folder}/in.s'], 2, 'Usage: translate.py'),
+]
 
 
 def translate(folder, lines):
@@ -65,6 +74,14 @@ def main():
                 print(f'FAIL {what}: {problem}')
             if not problems:
                 print(f'ok   {what}: {done.stderr.strip()}')
+        for what, arguments, code, says in COMMAND_LINES:
+            done = subprocess.run([sys.executable, machines.TRANSLATOR] + [a.format(folder=folder) for a in arguments],
+                                  capture_output=True, text=True)
+            if done.returncode != code or says not in done.stdout + done.stderr or 'Traceback' in done.stderr:
+                failures += 1
+                print(f'FAIL {what}: exit code {done.returncode}, said {(done.stdout + done.stderr).strip()[:200]!r}')
+            else:
+                print(f'ok   {what}: exit code {code}')
     return 1 if failures else 0
 
 
