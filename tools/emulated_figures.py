@@ -19,7 +19,7 @@ build, top = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(top, "tests", "dosbox"))
 os.environ.setdefault("QX_INSTALL_COM", os.path.join(build, "INSTALL.COM"))
 os.environ.setdefault("QX_HELPERS", os.path.join(build, "tests", "dosbox", "helpers"))
-os.environ.setdefault("QX_QXCONF", os.path.join(build, "tools", "qxconf", "qxconf"))
+os.environ.setdefault("QX_QXCONF", os.path.join(build, "tools", "qxconf"))
 import floors
 import harness
 
