@@ -343,6 +343,7 @@ class Translator:
         self.bx = None       # MSP430 register whose value BX holds, if any
         self.bp = None       # BP - SP when BP is a copy of the stack pointer
         self.bp_reg = None   # else the MSP430 register whose value BP holds, if any
+        self.pushed = 0      # bytes the translation has pushed for itself (pushf) below MSP430 SP
         self.state = {f: None for f in FLAGS}
 
     def emit(self, text):
@@ -383,7 +384,7 @@ class Translator:
             if self.bp is None:
                 self.emit('movw %sp, %bp')
                 self.bp, self.bp_reg = 0, None
-            return f'{disp(o.expr, self.bp)}(%bp)'
+            return f'{disp(o.expr, self.bp - self.pushed)}(%bp)'
         reg = self.base(o.reg, use)
         return f'({reg})' if o.expr == '0' else f'{o.expr}({reg})'
 
@@ -476,6 +477,7 @@ class Translator:
         wrap = flags is None and x86 != 'mov' and bool(live)
         if wrap:
             self.emit('pushf')
+            self.pushed = 2
             if self.bp is not None:
                 self.bp += 2
         if dst.kind == 'reg' and dst.reg == 1 and op in ('add', 'sub') and src.kind == 'imm' \
@@ -510,6 +512,7 @@ class Translator:
             self.increment(src, byte, bool(live))
         if wrap:
             self.emit('popf')
+            self.pushed = 0
             if self.bp is not None:
                 self.bp -= 2
         if writes and dst.kind == 'reg':

@@ -286,6 +286,16 @@ def cases():
             for n in (0x0010, 1, 0xF0F1, 15, 16, 0x21, 0x12FF):
                 add(Case(f'{body[-1]} loop counted by {c} from r9 = {n:#x} and {mask}', lines,
                          {int(x[1:]): 0xB5A3, 9: n, 14: 0x4C3D}, {}, []))
+    # bis and bic on stack slots between a cmp and the jump that reads its flags, which the 8086
+    # keeps on the stack meanwhile: the values checked, the slot's offset found with BP set before
+    # or in between.
+    for lines in (['cmp r11, r7', 'bis 6(r1), r12'], ['cmp r11, r7', 'bic.b 6(r1), r13'],
+                  ['cmp r11, r7', 'bis r12, 8(r1)'], ['mov 8(r1), r14', 'cmp r11, r7', 'bic r14, 6(r1)'],
+                  ['cmp r11, r7', 'bis.b #-128, 8(r1)']):
+        for seven in (1, 2):
+            add(Case('; '.join(lines) + f' with r7 {seven}', lines + ['jne .La{u}', 'mov #5, r4', '.La{u}:'],
+                     {7: seven, 11: 1, 12: 0x1200, 13: 0x00F3},
+                     {STACK + 4: 0x5600, STACK + 6: 0x0034, STACK + 8: 0x7801}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
