@@ -217,9 +217,10 @@ def high_byte_dead(items, start, reg, labels):
     """Whether the high byte of register reg is written before it is read on every path from
     items[start] on (through the jumps to the labels of `labels`, {name: index}): a byte
     instruction reads a register's low byte alone and, unless it only compares or tests, writes
-    the whole register. A call reads the argument registers and keeps the callee-saved ones; a
-    return reads the result's and keeps the callee-saved ones. A directive, a branch or a jump
-    elsewhere ends the path as a read."""
+    the whole register. A call reads the argument registers and any it calls through, and keeps
+    the callee-saved ones; a return reads the result's and keeps the callee-saved ones. A
+    directive, a branch (br, or a move into the program counter) or a jump elsewhere ends the path
+    as a read."""
     paths, seen = [start], set()
     while paths:
         if not path_writes_high_byte(items, paths.pop(), reg, labels, paths, seen):
@@ -247,7 +248,9 @@ def path_writes_high_byte(items, start, reg, labels, paths, seen):
             if op == 'jmp':
                 return True
             continue
-        if op in ('br', 'reti') or op == 'call' and reg in (12, 13, 14, 15):
+        operands = item[2]
+        if op in ('br', 'reti') or op == 'mov' and operands[-1].kind == 'reg' and operands[-1].reg == 0 \
+                or op == 'call' and (reg in (12, 13, 14, 15) or any(mentions(o, reg) for o in operands)):
             return False
         if op == 'call':
             if reg == 11:
@@ -255,7 +258,6 @@ def path_writes_high_byte(items, start, reg, labels, paths, seen):
             continue
         if op == 'ret':
             return reg not in (12, 13)
-        operands = item[2]
         if not any(mentions(o, reg) for o in operands):
             continue
         if any(o.kind == 'idx' and o.reg == reg for o in operands):

@@ -236,6 +236,13 @@ def cases():
         for v in (0xABCD, 0x0180, 0x7F7F, 0x80FF):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {12: 0x8010, 13: v, 14: v ^ 0x3C3C, 10: 0x8030},
                      {0x8012: v ^ 0x5A5A, 0x8030: v ^ 0xFF00, 0x8000 | v & 0xFE: 0x1234}, readers))
+    # Byte results read whole where the code goes on: a call indexed by the register (r11, which a
+    # call does not keep; r7, which it does), a branch by a move into the program counter.
+    for lines in (['mov.b r13, r15', 'mov #callee, -28672(r15)', 'mov.b r13, r11', 'call -28672(r11)'],
+                  ['mov.b r13, r15', 'mov #callee, -28672(r15)', 'mov.b r13, r7', 'call -28672(r7)', 'clr r7'],
+                  ['mov.b r13, r12', 'mov #.Lt{u}, r0', 'clr r12', '.Lt{u}:', 'add r12, r14']):
+        for v in (0xAB80, 0x7F12):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines, {13: v, 14: 0x1111}, {}, []))
     # A little-endian word read a byte at a time, from each kind of address; the last two are not;
     # then four whose high byte's register is written before it is read.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
