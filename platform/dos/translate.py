@@ -819,6 +819,8 @@ class Translator:
         """The operand of call/br: a symbol, or an indirect one (*%ax, *mem)."""
         if o.kind == 'imm':
             return o.expr
+        if o.inc:
+            self.fail(f'{what} through an autoincrement')
         if o.kind == 'reg':
             self.check_reg(o.reg)
             if o.reg == 1:

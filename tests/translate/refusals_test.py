@@ -27,6 +27,8 @@ CASES = [
     ('rrc where the carry is Z inverted', ['and\tr12, r13'], 'rrc\tr14', 'carry'),
     ('a byte push', [], 'push.b\tr12', 'no byte form'),
     ('a byte call', [], 'call.b\tr12', 'no byte form'),
+    ('a call through an autoincrement', [], 'call\t@r12+', 'autoincrement'),
+    ('a branch through an autoincrement', [], 'mov\t@r13+, r0', 'autoincrement'),
 ]
 VALID = 'mov\tr12, r13'
 
