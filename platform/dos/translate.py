@@ -420,7 +420,7 @@ class Translator:
             return reg
         if o.kind == 'reg' and o.reg in (9, 10, 1) and byte:
             self.emit(f'movw {WORD16[o.reg]}, %bx')
-            self.bx = o.reg
+            self.bx = o.reg if o.reg != 1 else None      # pushes and pops move SP unnoted
             return '%bl'
         src = self.direct(o, byte, 'bp' if o.inc else 'bx')
         self.emit(f'mov{"b" if byte else "w"} {src}, {reg}')
@@ -973,6 +973,8 @@ class Translator:
     def push(self, src):
         if src.kind != 'reg':
             self.fail('push of anything but a whole register')
+        if src.reg == 1:
+            self.fail('push of the stack pointer, which an 8086 pushes as decremented, later x86s not')
         self.check_reg(src.reg)
         self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')
         if self.bp is not None:

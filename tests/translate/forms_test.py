@@ -319,6 +319,9 @@ def cases():
                       ('r13', 'r10')]:
         add(Case(f'push {push}; pop {pop}', [f'push {push}', 'push r14', 'mov 2(r1), r11', 'pop r6',
                                              f'pop {pop}'], {}, {}, ALL), FLAG_SETTERS)
+    # The stack pointer's low byte, read on both sides of a push.
+    add(Case('mov.b r1, r12; push r13; mov.b r1, r14; pop r13', ['mov.b r1, r12', 'push r13', 'mov.b r1, r14',
+                                                                'pop r13'], {}, {}, []))
     # Calls through a symbol, registers and memory, and a jump table.
     for lines in (['call #callee'], ['mov #callee, r14', 'call r14', 'mov #0, r14'],
                   ['mov #callee, r15', 'call r15', 'mov #0, r15'],

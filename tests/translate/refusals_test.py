@@ -18,6 +18,7 @@ CASES = [
     ('an unknown size', [], 'mov.a\tr12, r13', 'size'),
     ('the constant generator as a register', [], 'mov\tr3, r12', 'constant-generator'),
     ('a push of an immediate', [], 'push\t#5', 'push'),
+    ('a push of the stack pointer', [], 'push\tr1', 'stack pointer'),
     ('a condition whose flags the paths into its label set apart', ['cmp\tr12, r13', 'jeq\t.LBB0_1',
      'and\tr12, r13', '.LBB0_1:'], 'jhs\t.LBB0_2', 'not known'),
     ('a condition after a label that data names', ['cmp\tr12, r13', '.LBB0_1:', '.short\t.LBB0_1'],
