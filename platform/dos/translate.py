@@ -1102,7 +1102,7 @@ class Translator:
         shift, count, jump = run[-3], run[-2], run[-1]
         rx = shift[2][-1]
         if len(shift[2]) != (2 if x86 == 'shl' else 1) or x86 == 'shl' and (
-                shift[2][0].kind != 'reg' or shift[2][0].reg != rx.reg) \
+                shift[2][0].kind != 'reg' or rx.kind != 'reg' or shift[2][0].reg != rx.reg) \
                 or count[1] != 'sub.b' or len(count[2]) != 2 or count[2][0].kind != 'imm' \
                 or count[2][0].value() != 1 or jump[1] != 'jne' or jump[2][0].text != label[1]:
             return 0

@@ -293,6 +293,12 @@ def cases():
             for n in (0x0010, 1, 0xF0F1, 15, 16, 0x21, 0x12FF):
                 add(Case(f'{body[-1]} loop counted by {c} from r9 = {n:#x} and {mask}', lines,
                          {int(x[1:]): 0xB5A3, 9: n, 14: 0x4C3D}, {}, []))
+    # Loops of the shape of a shift loop that shift nothing: a register added into memory.
+    for lines in (['.Lsum{u}:', 'add r12, &32848', 'sub.b #1, r13', 'jne .Lsum{u}'],
+                  ['.Lsum{u}:', 'add r12, 2(r14)', 'sub.b #1, r13', 'jne .Lsum{u}']):
+        for n in (1, 3, 0x1205):
+            add(Case('; '.join(lines) + f' with r13 {n:#x}', lines, {12: 0x1357, 13: n, 14: 0x8020},
+                     {0x8050: 0x0101, 0x8022: 0xF00F}, []))
     # bis and bic on stack slots between a cmp and the jump that reads its flags, which the 8086
     # keeps on the stack meanwhile: the values checked, the slot's offset found with BP set before
     # or in between.
