@@ -631,7 +631,7 @@ class Translator:
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
         if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
-                and not (src.kind == 'reg' and byte and src.reg in (9, 10)):
+                and not (src.kind == 'reg' and byte and src.reg in (1, 9, 10)):
             # cmp, bit or tst of a register kept in memory whose value BX holds: on BX.
             reg = '%bl' if byte else '%bx'
             if op == 'cmp' and src.kind == 'imm' and src.value() == 0:

@@ -185,6 +185,7 @@ def cases():
                            (['mov 6(r1), r8', 'cmp #-255, r8'], ALL), (['mov 6(r1), r8', 'tst.b r8'], ALL),
                            (['mov 6(r1), r8', 'bit r12, r8'], ALL), (['mov 6(r1), r8', 'cmp 2(r13), r8'], ALL),
                            (['mov 6(r1), r8', 'tst r8'], ALL), (['mov 6(r1), r8', 'cmp.b r4, r8'], ALL),
+                           (['mov 6(r1), r8', 'cmp.b r1, r8'], ALL),
                            (['mov 6(r1), r8', 'swpb r8', 'add r8, r12', 'swpb r15', 'sub r15, r13'], ALL)]:
         for v in (0x8001, 0x00FF):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines,
