@@ -217,9 +217,10 @@ def high_byte_dead(items, start, reg, labels):
     """Whether the high byte of register reg is written before it is read on every path from
     items[start] on (through the jumps to the labels of `labels`, {name: index}): a byte
     instruction reads a register's low byte alone and, unless it only compares or tests, writes
-    the whole register. A call reads the argument registers and keeps the callee-saved ones; a
-    return reads the result's and keeps the callee-saved ones. A directive, a branch or a jump
-    elsewhere ends the path as a read."""
+    the whole register. A call reads the argument registers and any it calls through, and keeps
+    the callee-saved ones; a return reads the result's and keeps the callee-saved ones. A
+    directive, a branch (br, or a move into the program counter) or a jump elsewhere ends the path
+    as a read."""
     paths, seen = [start], set()
     while paths:
         if not path_writes_high_byte(items, paths.pop(), reg, labels, paths, seen):
@@ -247,7 +248,9 @@ def path_writes_high_byte(items, start, reg, labels, paths, seen):
             if op == 'jmp':
                 return True
             continue
-        if op in ('br', 'reti') or op == 'call' and reg in (12, 13, 14, 15):
+        operands = item[2]
+        if op in ('br', 'reti') or op == 'mov' and operands[-1].kind == 'reg' and operands[-1].reg == 0 \
+                or op == 'call' and (reg in (12, 13, 14, 15) or any(mentions(o, reg) for o in operands)):
             return False
         if op == 'call':
             if reg == 11:
@@ -255,7 +258,6 @@ def path_writes_high_byte(items, start, reg, labels, paths, seen):
             continue
         if op == 'ret':
             return reg not in (12, 13)
-        operands = item[2]
         if not any(mentions(o, reg) for o in operands):
             continue
         if any(o.kind == 'idx' and o.reg == reg for o in operands):
@@ -343,6 +345,7 @@ class Translator:
         self.bx = None       # MSP430 register whose value BX holds, if any
         self.bp = None       # BP - SP when BP is a copy of the stack pointer
         self.bp_reg = None   # else the MSP430 register whose value BP holds, if any
+        self.pushed = 0      # bytes the translation has pushed for itself (pushf) below MSP430 SP
         self.state = {f: None for f in FLAGS}
 
     def emit(self, text):
@@ -383,7 +386,7 @@ class Translator:
             if self.bp is None:
                 self.emit('movw %sp, %bp')
                 self.bp, self.bp_reg = 0, None
-            return f'{disp(o.expr, self.bp)}(%bp)'
+            return f'{disp(o.expr, self.bp - self.pushed)}(%bp)'
         reg = self.base(o.reg, use)
         return f'({reg})' if o.expr == '0' else f'{o.expr}({reg})'
 
@@ -417,7 +420,7 @@ class Translator:
             return reg
         if o.kind == 'reg' and o.reg in (9, 10, 1) and byte:
             self.emit(f'movw {WORD16[o.reg]}, %bx')
-            self.bx = o.reg
+            self.bx = o.reg if o.reg != 1 else None      # pushes and pops move SP unnoted
             return '%bl'
         src = self.direct(o, byte, 'bp' if o.inc else 'bx')
         self.emit(f'mov{"b" if byte else "w"} {src}, {reg}')
@@ -476,6 +479,7 @@ class Translator:
         wrap = flags is None and x86 != 'mov' and bool(live)
         if wrap:
             self.emit('pushf')
+            self.pushed = 2
             if self.bp is not None:
                 self.bp += 2
         if dst.kind == 'reg' and dst.reg == 1 and op in ('add', 'sub') and src.kind == 'imm' \
@@ -510,6 +514,7 @@ class Translator:
             self.increment(src, byte, bool(live))
         if wrap:
             self.emit('popf')
+            self.pushed = 0
             if self.bp is not None:
                 self.bp -= 2
         if writes and dst.kind == 'reg':
@@ -626,7 +631,7 @@ class Translator:
                 self.emit(f'movw %bx, {WORD16[dst.reg]}')
             return
         if not writes and dst.kind == 'reg' and self.bx == dst.reg and src_text is None \
-                and not (src.kind == 'reg' and byte and src.reg in (9, 10)):
+                and not (src.kind == 'reg' and byte and src.reg in (1, 9, 10)):
             # cmp, bit or tst of a register kept in memory whose value BX holds: on BX.
             reg = '%bl' if byte else '%bx'
             if op == 'cmp' and src.kind == 'imm' and src.value() == 0:
@@ -814,6 +819,8 @@ class Translator:
         """The operand of call/br: a symbol, or an indirect one (*%ax, *mem)."""
         if o.kind == 'imm':
             return o.expr
+        if o.inc:
+            self.fail(f'{what} through an autoincrement')
         if o.kind == 'reg':
             self.check_reg(o.reg)
             if o.reg == 1:
@@ -966,6 +973,8 @@ class Translator:
     def push(self, src):
         if src.kind != 'reg':
             self.fail('push of anything but a whole register')
+        if src.reg == 1:
+            self.fail('push of the stack pointer, which an 8086 pushes as decremented, later x86s not')
         self.check_reg(src.reg)
         self.emit(f'pushw {WORD16.get(src.reg) or IN_MEMORY[src.reg]}')
         if self.bp is not None:
@@ -1093,7 +1102,7 @@ class Translator:
         shift, count, jump = run[-3], run[-2], run[-1]
         rx = shift[2][-1]
         if len(shift[2]) != (2 if x86 == 'shl' else 1) or x86 == 'shl' and (
-                shift[2][0].kind != 'reg' or shift[2][0].reg != rx.reg) \
+                shift[2][0].kind != 'reg' or rx.kind != 'reg' or shift[2][0].reg != rx.reg) \
                 or count[1] != 'sub.b' or len(count[2]) != 2 or count[2][0].kind != 'imm' \
                 or count[2][0].value() != 1 or jump[1] != 'jne' or jump[2][0].text != label[1]:
             return 0

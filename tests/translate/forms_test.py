@@ -185,6 +185,7 @@ def cases():
                            (['mov 6(r1), r8', 'cmp #-255, r8'], ALL), (['mov 6(r1), r8', 'tst.b r8'], ALL),
                            (['mov 6(r1), r8', 'bit r12, r8'], ALL), (['mov 6(r1), r8', 'cmp 2(r13), r8'], ALL),
                            (['mov 6(r1), r8', 'tst r8'], ALL), (['mov 6(r1), r8', 'cmp.b r4, r8'], ALL),
+                           (['mov 6(r1), r8', 'cmp.b r1, r8'], ALL),
                            (['mov 6(r1), r8', 'swpb r8', 'add r8, r12', 'swpb r15', 'sub r15, r13'], ALL)]:
         for v in (0x8001, 0x00FF):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines,
@@ -236,6 +237,13 @@ def cases():
         for v in (0xABCD, 0x0180, 0x7F7F, 0x80FF):
             add(Case('; '.join(lines) + f' with {v:#06x}', lines, {12: 0x8010, 13: v, 14: v ^ 0x3C3C, 10: 0x8030},
                      {0x8012: v ^ 0x5A5A, 0x8030: v ^ 0xFF00, 0x8000 | v & 0xFE: 0x1234}, readers))
+    # Byte results read whole where the code goes on: a call indexed by the register (r11, which a
+    # call does not keep; r7, which it does), a branch by a move into the program counter.
+    for lines in (['mov.b r13, r15', 'mov #callee, -28672(r15)', 'mov.b r13, r11', 'call -28672(r11)'],
+                  ['mov.b r13, r15', 'mov #callee, -28672(r15)', 'mov.b r13, r7', 'call -28672(r7)', 'clr r7'],
+                  ['mov.b r13, r12', 'mov #.Lt{u}, r0', 'clr r12', '.Lt{u}:', 'add r12, r14']):
+        for v in (0xAB80, 0x7F12):
+            add(Case('; '.join(lines) + f' with {v:#06x}', lines, {13: v, 14: 0x1111}, {}, []))
     # A little-endian word read a byte at a time, from each kind of address; the last two are not;
     # then four whose high byte's register is written before it is read.
     for lines in (['mov.b 3(r10), r8', 'swpb r8', 'mov.b 2(r10), r9', 'bis r8, r9'],
@@ -286,6 +294,22 @@ def cases():
             for n in (0x0010, 1, 0xF0F1, 15, 16, 0x21, 0x12FF):
                 add(Case(f'{body[-1]} loop counted by {c} from r9 = {n:#x} and {mask}', lines,
                          {int(x[1:]): 0xB5A3, 9: n, 14: 0x4C3D}, {}, []))
+    # Loops of the shape of a shift loop that shift nothing: a register added into memory.
+    for lines in (['.Lsum{u}:', 'add r12, &32848', 'sub.b #1, r13', 'jne .Lsum{u}'],
+                  ['.Lsum{u}:', 'add r12, 2(r14)', 'sub.b #1, r13', 'jne .Lsum{u}']):
+        for n in (1, 3, 0x1205):
+            add(Case('; '.join(lines) + f' with r13 {n:#x}', lines, {12: 0x1357, 13: n, 14: 0x8020},
+                     {0x8050: 0x0101, 0x8022: 0xF00F}, []))
+    # bis and bic on stack slots between a cmp and the jump that reads its flags, which the 8086
+    # keeps on the stack meanwhile: the values checked, the slot's offset found with BP set before
+    # or in between.
+    for lines in (['cmp r11, r7', 'bis 6(r1), r12'], ['cmp r11, r7', 'bic.b 6(r1), r13'],
+                  ['cmp r11, r7', 'bis r12, 8(r1)'], ['mov 8(r1), r14', 'cmp r11, r7', 'bic r14, 6(r1)'],
+                  ['cmp r11, r7', 'bis.b #-128, 8(r1)']):
+        for seven in (1, 2):
+            add(Case('; '.join(lines) + f' with r7 {seven}', lines + ['jne .La{u}', 'mov #5, r4', '.La{u}:'],
+                     {7: seven, 11: 1, 12: 0x1200, 13: 0x00F3},
+                     {STACK + 4: 0x5600, STACK + 6: 0x0034, STACK + 8: 0x7801}, []))
     # Autoincrement into registers of each kind.
     for text, regs, mem in [('mov.b @r13+, r12', {13: 0x8040}, {0x8040: 0x80FE}),
                             ('mov @r10+, r15', {10: 0x8030}, {0x8030: 0x8001}),
@@ -302,6 +326,9 @@ def cases():
                       ('r13', 'r10')]:
         add(Case(f'push {push}; pop {pop}', [f'push {push}', 'push r14', 'mov 2(r1), r11', 'pop r6',
                                              f'pop {pop}'], {}, {}, ALL), FLAG_SETTERS)
+    # The stack pointer's low byte, read on both sides of a push.
+    add(Case('mov.b r1, r12; push r13; mov.b r1, r14; pop r13', ['mov.b r1, r12', 'push r13', 'mov.b r1, r14',
+                                                                'pop r13'], {}, {}, []))
     # Calls through a symbol, registers and memory, and a jump table.
     for lines in (['call #callee'], ['mov #callee, r14', 'call r14', 'mov #0, r14'],
                   ['mov #callee, r15', 'call r15', 'mov #0, r15'],

@@ -18,6 +18,7 @@ CASES = [
     ('an unknown size', [], 'mov.a\tr12, r13', 'size'),
     ('the constant generator as a register', [], 'mov\tr3, r12', 'constant-generator'),
     ('a push of an immediate', [], 'push\t#5', 'push'),
+    ('a push of the stack pointer', [], 'push\tr1', 'stack pointer'),
     ('a condition whose flags the paths into its label set apart', ['cmp\tr12, r13', 'jeq\t.LBB0_1',
      'and\tr12, r13', '.LBB0_1:'], 'jhs\t.LBB0_2', 'not known'),
     ('a condition after a label that data names', ['cmp\tr12, r13', '.LBB0_1:', '.short\t.LBB0_1'],
@@ -27,6 +28,8 @@ CASES = [
     ('rrc where the carry is Z inverted', ['and\tr12, r13'], 'rrc\tr14', 'carry'),
     ('a byte push', [], 'push.b\tr12', 'no byte form'),
     ('a byte call', [], 'call.b\tr12', 'no byte form'),
+    ('a call through an autoincrement', [], 'call\t@r12+', 'autoincrement'),
+    ('a branch through an autoincrement', [], 'mov\t@r13+, r0', 'autoincrement'),
 ]
 VALID = 'mov\tr12, r13'
 
