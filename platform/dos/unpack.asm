@@ -52,7 +52,8 @@ start:  cld
 
 ; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
 ; negated (the stream repeats none before its first match), AL the bits left of the last bit byte
-; above a marker bit.
+; above a marker bit. The bits and the counts are read in line: a call and its return would cost
+; a third of a count's time.
 %macro  bit 0                           ; CF = the stream's next bit
         add     al, al
         jnz     %%have
@@ -61,46 +62,51 @@ start:  cld
 %%have:
 %endmacro
 
+; %1 = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it;
+; %1 must hold 1 already.
+%macro  count 1
+        bit
+        jc      %%done
+%%more: bit
+        adc     %1, %1
+        bit
+        jnc     %%more
+%%done:
+%endmacro
+
 unpack: push    ds
         pop     es
         mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
         mov     al, 80h                 ; only the marker: the first bit reads a byte
-matched:
-        bit
-        jc      new
-        call    count                   ; literals
-        rep     movsb
-        bit
-        jc      new
-        call    count                   ; a match at the last distance
-        jmp     copy
-new:    call    count                   ; the distance negated: its high byte, negated, then its low byte
-        neg     cx
-        mov     ch, cl
+        jmp     matched                 ; CX = 0, as the last copy left it
+new:    mov     ch, 1                   ; the distance negated: its high byte, negated, then its low byte
+        count   ch                      ; a count of 256 leaves 0 in CH
+        neg     ch
         mov     cl, [si]
         inc     si
         jcxz    done                    ; 0: the end
         mov     bp, cx
-        call    count                   ; the length less 1, or less 2 beyond FAR_DISTANCE
+        mov     cx, 1
+        count   cx                      ; the length less 1, or less 2 beyond FAR_DISTANCE
         cmp     bp, -FAR_DISTANCE       ; CF: beyond it
         adc     cx, 1
 copy:   push    si
         lea     si, [bp+di]
         rep     movsb
         pop     si
-        jmp     matched
+matched:                                ; CX = 0
+        bit
+        jc      new
+        inc     cx
+        count   cx                      ; literals
+        rep     movsb
+        bit
+        jc      new
+        inc     cx
+        count   cx                      ; a match at the last distance
+        jmp     copy
 done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
         retf
-
-; CX = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it.
-count:  mov     cx, 1
-        bit
-        jc      .done
-.more:  bit
-        adc     cx, cx
-        bit
-        jnc     .more
-.done:  ret
