@@ -62,15 +62,35 @@ start:  cld
 %%have:
 %endmacro
 
+; To %1 on the stream's next bit if it is 0 (if_0) or 1 (if_1). A 0 shifted out leaves the marker
+; in AL, so only a 1 asks whether it was the marker: a 0 costs a test less.
+%macro  if_0 1
+        add     al, al
+        jnc     %1
+        jnz     %%one
+        lodsb
+        adc     al, al
+        jnc     %1
+%%one:
+%endmacro
+
+%macro  if_1 1
+        add     al, al
+        jnc     %%zero
+        jnz     %1
+        lodsb
+        adc     al, al
+        jc      %1
+%%zero:
+%endmacro
+
 ; %1 = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it;
 ; %1 must hold 1 already.
 %macro  count 1
-        bit
-        jc      %%done
+        if_1    %%done
 %%more: bit
         adc     %1, %1
-        bit
-        jnc     %%more
+        if_0    %%more
 %%done:
 %endmacro
 
@@ -80,6 +100,10 @@ unpack: push    ds
         xor     di, di
         mov     al, 80h                 ; only the marker: the first bit reads a byte
         jmp     matched                 ; CX = 0, as the last copy left it
+done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
+        push    ds
+        pop     es
+        retf
 new:    mov     ch, 1                   ; the distance negated: its high byte, negated, then its low byte
         count   ch                      ; a count of 256 leaves 0 in CH
         neg     ch
@@ -96,17 +120,11 @@ copy:   push    si
         rep     movsb
         pop     si
 matched:                                ; CX = 0
-        bit
-        jc      new
+        if_1    new
         inc     cx
         count   cx                      ; literals
         rep     movsb
-        bit
-        jc      new
+        if_1    new
         inc     cx
         count   cx                      ; a match at the last distance
         jmp     copy
-done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
-        push    ds
-        pop     es
-        retf
