@@ -51,35 +51,35 @@ start:  cld
         retf
 
 ; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
-; negated (the stream repeats none before its first match), AL the bits left of the last bit byte
+; negated (the stream repeats none before its first match), AX the bits left of the last bit word
 ; above a marker bit. The bits and the counts are read in line: a call and its return would cost
 ; a third of a count's time.
 %macro  bit 0                           ; CF = the stream's next bit
-        add     al, al
+        add     ax, ax
         jnz     %%have
-        lodsb                           ; the marker gone: the next bit byte, the marker below it
-        adc     al, al
+        lodsw                           ; the marker gone: the next bit word, the marker below it
+        adc     ax, ax
 %%have:
 %endmacro
 
 ; To %1 on the stream's next bit if it is 0 (if_0) or 1 (if_1). A 0 shifted out leaves the marker
-; in AL, so only a 1 asks whether it was the marker: a 0 costs a test less.
+; in AX, so only a 1 asks whether it was the marker: a 0 costs a test less.
 %macro  if_0 1
-        add     al, al
+        add     ax, ax
         jnc     %1
         jnz     %%one
-        lodsb
-        adc     al, al
+        lodsw
+        adc     ax, ax
         jnc     %1
 %%one:
 %endmacro
 
 %macro  if_1 1
-        add     al, al
+        add     ax, ax
         jnc     %%zero
         jnz     %1
-        lodsb
-        adc     al, al
+        lodsw
+        adc     ax, ax
         jc      %1
 %%zero:
 %endmacro
@@ -98,7 +98,7 @@ unpack: push    ds
         pop     es
         mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
-        mov     al, 80h                 ; only the marker: the first bit reads a byte
+        mov     ax, 8000h               ; only the marker: the first bit reads a word
         jmp     matched                 ; CX = 0, as the last copy left it
 done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
