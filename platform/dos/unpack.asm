@@ -50,7 +50,7 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BX the last match's distance
 ; negated (the stream repeats none before its first match), AX the bits left of the last bit word
 ; above a marker bit. The bits and the counts are read in line: a call and its return would cost
 ; a third of a count's time.
@@ -100,23 +100,24 @@ unpack: push    ds
         xor     di, di
         mov     ax, 8000h               ; only the marker: the first bit reads a word
         jmp     matched                 ; CX = 0, as the last copy left it
-done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
+highest: test   bl, bl                  ; the word 0 is the end; else a distance beyond 65,280
+        jnz     length
+        pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
         retf
-new:    mov     ch, 1                   ; the distance negated: its high byte, negated, then its low byte
-        count   ch                      ; a count of 256 leaves 0 in CH
-        neg     ch
-        mov     cl, [si]
+new:    mov     bh, 1                   ; the distance negated: its high byte, negated, then its low byte
+        count   bh                      ; a count of 256 leaves 0 in BH
+        mov     bl, [si]
         inc     si
-        jcxz    done                    ; 0: the end
-        mov     bp, cx
-        mov     cx, 1
+        neg     bh
+        jz      highest                 ; a count of 256: the end, or all but never a distance
+length: inc     cx                      ; CX = 0, as the last copy left it
         count   cx                      ; the length less 1, or less 2 beyond FAR_DISTANCE
-        cmp     bp, -FAR_DISTANCE       ; CF: beyond it
+        cmp     bx, -FAR_DISTANCE       ; CF: beyond it
         adc     cx, 1
 copy:   push    si
-        lea     si, [bp+di]
+        lea     si, [bx+di]
         rep     movsb
         pop     si
 matched:                                ; CX = 0
