@@ -50,57 +50,82 @@ start:  cld
         push    ax
         retf
 
-; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BP the last match's distance
-; negated (the stream repeats none before its first match), AL the bits left of the last bit byte
-; above a marker bit.
+; DS = ES = the load segment, DS:SI the stream, ES:DI the output, BX the last match's distance
+; negated (the stream repeats none before its first match), AX the bits left of the last bit word
+; above a marker bit. The bits and the counts are read in line: a call and its return would cost
+; a third of a count's time.
 %macro  bit 0                           ; CF = the stream's next bit
-        add     al, al
+        add     ax, ax
         jnz     %%have
-        lodsb                           ; the marker gone: the next bit byte, the marker below it
-        adc     al, al
+        lodsw                           ; the marker gone: the next bit word, the marker below it
+        adc     ax, ax
 %%have:
+%endmacro
+
+; To %1 on the stream's next bit if it is 0 (if_0) or 1 (if_1). A 0 shifted out leaves the marker
+; in AX, so only a 1 asks whether it was the marker: a 0 costs a test less.
+%macro  if_0 1
+        add     ax, ax
+        jnc     %1
+        jnz     %%one
+        lodsw
+        adc     ax, ax
+        jnc     %1
+%%one:
+%endmacro
+
+%macro  if_1 1
+        add     ax, ax
+        jnc     %%zero
+        jnz     %1
+        lodsw
+        adc     ax, ax
+        jc      %1
+%%zero:
+%endmacro
+
+; %1 = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it;
+; %1 must hold 1 already.
+%macro  count 1
+        if_1    %%done
+%%more: bit
+        adc     %1, %1
+        if_0    %%more
+%%done:
 %endmacro
 
 unpack: push    ds
         pop     es
         mov     si, [stream_at]         ; read where the stub still lies unchanged
         xor     di, di
-        mov     al, 80h                 ; only the marker: the first bit reads a byte
-matched:
-        bit
-        jc      new
-        call    count                   ; literals
-        rep     movsb
-        bit
-        jc      new
-        call    count                   ; a match at the last distance
-        jmp     copy
-new:    call    count                   ; the distance negated: its high byte, negated, then its low byte
-        neg     cx
-        mov     ch, cl
-        mov     cl, [si]
-        inc     si
-        jcxz    done                    ; 0: the end
-        mov     bp, cx
-        call    count                   ; the length less 1, or less 2 beyond FAR_DISTANCE
-        cmp     bp, -FAR_DISTANCE       ; CF: beyond it
-        adc     cx, 1
-copy:   push    si
-        lea     si, [bp+di]
-        rep     movsb
-        pop     si
-        jmp     matched
-done:   pop     ds                      ; DS = ES = the PSP, as DOS left them
+        mov     ax, 8000h               ; only the marker: the first bit reads a word
+        jmp     matched                 ; CX = 0, as the last copy left it
+highest: test   bl, bl                  ; the word 0 is the end; else a distance beyond 65,280
+        jnz     length
+        pop     ds                      ; DS = ES = the PSP, as DOS left them
         push    ds
         pop     es
         retf
-
-; CX = the Elias-gamma count next in the stream, its bits interleaved with 0s that continue it.
-count:  mov     cx, 1
-        bit
-        jc      .done
-.more:  bit
-        adc     cx, cx
-        bit
-        jnc     .more
-.done:  ret
+new:    mov     bh, 1                   ; the distance negated: its high byte, negated, then its low byte
+        count   bh                      ; a count of 256 leaves 0 in BH
+        mov     bl, [si]
+        inc     si
+        neg     bh
+        jz      highest                 ; a count of 256: the end, or all but never a distance
+length: inc     cx                      ; CX = 0, as the last copy left it
+        count   cx                      ; the length less 1, or less 2 beyond FAR_DISTANCE
+        cmp     bx, -FAR_DISTANCE       ; CF: beyond it
+        adc     cx, 1
+copy:   push    si
+        lea     si, [bx+di]
+        rep     movsb
+        pop     si
+matched:                                ; CX = 0
+        if_1    new
+        inc     cx
+        count   cx                      ; literals
+        rep     movsb
+        if_1    new
+        inc     cx
+        count   cx                      ; a match at the last distance
+        jmp     copy

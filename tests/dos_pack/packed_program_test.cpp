@@ -64,15 +64,15 @@ std::vector<LzCase> LzCases() {
     std::mt19937 random(17);
     for (int i = 0; i < 100; ++i) pairs += pool.substr(random() % 255, 2);
     return {
-        {"nothing", "", 4},   // the end: 18 bits and a byte
-        {"one byte", "x", 5},
+        {"nothing", "", 5},   // the end: 18 bits, in two bit words, and a byte
+        {"one byte", "x", 6},
         {"a match at the end", "abcabc", 9},
         {"matches of the shortest length, two bytes each from anywhere in 256", pool + pairs, 256 + 100 * 11 / 8 + 12},
-        {"one byte repeated, in one match with a count of 16 bits", std::string(60000, '\0'), 10},
+        {"one byte repeated, in one match with a count of 16 bits", std::string(60000, '\0'), 11},
         {"literal runs either side of a count's widths, 255, 256, 511 and 512 bytes",
          Random(255, 4) + "abcabc" + Random(256, 5) + "abcabc" + Random(511, 6) + "abcabc" + Random(512, 7), 1560},
         {"incompressible, one run", Random(20000, 8), 20008},
-        {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 8},
+        {"the longest image, incompressible: a count of 65,535", Random(0xFFFF, 15), 0xFFFF + 9},
         {"a distance of 256 with no high part, 257 with one", near + Random(56, 9) + near + Random(57, 10) + near, 328},
         {"a match from the segment's far end", far + Random(64900, 11) + far, 65214},
         {"matches at the last distance between changed bytes", again + Random(100, 14) + changed, 570},
@@ -109,14 +109,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LzStream, testing::ValuesIn(LzCases()), CaseName
 
 TEST(LzStream, TooLongAnImageIsRefused) { EXPECT_THROW(LzPack(std::string(0x10000, 'x')), std::length_error); }
 
-// A stream written field by field, as the stub reads it: bits, from a text of 0s and 1s, into bit
-// bytes taken where a bit is needed and the last is used up; whole bytes between them.
+// A stream written field by field, as the stub reads it: bits, from a text of 0s and 1s, into
+// little-endian bit words, top bit first, taken where a bit is needed and the last is used up;
+// whole bytes between them.
 class Fields {
 public:
     Fields& Bits(const std::string& bits) {
         for (char bit : bits) {
-            if (used_ == 8) at_ = out_.size(), out_ += '\0', used_ = 0;
-            if (bit == '1') out_[at_] = char(uint8_t(out_[at_]) | 0x80 >> used_);
+            if (used_ == 16) at_ = out_.size(), out_ += std::string(2, '\0'), used_ = 0;
+            const size_t byte = at_ + (used_ < 8 ? 1 : 0);
+            if (bit == '1') out_[byte] = char(uint8_t(out_[byte]) | 0x80 >> used_ % 8);
             ++used_;
         }
         return *this;
@@ -142,7 +144,7 @@ public:
 
 private:
     std::string out_;
-    size_t at_ = 0, used_ = 8;
+    size_t at_ = 0, used_ = 16;
 };
 
 TEST(LzStream, ReadsEachFieldAsTheStubDoesAndRefusesWhatItCannotRead) {

@@ -65,7 +65,8 @@ def forms(stream):
     def bit():
         nonlocal bits, left
         if left == 0:
-            bits, left = byte(), 8
+            bits = byte()
+            bits, left = bits | byte() << 8, 16
         left -= 1
         return bits >> left & 1
 

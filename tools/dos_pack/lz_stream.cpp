@@ -16,7 +16,7 @@ namespace dos_pack {
 namespace {
 
 // An image of at most MaxCount bytes keeps every count and distance within 16 bits.
-constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, WordWrap = 0x10000;
+constexpr size_t MinMatch = 2, MaxCount = 0xFFFF, ByteBits = 8, WordBits = 16, WordWrap = 0x10000;
 // A distance's high part is a count of 1 to 256, which the stub takes into a byte.
 constexpr size_t HighCounts = WordWrap >> ByteBits;
 // Earlier places looked at for each match: all of them but for the commonest pairs of bytes in a
@@ -94,8 +94,10 @@ void Offer(Way* ways, const Way& way) {
 class BitWriter {
 public:
     void Bit(bool bit) {
-        if (used_ == ByteBits) bitByte_ = out_.size(), out_ += '\0', used_ = 0;
-        if (bit) out_[bitByte_] = char(uint8_t(out_[bitByte_]) | 0x80 >> used_);
+        if (used_ == WordBits) bitWord_ = out_.size(), out_ += std::string(2, '\0'), used_ = 0;
+        // The word's top bit first: its high byte, the second, first.
+        const size_t at = bitWord_ + (used_ < ByteBits ? 1 : 0);
+        if (bit) out_[at] = char(uint8_t(out_[at]) | 0x80 >> used_ % ByteBits);
         ++used_;
     }
     void Gamma(size_t value) {
@@ -109,7 +111,7 @@ public:
 
 private:
     std::string out_;
-    size_t bitByte_ = 0, used_ = ByteBits;
+    size_t bitWord_ = 0, used_ = WordBits;
 };
 
 }  // namespace
@@ -210,8 +212,9 @@ std::optional<std::string> LzUnpack(const std::string& stream, size_t size) {
     };
     auto bit = [&](size_t& value) {
         if (left == 0) {
-            if (!byte(bits)) return false;
-            left = ByteBits;
+            size_t high = 0;
+            if (!byte(bits) || !byte(high)) return false;
+            bits |= high << ByteBits, left = WordBits;
         }
         value = bits >> --left & 1;
         return true;

@@ -1,8 +1,9 @@
 // lz_stream.h: the stream of a packed DOS program: LZ77 in bits and bytes, which the 8086 stub
-// (platform/dos/unpack.asm) reads with a bit register it refills a byte at a time.
+// (platform/dos/unpack.asm) reads with a bit register it refills a word at a time.
 //
-// Bits come from bit bytes, most significant first; a bit byte is the stream's next byte when a
-// bit is needed and the last bit byte is used up, so bit bytes and whole bytes interleave.
+// Bits come from bit words, little-endian, most significant bit first; a bit word is the stream's
+// next two bytes when a bit is needed and the last bit word is used up, so bit words and whole
+// bytes interleave.
 // A count is Elias-gamma coded, its bits interleaved: for each bit below its top bit, from the
 // highest, a 0 and then that bit; then a 1. The counts are 16-bit.
 //
