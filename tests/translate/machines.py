@@ -127,10 +127,11 @@ def x86_image(x86_sources, folder, name, entry, limit=X86_LIMIT):
     return image, symbols
 
 
-def x86_run(image, symbols, memory=None, steps=50_000_000):
+def x86_run(image, symbols, memory=None, steps=50_000_000, hooks=()):
     """Runs the image from _start to its hlt under unicorn (16-bit mode, all segments 0) over the
-    given 64 KB memory; returns the memory after the run."""
-    from unicorn import Uc, UC_ARCH_X86, UC_MODE_16
+    given 64 KB memory; returns the memory after the run. Each of `hooks`, a (callback, address)
+    pair, is called as unicorn calls a code hook whenever the run reaches that address."""
+    from unicorn import UC_HOOK_CODE, Uc, UC_ARCH_X86, UC_MODE_16
     from unicorn.x86_const import UC_X86_REG_SP, UC_X86_REG_IP
     machine = Uc(UC_ARCH_X86, UC_MODE_16)
     machine.mem_map(0, 0x10000)
@@ -138,6 +139,8 @@ def x86_run(image, symbols, memory=None, steps=50_000_000):
         machine.mem_write(0, bytes(memory))
     machine.mem_write(X86_CODE, image)
     machine.reg_write(UC_X86_REG_SP, STACK_TOP)
+    for callback, address in hooks:
+        machine.hook_add(UC_HOOK_CODE, callback, begin=address, end=address)
     start = symbols['_start']
     stop = start + 3 + 3            # the hlt after the stub's mov and call
     machine.emu_start(start, stop, count=steps)

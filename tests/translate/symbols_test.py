@@ -192,15 +192,9 @@ def returns_of(elf, routine):
 
 
 def run(image, symbols, memory, watch=None):
-    """Runs the image under unicorn as machines.x86_run does; with `watch` (the routine's address
-    and where its calls return), a list of what each return changed of the kept registers."""
-    from unicorn import UC_HOOK_CODE, Uc, UC_ARCH_X86, UC_MODE_16
-    from unicorn.x86_const import UC_X86_REG_DI, UC_X86_REG_FLAGS, UC_X86_REG_IP, UC_X86_REG_SI, UC_X86_REG_SP
-    machine = Uc(UC_ARCH_X86, UC_MODE_16)
-    machine.mem_map(0, 0x10000)
-    machine.mem_write(0, bytes(memory))
-    machine.mem_write(machines.X86_CODE, image)
-    machine.reg_write(UC_X86_REG_SP, machines.STACK_TOP)
+    """Runs the image under unicorn; with `watch` (the routine's address and where its calls
+    return), a list of what each return changed of the kept registers."""
+    from unicorn.x86_const import UC_X86_REG_DI, UC_X86_REG_FLAGS, UC_X86_REG_SI, UC_X86_REG_SP
     changes, entries = [], []
     block = symbols['RegisterBlock']
 
@@ -221,17 +215,11 @@ def run(image, symbols, memory, watch=None):
         if uc.reg_read(UC_X86_REG_FLAGS) & 0x400:
             changes.append('DF set at the return')
 
+    hooks = []
     if watch:
         address, returns = watch
-        machine.hook_add(UC_HOOK_CODE, entered, begin=address, end=address)
-        for at in returns:
-            machine.hook_add(UC_HOOK_CODE, returned, begin=at, end=at)
-    start = symbols['_start']
-    stop = start + 3 + 3
-    machine.emu_start(start, stop, count=50_000_000)
-    if machine.reg_read(UC_X86_REG_IP) != stop:
-        raise RuntimeError(f'the 8086 run stopped at {machine.reg_read(UC_X86_REG_IP):#x}, not at the end')
-    return bytearray(machine.mem_read(0, 0x10000)), changes, len(entries)
+        hooks = [(entered, address)] + [(returned, at) for at in returns]
+    return machines.x86_run(image, symbols, memory, hooks=hooks), changes, len(entries)
 
 
 def main():
