@@ -46,8 +46,8 @@ void ClampDates(std::vector<Disk>& disks, const std::string& scratch) {
             StopIfInterrupted();
             if (stat(file.source.c_str(), &status) != 0 || ClampedDate(status.st_mtime) == status.st_mtime) continue;
             std::string copy = scratch + "/" + std::to_string(d + 1) + "-" + file.name;
-            std::ifstream in(file.source, std::ios::binary);
-            std::ofstream(copy, std::ios::binary) << in.rdbuf();
+            std::ofstream out(copy, std::ios::binary);
+            if (!(out << ReadWhole(file.source)).flush()) throw Refusal(copy + ": cannot be written");
             time_t date = ClampedDate(status.st_mtime);
             struct timespec times[2] = {{date, 0}, {date, 0}};
             utimensat(AT_FDCWD, copy.c_str(), times, 0);

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "extractor/extractor.h"
 
@@ -13,19 +11,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The CRC-32 of the file, as eight hex digits, and its size.
+// The CRC-32 of the file, as eight hex digits, and its size; a file that cannot be read is refused
+// by its name, never counted as empty.
 std::pair<std::string, uintmax_t> CrcAndSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    const std::string bytes = ReadWhole(path);
+    constexpr size_t Piece = 32768;   // UpdateCrc takes a 16-bit count
     uint32_t crc = 0;
-    uintmax_t size = 0;
-    char buffer[32768];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        crc = UpdateCrc(crc, reinterpret_cast<const uint8_t*>(buffer), uint16_t(in.gcount()));
-        size += uintmax_t(in.gcount());
-    }
+    for (size_t at = 0; at < bytes.size(); at += Piece)
+        crc = UpdateCrc(crc, reinterpret_cast<const uint8_t*>(bytes.data() + at), uint16_t(std::min(Piece, bytes.size() - at)));
     char hex[9];
     snprintf(hex, sizeof hex, "%08X", crc);
-    return {hex, size};
+    return {hex, bytes.size()};
 }
 
 std::string Described(const std::pair<std::string, uintmax_t>& file) {
